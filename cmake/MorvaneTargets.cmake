@@ -63,3 +63,60 @@ function(morvane_folder_enabled dir out)
   endforeach()
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
+
+# morvane_guest_sources(file...): adds translated functions, hooks and console stand-ins to the
+# game library. Relative paths are taken from the calling folder.
+function(morvane_guest_sources)
+  foreach(f ${ARGN})
+    get_filename_component(abs ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY MORVANE_GUEST_SOURCES ${abs})
+  endforeach()
+endfunction()
+
+# morvane_guest_link(lib...): host libraries the game library's hooks call.
+function(morvane_guest_link)
+  set_property(GLOBAL APPEND PROPERTY MORVANE_GUEST_LIBS ${ARGN})
+endfunction()
+
+# morvane_guest_folder(): every .cpp below the calling folder is guest code.
+function(morvane_guest_folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  morvane_guest_sources(${sources})
+endfunction()
+
+# The guest image the game program was translated from.
+set(MORVANE_CODE_BASE 0x82090000)
+set(MORVANE_CODE_SIZE 0x54D7E8)
+set(MORVANE_IMAGE_BASE 0x82000000)
+set(MORVANE_IMAGE_SIZE 0xDA0000)
+
+# morvane_guest_library(TARGET SOURCES ... [LIBS ...]): an OBJECT library of guest code with its
+# generated declarations (skarvel_pch.h), default entries, function table and registration, in
+# ${CMAKE_CURRENT_BINARY_DIR}/TARGET. Being one OBJECT library, a hook's strong sub_G always
+# wins over the weak default entry whatever the link order.
+function(morvane_guest_library target)
+  cmake_parse_arguments(G "" "" "SOURCES;LIBS" ${ARGN})
+  list(REMOVE_DUPLICATES G_SOURCES)
+  set(gen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(source_list ${gen_dir}/guest_sources.txt)
+  list(JOIN G_SOURCES "\n" source_lines)
+  file(GENERATE OUTPUT ${source_list} CONTENT "${source_lines}\n")
+  set(gen_outputs
+    ${gen_dir}/skarvel_pch.h
+    ${gen_dir}/skarvel_functions.cpp
+    ${gen_dir}/skarvel_register.cpp
+    ${gen_dir}/unwritten_functions.txt)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(
+    OUTPUT ${gen_outputs}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_guest_functions.py
+      --sources ${source_list} --out ${gen_dir}
+      --code-base ${MORVANE_CODE_BASE} --code-size ${MORVANE_CODE_SIZE}
+      --image-base ${MORVANE_IMAGE_BASE} --image-size ${MORVANE_IMAGE_SIZE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/gen_guest_functions.py ${G_SOURCES} ${source_list}
+    COMMENT "Generating the guest function table of ${target}"
+    VERBATIM)
+  add_library(${target} OBJECT ${G_SOURCES} ${gen_dir}/skarvel_functions.cpp ${gen_dir}/skarvel_register.cpp)
+  target_include_directories(${target} PUBLIC ${gen_dir} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC rexruntime ${G_LIBS})
+endfunction()
