@@ -1,7 +1,6 @@
 #include "settings_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 namespace morvane::conf {
 
@@ -38,10 +37,17 @@ bool ValueIs(std::string_view value, std::string_view word) {
 }
 
 SettingsFile SettingsFile::Load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Plain C reads: a read error (a folder in the file's place, a failing disk) must give an
+  // empty file, where the C++ stream buffer would throw out of the read.
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
+  std::string text;
+  char buffer[16384];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, count);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return {};
   return Parse(text);
 }
 
