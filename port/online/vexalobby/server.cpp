@@ -1,0 +1,450 @@
+#include "vexalobby/server.h"
+
+#include "vexalobby/poller.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+namespace vexalobby {
+
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kKeepAliveAfter = 20 * kSecond;
+
+std::string ErrorText(int error) { return std::system_category().message(error); }
+
+constexpr std::int64_t kKeepAliveCheckEvery = kSecond / 4;
+
+void MakeNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void CloseOnExec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+// Writes never raise SIGPIPE: per call where the system has the flag, per socket elsewhere.
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+void NoSigPipe(int) {}
+#else
+constexpr int kSendFlags = 0;
+void NoSigPipe(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+}
+#endif
+
+std::string Dotted(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return text;
+}
+
+const char* RoleWord(Server::Role role) {
+  return role == Server::Role::Directory ? "directory" : "lobby";
+}
+
+// The payload with the value of every PASS line left out, for the log.
+std::string WithoutPassword(const std::string& payload) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < payload.size()) {
+    std::size_t end = payload.find('\n', pos);
+    end = end == std::string::npos ? payload.size() : end + 1;
+    const std::string_view line(payload.data() + pos, end - pos);
+    if (line.substr(0, 5) == "PASS=") {
+      out += "PASS=";
+      if (line.back() == '\n') out += '\n';
+    } else {
+      out += line;
+    }
+    pos = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+Server::Server(Options options_, LogSink log_)
+    : nextAnnounce(std::chrono::steady_clock::now().time_since_epoch().count()),
+      options(std::move(options_)),
+      log(std::move(log_)) {}
+
+Server::~Server() { Stop(); }
+
+std::int64_t Server::Now() const {
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return now.count() + clockSkew.load(std::memory_order_relaxed);
+}
+
+void Server::Log(const std::string& text) const {
+  if (log) log(text);
+}
+
+std::int64_t Server::Listen(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) {
+    Log("vexalobby: socket: " + ErrorText(errno));
+    return -1;
+  }
+  CloseOnExec(fd);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (::inet_pton(AF_INET, options.listenAddress.c_str(), &address.sin_addr) != 1) {
+    Log("vexalobby: bad listen address " + options.listenAddress);
+    ::close(fd);
+    return -1;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 16) != 0) {
+    const int error = errno;
+    Log("vexalobby: cannot listen on " + options.listenAddress + ":" + std::to_string(port) +
+        ": " + ErrorText(error));
+    ::close(fd);
+    return -1;
+  }
+  if (port == 0) {
+    socklen_t size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port = ntohs(address.sin_port);
+  }
+  MakeNonBlocking(fd);
+  return fd;
+}
+
+bool Server::Start() {
+  if (running) return true;
+  directorySocket = Listen(options.directoryPort);
+  lobbySocket = Listen(options.lobbyPort);
+  int pipeEnds[2] = {-1, -1};
+  const bool piped = ::pipe(pipeEnds) == 0;
+  wakeRead = pipeEnds[0];
+  wakeWrite = pipeEnds[1];
+  poller = std::make_unique<Poller>();
+  if (directorySocket < 0 || lobbySocket < 0 || !piped || !poller->Ready()) {
+    Stop();
+    return false;
+  }
+  CloseOnExec(static_cast<int>(wakeRead));
+  CloseOnExec(static_cast<int>(wakeWrite));
+  if (!options.nodeAddress.empty()) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(options.nodeAddress.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) == 4)
+      gameIdBase = (d & 0xFFu) << 16;
+    if (!OpenBeacon()) Log("vexalobby: no beacon socket; games on other servers will not be found");
+  }
+  MakeNonBlocking(static_cast<int>(wakeRead));
+  for (const std::int64_t fd :
+       {wakeRead, directorySocket, lobbySocket, beaconSocket, lockerSocket, rendezvousSocket})
+    if (fd >= 0) poller->Add(static_cast<int>(fd));
+  running = true;
+  thread = std::thread([this] { Run(); });
+  Log("vexalobby: directory on " + options.listenAddress + ":" +
+      std::to_string(options.directoryPort) + ", lobby on port " +
+      std::to_string(options.lobbyPort));
+  return true;
+}
+
+void Server::Stop() {
+  const bool wasRunning = running.exchange(false);
+  if (wasRunning && wakeWrite >= 0) {
+    const char zero = 0;
+    [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(wakeWrite), &zero, 1);
+  }
+  if (thread.joinable()) thread.join();
+  for (auto& [number, connection] : connections)
+    if (connection->socket >= 0) ::close(static_cast<int>(connection->socket));
+  connections.clear();
+  closedSockets.clear();
+  poller.reset();
+  for (std::int64_t* fd : {&directorySocket, &lobbySocket, &lockerSocket, &beaconSocket,
+                           &rendezvousSocket, &wakeRead, &wakeWrite}) {
+    if (*fd >= 0) ::close(static_cast<int>(*fd));
+    *fd = -1;
+  }
+}
+
+Server::Connection* Server::ConnectionFor(std::int64_t socket) {
+  const auto it = connections.find(socket);
+  return it == connections.end() ? nullptr : it->second.get();
+}
+
+void Server::Run() {
+  std::vector<Poller::Event> events;
+  std::vector<std::int64_t> ready;
+  std::vector<std::int64_t> writable;
+  while (running) {
+    const int timeout = heldGames.empty() ? 1000 : 50;
+    if (!poller->Wait(events, timeout)) {
+      if (errno == EINTR) continue;
+      Log("vexalobby: poll: " + ErrorText(errno));
+      return;
+    }
+    if (!running) break;
+    SendHeldGames();
+    bool directoryReady = false;
+    bool lobbyReady = false;
+    ready.clear();
+    writable.clear();
+    for (const Poller::Event& event : events) {
+      if (event.fd == directorySocket) {
+        directoryReady = event.input;
+      } else if (event.fd == lobbySocket) {
+        lobbyReady = event.input;
+      } else if (event.fd != wakeRead) {
+        if (event.input) ready.push_back(event.fd);
+        if (event.output) writable.push_back(event.fd);
+      }
+    }
+    if (directoryReady) Accept(directorySocket, Role::Directory);
+    if (lobbyReady) Accept(lobbySocket, Role::Lobby);
+    // Connections in ascending socket order, each read before it is written.
+    std::sort(ready.begin(), ready.end());
+    std::sort(writable.begin(), writable.end());
+    auto nextWritable = writable.begin();
+    auto serve = [&](std::int64_t number, bool input, bool output) {
+      Connection* connection = ConnectionFor(number);
+      if (!connection) return;
+      if (input && connection->socket >= 0) Receive(*connection);
+      if (output && connection->socket >= 0) Flush(*connection);
+    };
+    for (const std::int64_t number : ready) {
+      for (; nextWritable != writable.end() && *nextWritable < number; ++nextWritable)
+        serve(*nextWritable, false, true);
+      const bool output = nextWritable != writable.end() && *nextWritable == number;
+      if (output) ++nextWritable;
+      serve(number, true, output);
+    }
+    for (; nextWritable != writable.end(); ++nextWritable) serve(*nextWritable, false, true);
+    RemoveClosed();
+    if (Now() >= nextAnnounce) {
+      nextAnnounce = Now() + kSecond;
+      Announce();
+    }
+    KeepAlive();
+    RemoveClosed();
+  }
+}
+
+// Removes the connections closed since the last call, in the order they closed, with their
+// game bookkeeping; a clean-up that closes further connections (a failed push) has them
+// removed too. Nothing closed outlives the pass, so the next accept cannot meet a number
+// that is still in use here.
+void Server::RemoveClosed() {
+  for (std::size_t i = 0; i < closedSockets.size(); ++i) {
+    const std::int64_t number = closedSockets[i];
+    Connection* connection = ConnectionFor(number);
+    if (!connection || connection->socket >= 0) continue;
+    connection->socket = number;
+    if (connection->role == Role::Peer) {
+      OnLinkClosed(number);
+    } else {
+      if (connection->hostLink >= 0) DropRemote(*connection, true);
+      LeaveGame(*connection);
+    }
+    connection->socket = -1;
+    connections.erase(number);
+  }
+  closedSockets.clear();
+}
+
+void Server::KeepAlive() {
+  // A keep-alive is due after 20 s of silence; looking a few times a second is enough.
+  const std::int64_t now = Now();
+  if (now < nextKeepAliveCheck) return;
+  nextKeepAliveCheck = now + kKeepAliveCheckEvery;
+  for (auto& [number, connection] : connections) {
+    if (connection->role != Role::Lobby || connection->number == 0 || connection->socket < 0)
+      continue;
+    if (now - connection->lastSent < kKeepAliveAfter) continue;
+    Send(*connection, Encode("~png", FieldMap{{"REF", std::to_string(nextPing++)}},
+                             kZeroCode));
+  }
+}
+
+void Server::SendHeldGames() {
+  if (heldGames.empty()) return;
+  const std::int64_t now = Now();
+  std::vector<std::uint32_t> due;
+  std::erase_if(heldGames, [&](const HeldGame& held) {
+    if (held.due > now) return false;
+    due.push_back(held.gameId);
+    return true;
+  });
+  for (const std::uint32_t id : due) {
+    const auto it = games.find(id);
+    if (it != games.end()) SendGameToPlayers(it->second);
+  }
+}
+
+void Server::Accept(std::int64_t listener, Role role) {
+  for (;;) {
+    sockaddr_in far{};
+    socklen_t size = sizeof far;
+    const int fd = ::accept(static_cast<int>(listener), reinterpret_cast<sockaddr*>(&far), &size);
+    if (fd < 0) return;
+    MakeNonBlocking(fd);
+    CloseOnExec(fd);
+    NoSigPipe(fd);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto connection = std::make_unique<Connection>();
+    connection->socket = fd;
+    connection->role = role;
+    connection->peerAddress = Dotted(far) + ":" + std::to_string(ntohs(far.sin_port));
+    sockaddr_in near{};
+    size = sizeof near;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&near), &size) == 0)
+      connection->localAddress = Dotted(near);
+    connection->lastSent = Now();
+    if (Logging()) Log(std::string(RoleWord(role)) + ": connection from " + connection->peerAddress);
+    connections[fd] = std::move(connection);
+    poller->Add(fd);
+  }
+}
+
+void Server::Close(Connection& connection) {
+  if (connection.socket < 0) return;
+  poller->Remove(static_cast<int>(connection.socket));
+  ::close(static_cast<int>(connection.socket));
+  closedSockets.push_back(connection.socket);
+  connection.socket = -1;
+}
+
+void Server::Receive(Connection& connection) {
+  std::uint8_t chunk[4096];
+  bool ended = false;
+  // Read what has arrived, but no more than one longest frame per pass: the rest waits in the
+  // socket, which keeps a flooding client from holding the poll thread or growing the inbox.
+  while (connection.inbox.size() < kMaxFrame) {
+    const ssize_t n = ::recv(static_cast<int>(connection.socket), chunk, sizeof chunk, 0);
+    if (n > 0) {
+      connection.inbox.insert(connection.inbox.end(), chunk, chunk + n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    break;
+  }
+  if (ended) {
+    if (Logging())
+      Log(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress + " closed");
+    Close(connection);
+    return;
+  }
+  if (connection.role == Role::Locker) return;
+  Message message;
+  while (connection.socket >= 0 && TakeMessage(connection.inbox, message))
+    Handle(connection, message);
+  if (connection.socket >= 0 && connection.inbox.size() >= kHeaderSize &&
+      FrameLength(connection.inbox) > kMaxFrame) {
+    Log(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
+        " announced a frame of " + std::to_string(FrameLength(connection.inbox)) +
+        " bytes, more than " + std::to_string(kMaxFrame) + "; connection dropped");
+    Close(connection);
+  }
+}
+
+void Server::Flush(Connection& connection) {
+  while (!connection.outbox.empty() && connection.socket >= 0) {
+    const ssize_t n = ::send(static_cast<int>(connection.socket), connection.outbox.data(),
+                             connection.outbox.size(), kSendFlags);
+    if (n > 0) {
+      connection.outbox.erase(connection.outbox.begin(), connection.outbox.begin() + n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (connection.outbox.size() > kMaxQueued) {
+        Log(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
+            " does not read; " + std::to_string(connection.outbox.size()) +
+            " bytes queued, connection dropped");
+        Close(connection);
+        return;
+      }
+      poller->WantOutput(static_cast<int>(connection.socket), true);
+      return;
+    }
+    Close(connection);
+    return;
+  }
+  if (connection.socket < 0) return;
+  poller->WantOutput(static_cast<int>(connection.socket), false);
+  if (connection.closeAfterFlush) Close(connection);
+}
+
+void Server::Send(Connection& connection, const Bytes& bytes) {
+  if (connection.role == Role::Remote) {
+    Connection* link = ConnectionFor(connection.homeLink);
+    if (!link) return;
+    Send(*link, Encode("xfwd",
+                       FieldMap{{"U", std::to_string(connection.homeNumber)},
+                                {"D", HexText(bytes)}},
+                       kZeroCode));
+    return;
+  }
+  if (connection.socket < 0) return;
+  connection.lastSent = Now();
+  connection.outbox.insert(connection.outbox.end(), bytes.begin(), bytes.end());
+  Flush(connection);
+}
+
+void Server::Handle(Connection& connection, const Message& message) {
+  if (connection.role == Role::Lobby && message.command == "xhlo") {
+    const std::string host = HostPart(connection.peerAddress);
+    const FieldMap fields = ParseFields(message.payload);
+    const auto node = fields.find("NODE");
+    if (!options.nodeAddress.empty() && IsLanAddress(host) && node != fields.end() &&
+        node->second == host) {
+      connection.role = Role::Peer;
+    } else {
+      Log("federation: xhlo from " + connection.peerAddress + " refused");
+      return;
+    }
+  }
+  if (connection.role == Role::Peer) {
+    HandlePeer(connection, message);
+    return;
+  }
+  if (message.command == "~png") return;
+  if (Logging())
+    Log(std::string(RoleWord(connection.role)) + " <- " + Printable(message.command) + " [" +
+        Printable(message.code) + "] " + Printable(WithoutPassword(message.payload)));
+  if (connection.role == Role::Directory)
+    HandleDirectory(connection, message);
+  else
+    HandleLobby(connection, message);
+}
+
+void Server::LeaveGame(Connection& connection) {
+  const auto it = games.find(connection.gameId);
+  connection.gameId = 0;
+  if (it == games.end()) return;
+  Game& game = it->second;
+  std::erase(game.players, connection.socket);
+  if (!game.players.empty()) {
+    Connection* first = ConnectionFor(game.players.front());
+    if (game.host == connection.persona && first) game.host = first->persona;
+    SendGameToPlayers(game);
+    return;
+  }
+  Log("lobby: game " + std::to_string(game.id) + " closed");
+  games.erase(it);
+}
+
+}  // namespace vexalobby

@@ -1,0 +1,218 @@
+// The lobby server: a directory port that tells clients where the lobby is, and a lobby port
+// where they log in, pick a persona and meet in game rooms.
+//
+// One object owns every socket and one poll thread. After Start everything (connections,
+// games, tables) is touched by the poll thread alone, so nothing here takes a lock; Start,
+// Stop and the destructor are the only calls from other threads. Connections refer to each
+// other by socket number only, so any of them may go at any time and a lookup simply fails.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vexalobby/lobby_rules.h"
+#include "vexalobby/message.h"
+
+namespace vexalobby {
+
+class Poller;
+
+struct Options {
+  std::string listenAddress = "0.0.0.0";  // where the listeners bind (dotted IPv4)
+  std::uint16_t directoryPort = 31860;     // 0: any free port (see Server::DirectoryPort)
+  std::uint16_t lobbyPort = 31861;         // 0: any free port (see Server::LobbyPort)
+  std::string publicAddress;               // lobby address the directory hands out; empty:
+                                           // the address the client reached
+  std::string nodeAddress;                 // this server's LAN address; empty: no federation
+  std::uint16_t beaconPort = 31859;
+  std::uint16_t lockerPort = 0;
+  std::string lockerFolder = "locker";
+  std::string newsRepository;
+};
+
+// What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
+// does a send queue that grows beyond kMaxQueued because the client does not read.
+inline constexpr std::size_t kMaxFrame = 64 * 1024;
+inline constexpr std::size_t kMaxQueued = 1024 * 1024;
+
+class Server {
+ public:
+  enum class Role { Directory = 0, Lobby = 1, Peer = 2, Remote = 3, Locker = 4 };
+
+  struct Connection {
+    std::int64_t socket = -1;  // -1 once closed; a pseudo number for a Remote player
+    Role role = Role::Lobby;
+    std::string peerAddress;   // "a.b.c.d:port" of the far end
+    std::string localAddress;  // dotted address of this end
+    std::string persona;
+    std::string advertisedAddress;
+    std::uint32_t number = 0;
+    std::string maddr;
+    std::string xuid;
+    std::string userParams;
+    std::uint32_t gameId = 0;
+    std::int64_t hostLink = -1;
+    std::uint32_t remoteGameId = 0;
+    std::int64_t homeLink = -1;
+    std::uint32_t homeNumber = 0;
+    std::string peerNode;
+    std::int64_t lastSent = 0;  // monotonic nanoseconds
+    Bytes inbox;
+    Bytes outbox;
+    bool closeAfterFlush = false;
+  };
+
+  struct RemoteGame {
+    std::string server;
+    FieldMap record;
+    std::int64_t lastSeen = 0;
+  };
+
+  struct Game {
+    std::uint32_t id = 0;
+    std::string name;
+    std::string host;
+    std::string params;
+    std::string room;
+    std::string custFlags;
+    std::string sysFlags;
+    std::string minSize;
+    std::string maxSize;
+    std::string session;
+    std::uint32_t seed = 0;
+    std::vector<std::int64_t> players;  // socket numbers, the host first
+  };
+
+  using LogSink = std::function<void(const std::string&)>;
+
+  Server(Options options, LogSink log);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Opens the listeners and starts the poll thread; true also when already running.
+  bool Start();
+  // Ends the poll thread and closes every socket; any time, also twice; never from the poll
+  // thread itself.
+  void Stop();
+
+  // The ports the listeners are bound to (the chosen free port when the option was 0).
+  std::uint16_t DirectoryPort() const { return options.directoryPort; }
+  std::uint16_t LobbyPort() const { return options.lobbyPort; }
+
+  void Log(const std::string& text) const;
+
+  // The record of a game as the viewer sees it.
+  FieldMap GameRecord(const Game& game, const Connection& viewer) const;
+
+ private:
+  friend struct ServerTestAccess;
+
+  struct NatEntry {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    std::int64_t lastSeen = 0;
+  };
+  struct HeldGame {
+    std::int64_t due = 0;
+    std::uint32_t gameId = 0;
+  };
+
+  std::int64_t Now() const;
+  bool Logging() const { return static_cast<bool>(log); }
+
+  // Core: sockets, the poll loop, sending and receiving.
+  std::int64_t Listen(std::uint16_t& port);
+  void Run();
+  void Accept(std::int64_t listener, Role role);
+  void Receive(Connection& connection);
+  void Flush(Connection& connection);
+  void Send(Connection& connection, const Bytes& bytes);
+  void Close(Connection& connection);
+  void Handle(Connection& connection, const Message& message);
+  Connection* ConnectionFor(std::int64_t socket);
+  void LeaveGame(Connection& connection);
+  void SendHeldGames();
+  void KeepAlive();
+  void RemoveClosed();
+
+  // Directory.
+  void HandleDirectory(Connection& connection, const Message& message);
+
+  // Lobby commands.
+  void HandleLobby(Connection& connection, const Message& message);
+  void Reply(Connection& connection, const std::string& command, const FieldMap& fields);
+  std::string AdvertisedAddress(const Connection& connection) const;
+  void Login(Connection& connection, const std::string& command, const FieldMap& request);
+  void ChoosePersona(Connection& connection, const std::string& command,
+                     const FieldMap& request);
+  std::vector<ChartClip> ChartClips() const;
+
+  // Game rooms.
+  void CreateGame(Connection& connection, const std::string& command, const FieldMap& request);
+  void JoinGame(Connection& connection, const Message& message, const FieldMap& request);
+  void QuickJoin(Connection& connection, const Message& message, const FieldMap& request);
+  void EnterGame(Connection& connection, Game& game, const std::string& command,
+                 const FieldMap& request);
+  void LeaveOrDelete(Connection& connection, const std::string& command);
+  void ChangeGame(Connection& connection, const std::string& command, const FieldMap& request);
+  void StartGame(Connection& connection, const std::string& command);
+  void SearchGames(Connection& connection, const std::string& command, const FieldMap& request);
+  void Chat(Connection& connection, const std::string& command, const FieldMap& request);
+  bool JoinRemoteGame(Connection& connection, const Message& message, const FieldMap& request,
+                      std::uint32_t id, const RemoteGame& game);
+  void SendEmptyGame(Connection& connection);
+
+  // Game records and pushes.
+  void SendGameToPlayers(const Game& game);
+  void SendWho(Connection& connection);
+
+  // Where the lobby meets links to other servers on the LAN.
+  bool OpenBeacon();
+  void Announce();
+  Connection* LinkTo(const std::string& address);
+  void HandlePeer(Connection& link, const Message& message);
+  void OnLinkClosed(std::int64_t link);
+  void DropRemote(Connection& connection, bool notify);
+  void ForwardToHost(Connection& connection, const Message& message);
+  void SendGameAfterRemoteJoin(const Game& game, Connection& joiner);
+
+  std::map<std::uint32_t, RemoteGame> remoteGames;
+  std::map<std::string, std::int64_t> links;
+  std::int64_t beaconSocket = -1;
+  std::map<std::uint64_t, NatEntry> natTable;
+  std::int64_t rendezvousSocket = -1;
+  std::int64_t nextRemoteSocket = -2;
+  std::uint32_t gameIdBase = 0;
+  std::int64_t nextAnnounce = 0;
+  Options options;
+  LogSink log;
+  std::int64_t directorySocket = -1;
+  std::int64_t lobbySocket = -1;
+  std::int64_t lockerSocket = -1;
+  std::map<std::string, std::string> lockerKeys;
+  std::int64_t wakeRead = -1;
+  std::int64_t wakeWrite = -1;
+  std::map<std::int64_t, std::unique_ptr<Connection>> connections;
+  std::thread thread;
+  std::atomic<bool> running{false};
+  std::uint32_t nextSession = 100000;
+  std::uint32_t nextNumber = 1;
+  std::uint32_t nextPing = 1;
+  std::map<std::uint32_t, Game> games;
+  std::uint32_t nextGame = 1;
+  std::vector<HeldGame> heldGames;
+  std::unique_ptr<Poller> poller;           // readiness of every open socket
+  std::vector<std::int64_t> closedSockets;  // closed since the last clean-up, in order
+  std::int64_t nextKeepAliveCheck = 0;
+  // Added to every clock reading; lets tests move time forward without waiting.
+  std::atomic<std::int64_t> clockSkew{0};
+};
+
+}  // namespace vexalobby
