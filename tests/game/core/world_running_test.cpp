@@ -1,0 +1,303 @@
+// The running world: fixed-step logic loop, controller checks, pause and the step timer.
+#include "frame_fixture.h"
+#include "rex/ppc/call.h"
+
+namespace {
+
+using namespace core_test;
+
+constexpr uint64_t kInGameKey = 0x94483A2578410651ull;
+
+class WorldTest : public FrameTest {
+ protected:
+  WorldTest() {
+    SetState(5);
+    r3[0x82363E68] = 1;
+    // The snapshot writes 100 + k into result word k (1 to 12).
+    actions[0x8210DC70] = [](PPCContext& c, uint8_t* b) {
+      uint32_t addr[12];
+      for (int k = 0; k < 7; ++k) addr[k] = c.gpr(4 + k).u32;
+      for (uint32_t n = 9; n <= 13; ++n) addr[n - 2] = rex::ppc::StackArgU32(c, b, n);
+      for (uint32_t k = 0; k < 12; ++k) rex::StoreU32(b, addr[k], 101 + k);
+    };
+  }
+  void Steps(int32_t n) { PlaceU32(G + 0x73F94, static_cast<uint32_t>(n)); }
+  Names Work() const {
+    Names w = StateWork();
+    return w;
+  }
+  // The online flow in its in-game component.
+  void FlowInGame() {
+    const uint32_t component = Alloc(32);
+    PlaceU32(O + 4, component);
+    PlaceU32(component + 8, static_cast<uint32_t>(kInGameKey >> 32));
+    PlaceU32(component + 12, static_cast<uint32_t>(kInGameKey));
+  }
+};
+
+TEST_F(WorldTest, OneStepRunsInOrderAndAsksTheTimerForTheNextCount) {
+  Steps(1);
+  r3[0x82363E68] = 3;
+  Frame();
+  EXPECT_EQ(Work(), (Names{"pause handling", "timer mode", "bonus test", "snapshot", "tick", "pad poll", "presence",
+                           "input step", "player step", "player step", "mode-flag step", "world logic", "flow event",
+                           "front-end step", "loop end", "step timer", "render step", "mode +0x10"}));
+  EXPECT_EQ(U32(G + 0x73F94), 3u);
+  EXPECT_EQ(D("player step").calls()[0].u32(3), G + 0x2D310);
+  EXPECT_EQ(D("player step").calls()[1].u32(3), G + 0x2D334);
+  EXPECT_EQ(D("bonus test").calls()[0].u32(3), 0x8281FA54u);
+  EXPECT_EQ(D("mode +0x10").calls()[0].u32(3), mode);
+  EXPECT_EQ(D("render step").calls()[0].u32(3), main_game::kFrameRenderer);
+  EXPECT_EQ(D("snapshot").calls()[0].u32(3), W);
+}
+
+TEST_F(WorldTest, StepCountIsSpentAndReadAgainEachIteration) {
+  Steps(3);
+  Frame();
+  EXPECT_EQ(Count("world logic"), 3u);
+  // A step that raises the count runs more iterations in the same frame.
+  Steps(2);
+  int calls = 0;
+  actions[0x8210ECF0] = [&](PPCContext&, uint8_t*) {
+    if (++calls == 1) PlaceU32(G + 0x73F94, 4);
+  };
+  Frame();
+  EXPECT_EQ(Count("world logic"), 4u);
+}
+
+TEST_F(WorldTest, StateImageShortcutSkipsEverythingElse) {
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which);
+    PlaceU8(W + 0x476F0, which == 0 ? 1 : 0);
+    PlaceU32(W + 0x476F4, which == 1 ? 0x10000 : 0);
+    Steps(7);
+    Frame();
+    EXPECT_EQ(Work(), (Names{"state image"}));
+    EXPECT_EQ(D("state image").calls().back().u32(3), W + 0x474C0);
+    EXPECT_EQ(U32(G + 0x73F94), 7u);
+  }
+}
+
+TEST_F(WorldTest, TimerModeAndPauseByte) {
+  struct Case {
+    const char* what;
+    int32_t mode, alt;
+    int32_t paused;
+    uint8_t enable, mode_flag;
+    int32_t mode_passed;
+    uint32_t pause_passed;
+  } cases[] = {
+      {"mode word passed as it is", 2, 9, -1, 1, 1, 2, 0},
+      {"mode 3 takes the other word", 3, 9, -1, 1, 1, 9, 0},
+      {"paused player", 1, 0, 0, 1, 1, 1, 1},
+      {"enable byte clear", 1, 0, -1, 0, 1, 1, 1},
+      {"first mode flag clear", 1, 0, -1, 1, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU32(G + 0x73F80, static_cast<uint32_t>(c.mode));
+    PlaceU32(G + 0x73F7C, static_cast<uint32_t>(c.alt));
+    PlaceU32(G + 0x73F64, static_cast<uint32_t>(c.paused));
+    PlaceU8(G + 0x73FA4, c.enable);
+    PlaceU8(M, c.mode_flag);
+    Steps(0);
+    Frame();
+    const auto& call = D("timer mode").calls().back();
+    EXPECT_EQ(call.u32(3), G + 0x73E20);
+    EXPECT_EQ(static_cast<int32_t>(call.u32(4)), c.mode_passed);
+    EXPECT_EQ(call.u32(5), c.pause_passed);
+  }
+}
+
+TEST_F(WorldTest, StepBoundsFollowTheOverlayByte) {
+  for (uint8_t overlay : {0, 1, 7}) {
+    SCOPED_TRACE(int(overlay));
+    PlaceU8(G + 0x73F78, overlay);
+    r3[0x82363E68] = 0xFFFFFFFF;  // a negative count is stored as it is
+    Steps(0);
+    Frame();
+    const auto& call = D("step timer").calls().back();
+    EXPECT_EQ(call.u32(3), G + 0x73E20);
+    EXPECT_EQ(call.u32(4), overlay ? 2u : 1u);
+    EXPECT_EQ(call.u32(5), overlay ? 8u : 4u);
+    EXPECT_EQ(call.u32(6), overlay);
+    EXPECT_EQ(U32(G + 0x73F94), 0xFFFFFFFFu);
+    EXPECT_EQ(Count("snapshot"), 0u);
+    EXPECT_EQ(Count("mode +0x10"), 1u);
+  }
+}
+
+TEST_F(WorldTest, BonusStepsNeedBothTheTestAndTheWorldByte) {
+  struct Case {
+    uint64_t test;
+    uint8_t world;
+    size_t steps;
+  } cases[] = {{1, 1, 3}, {0x100, 1, 1}, {1, 0, 1}};
+  for (const Case& c : cases) {
+    r3[0x820F9CB0] = c.test;
+    PlaceU8(W + 0x25BFFB, c.world);
+    Steps(1);
+    Frame();
+    EXPECT_EQ(Count("world logic"), c.steps);
+  }
+}
+
+TEST_F(WorldTest, PauseRequestOnEntryRunsNoStepAndRecordsZero) {
+  PlaceU32(G + 0x73F68, 1);
+  PlaceU32(G + 0x73E48, 77);
+  Steps(2);
+  Frame();
+  EXPECT_EQ(Count("snapshot"), 0u);
+  EXPECT_EQ(U32(G + 0x73E48), 0u);
+  EXPECT_EQ(Count("step timer"), 1u);
+  // With no steps to run the word is not written.
+  PlaceU32(G + 0x73E48, 77);
+  Steps(0);
+  Frame();
+  EXPECT_EQ(U32(G + 0x73E48), 77u);
+}
+
+TEST_F(WorldTest, LostControllerPausesForThatPlayerOnTheLocalPath) {
+  FlowInGame();
+  PlaceU8(sub + 0x13C, 1);
+  actions[0x8210EFE8] = [](PPCContext& c, uint8_t* b) {
+    if (c.r4.u32 != 0) rex::StoreU8(b, c.r4.u32, 1);
+    c.r3.u64 = 0;
+  };
+  r3.erase(0x8210EFE8);
+  PlaceU8(G + 0x73FA9, 1);
+  Steps(3);
+  Frame();
+  EXPECT_EQ(U32(G + 0x73F68), 1u) << "the lost player's index";
+  EXPECT_EQ(U8(G + 0x73FA9), 0);
+  EXPECT_EQ(Count("snapshot"), 1u) << "the next iteration stops";
+  EXPECT_EQ(U32(G + 0x73E48), 1u);
+  EXPECT_EQ(Count("sound off"), 0u);
+}
+
+TEST_F(WorldTest, LostControllerOnTheNetworkPathSuspendsSoundOnceAndPresenceResumes) {
+  PlaceU8(N + 0x3CB01, 1);
+  bool present = false;
+  actions[0x8210EFE8] = [&](PPCContext& c, uint8_t*) { c.r3.u64 = present ? 1 : 0; };
+  r3.erase(0x8210EFE8);
+  PlaceU8(W + 0x22CD29, 1);
+  Steps(2);
+  r3[0x82363E68] = 2;
+  Frame();
+  EXPECT_EQ(Count("sound off"), 1u);
+  EXPECT_EQ(Count("world logic"), 2u) << "the steps go on";
+  EXPECT_EQ(U8(G + 0x73E01), 1);
+  EXPECT_EQ(U8(W + 0x22CD29), 0);
+  EXPECT_EQ(D("rumble").calls().back().u32(4), 1u);
+  EXPECT_EQ(U32(G + 0x73F68), 0xFFFFFFFFu);
+
+  struct Case {
+    uint32_t flow_state;
+    size_t sound_on;
+  } cases[] = {{0, 1}, {2, 0}, {3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flow_state);
+    PlaceU8(G + 0x73E01, 1);
+    PlaceU8(W + 0x22CD29, 0);
+    PlaceU32(O + 0xAFC, c.flow_state);
+    present = true;
+    Steps(1);
+    Frame();
+    EXPECT_EQ(Count("sound on"), c.sound_on);
+    EXPECT_EQ(U8(W + 0x22CD29), c.sound_on ? 1 : 0);
+    EXPECT_EQ(D("rumble").calls().back().u32(4), 0u);
+    EXPECT_EQ(U8(G + 0x73E01), 0);
+  }
+}
+
+TEST_F(WorldTest, SystemInterfaceSetsTheMarksAndAPauseRequest) {
+  FlowInGame();
+  PlaceU8(sub + 0x13C, 1);
+  PlaceU8(G + 0x7397E, 1);
+  Steps(2);
+  Frame();
+  EXPECT_EQ(U8(G + 0x73FA8), 1);
+  EXPECT_EQ(U8(G + 0x73FA9), 1);
+  EXPECT_EQ(U32(G + 0x73F68), 0u);
+  EXPECT_EQ(Count("world logic"), 1u) << "the request stops the next iteration";
+  // Interface closed: the mark is cleared.
+  PlaceU8(G + 0x7397E, 0);
+  PlaceU32(G + 0x73F68, 0xFFFFFFFF);
+  Steps(1);
+  Frame();
+  EXPECT_EQ(U8(G + 0x73FA8), 0);
+}
+
+TEST_F(WorldTest, FrozenStepRestoresTheSnapshotAndSkipsTheRestOfTheStep) {
+  PlaceU8(W + 0x476E4, 1);
+  PlaceU8(W + 0x476E5, 1);
+  PlaceU32(W + 0x47528, 1);
+  PlaceU32(main_game::kFrameCounter, 600);
+  Steps(1);
+  Frame();
+  EXPECT_EQ(Between("snapshot", "loop end"), (Names{"tick", "seconds"}));
+  EXPECT_EQ(U32(W + 0x20), 108u);
+  EXPECT_EQ(U32(W + 0x04), 600u - 101u);
+  EXPECT_EQ(U32(W + 0x08), 102u);
+  EXPECT_EQ(U32(W + 0x14), 105u);
+  EXPECT_EQ(U32(W + 0x18), 600u - 106u);
+  EXPECT_EQ(U32(W + 0x1C), 107u);
+  EXPECT_EQ(U32(W + 0x24), 109u);
+  EXPECT_EQ(U32(W + 0x28), 110u);
+  EXPECT_EQ(U8(W + 0x2C), 112);
+  EXPECT_EQ(D("seconds").calls()[0].u32(3), W);
+  EXPECT_EQ(D("seconds").calls()[0].u32(4), 111u);
+
+  // Not a multiple of 6, or a 50 Hz display: an ordinary step.
+  for (auto [counter, fifty] : {std::pair<uint32_t, uint8_t>{601, 0}, {600, 1}}) {
+    PlaceU32(main_game::kFrameCounter, counter);
+    PlaceU8(main_game::kFiftyHertz, fifty);
+    Steps(1);
+    Frame();
+    EXPECT_EQ(Count("seconds"), 0u);
+    EXPECT_EQ(Count("world logic"), 1u);
+  }
+}
+
+TEST_F(WorldTest, EnableRequestsDuringAStepEndTheLoopUnlessTheyRepeatTheValue) {
+  struct Case {
+    const char* what;
+    uint8_t enable;
+    uint8_t clear_req, set_req;
+    size_t steps;
+  } cases[] = {
+      {"set request while enabled is dropped", 1, 0, 1, 3},
+      {"clear request while enabled ends", 1, 1, 0, 1},
+      {"clear request while disabled is dropped", 0, 1, 0, 3},
+      {"set request while disabled ends", 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU8(G + 0x73FA4, c.enable);
+    actions[0x8210ECF0] = [&](PPCContext&, uint8_t*) {
+      PlaceU8(G + 0x73FA5, c.clear_req);
+      PlaceU8(G + 0x73FA6, c.set_req);
+    };
+    Steps(3);
+    Frame();
+    EXPECT_EQ(Count("world logic"), c.steps);
+  }
+}
+
+TEST_F(WorldTest, PendingStateChangeEndsTheLoopAfterThatStep) {
+  actions[0x8210ECF0] = [&](PPCContext&, uint8_t*) { PlaceU32(G + 0x73F9C, 6); };
+  Steps(4);
+  Frame();
+  EXPECT_EQ(Count("world logic"), 1u);
+  EXPECT_EQ(State(), 5) << "the head of a later frame applies it";
+}
+
+TEST_F(WorldTest, PausedPlayerStopsTheWorldButKeepsTheSession) {
+  PlaceU32(G + 0x73F64, 0);
+  Steps(1);
+  Frame();
+  EXPECT_EQ(Count("world logic"), 0u);
+  EXPECT_EQ(Between("mode-flag step", "front-end step"), (Names{"session update", "session step", "flow event"}));
+}
+
+}  // namespace
