@@ -1,6 +1,9 @@
 #include "vexalobby/server.h"
 
+#include "vexalobby/locker.h"
+#include "vexalobby/news.h"
 #include "vexalobby/poller.h"
+#include "vexalobby/sockets.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,31 +28,6 @@ constexpr std::int64_t kKeepAliveAfter = 20 * kSecond;
 std::string ErrorText(int error) { return std::system_category().message(error); }
 
 constexpr std::int64_t kKeepAliveCheckEvery = kSecond / 4;
-
-void MakeNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL, 0);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-void CloseOnExec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
-
-// Writes never raise SIGPIPE: per call where the system has the flag, per socket elsewhere.
-#ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;
-void NoSigPipe(int) {}
-#else
-constexpr int kSendFlags = 0;
-void NoSigPipe(int fd) {
-  const int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
-}
-#endif
-
-std::string Dotted(const sockaddr_in& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-  return text;
-}
 
 const char* RoleWord(Server::Role role) {
   return role == Server::Role::Directory ? "directory" : "lobby";
@@ -142,12 +120,32 @@ bool Server::Start() {
   }
   CloseOnExec(static_cast<int>(wakeRead));
   CloseOnExec(static_cast<int>(wakeWrite));
+  if (options.lockerPort != 0) {
+    lockerSocket = Listen(options.lockerPort);
+    if (lockerSocket >= 0) {
+      auto lookup = [this](const std::string& key) {
+        const auto it = lockerKeys.find(key);
+        return it == lockerKeys.end() ? std::string() : it->second;
+      };
+      auto sink = [this](const std::string& line) { Log(line); };
+      locker = std::make_unique<Locker>(options.lockerFolder, lookup, sink);
+      if (!options.newsRepository.empty()) {
+        news.reset();
+        news = std::make_unique<News>(options.newsRepository, sink);
+      }
+      Log("vexalobby: Locker (Skarvel Clips) on port " + std::to_string(options.lockerPort) +
+          ", files in " + options.lockerFolder);
+    }
+  }
   if (!options.nodeAddress.empty()) {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (std::sscanf(options.nodeAddress.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) == 4)
       gameIdBase = (d & 0xFFu) << 16;
     if (!OpenBeacon()) Log("vexalobby: no beacon socket; games on other servers will not be found");
   }
+  if (!OpenRendezvous())
+    Log("vexalobby: no UDP socket on port " + std::to_string(options.directoryPort) +
+        "; players behind routers will not reach each other");
   MakeNonBlocking(static_cast<int>(wakeRead));
   for (const std::int64_t fd :
        {wakeRead, directorySocket, lobbySocket, beaconSocket, lockerSocket, rendezvousSocket})
@@ -199,6 +197,9 @@ void Server::Run() {
     SendHeldGames();
     bool directoryReady = false;
     bool lobbyReady = false;
+    bool beaconReady = false;
+    bool lockerReady = false;
+    bool rendezvousReady = false;
     ready.clear();
     writable.clear();
     for (const Poller::Event& event : events) {
@@ -206,6 +207,12 @@ void Server::Run() {
         directoryReady = event.input;
       } else if (event.fd == lobbySocket) {
         lobbyReady = event.input;
+      } else if (event.fd == beaconSocket) {
+        beaconReady = event.input;
+      } else if (event.fd == lockerSocket) {
+        lockerReady = event.input;
+      } else if (event.fd == rendezvousSocket) {
+        rendezvousReady = event.input;
       } else if (event.fd != wakeRead) {
         if (event.input) ready.push_back(event.fd);
         if (event.output) writable.push_back(event.fd);
@@ -213,6 +220,9 @@ void Server::Run() {
     }
     if (directoryReady) Accept(directorySocket, Role::Directory);
     if (lobbyReady) Accept(lobbySocket, Role::Lobby);
+    if (beaconReady) ReceiveBeacon();
+    if (lockerReady) Accept(lockerSocket, Role::Locker);
+    if (rendezvousReady) ReceiveRendezvous();
     // Connections in ascending socket order, each read before it is written.
     std::sort(ready.begin(), ready.end());
     std::sort(writable.begin(), writable.end());
@@ -329,9 +339,14 @@ void Server::Close(Connection& connection) {
 void Server::Receive(Connection& connection) {
   std::uint8_t chunk[4096];
   bool ended = false;
-  // Read what has arrived, but no more than one longest frame per pass: the rest waits in the
-  // socket, which keeps a flooding client from holding the poll thread or growing the inbox.
-  while (connection.inbox.size() < kMaxFrame) {
+  // Read what has arrived, but no more than one longest frame (or clip-store request) per
+  // pass: the rest waits in the socket, which keeps a flooding client from holding the poll
+  // thread or growing the inbox. A clip-store connection that has had its reply reads on and
+  // drops what comes.
+  const bool locker = connection.role == Role::Locker;
+  const std::size_t limit = locker ? kMaxRequestHead + 4 + kMaxClipBytes : kMaxFrame;
+  while (connection.inbox.size() < limit) {
+    if (locker && connection.closeAfterFlush) connection.inbox.clear();
     const ssize_t n = ::recv(static_cast<int>(connection.socket), chunk, sizeof chunk, 0);
     if (n > 0) {
       connection.inbox.insert(connection.inbox.end(), chunk, chunk + n);
@@ -347,7 +362,10 @@ void Server::Receive(Connection& connection) {
     Close(connection);
     return;
   }
-  if (connection.role == Role::Locker) return;
+  if (locker) {
+    ServeLocker(connection);
+    return;
+  }
   Message message;
   while (connection.socket >= 0 && TakeMessage(connection.inbox, message))
     Handle(connection, message);
@@ -358,6 +376,26 @@ void Server::Receive(Connection& connection) {
         " bytes, more than " + std::to_string(kMaxFrame) + "; connection dropped");
     Close(connection);
   }
+}
+
+void Server::ServeLocker(Connection& connection) {
+  if (connection.closeAfterFlush) {
+    connection.inbox.clear();
+    return;
+  }
+  if (!locker) return;
+  if (Locker::Oversized(connection.inbox)) {
+    Log("locker: request from " + connection.peerAddress + " is too large; refused");
+    connection.closeAfterFlush = true;
+    connection.inbox.clear();
+    Send(connection, Locker::BadRequest());
+    return;
+  }
+  if (!Locker::Complete(connection.inbox)) return;
+  connection.closeAfterFlush = true;
+  const Bytes request = std::move(connection.inbox);
+  connection.inbox.clear();
+  Send(connection, news && News::Wanted(request) ? news->Response() : locker->Handle(request));
 }
 
 void Server::Flush(Connection& connection) {

@@ -21,6 +21,8 @@
 
 namespace vexalobby {
 
+class Locker;
+class News;
 class Poller;
 
 struct Options {
@@ -30,10 +32,16 @@ struct Options {
   std::string publicAddress;               // lobby address the directory hands out; empty:
                                            // the address the client reached
   std::string nodeAddress;                 // this server's LAN address; empty: no federation
-  std::uint16_t beaconPort = 31859;
-  std::uint16_t lockerPort = 0;
+  std::uint16_t beaconPort = 31859;       // 0: any free port (see Server::BeaconPort)
+  // Where the beacon socket binds, and where beacons go (each on beaconPort). The defaults
+  // reach every server on the LAN: the socket hears broadcasts and the multicast group, and
+  // beacons go to the broadcast address and the group (whose membership is joined only when
+  // the group is a target). Servers on one machine use loopback addresses instead.
+  std::string beaconAddress = "0.0.0.0";
+  std::vector<std::string> beaconTargets = {"255.255.255.255", "239.255.77.77"};
+  std::uint16_t lockerPort = 0;            // 0: no clip store and no news page
   std::string lockerFolder = "locker";
-  std::string newsRepository;
+  std::string newsRepository;              // "owner/name"; empty: no news page
 };
 
 // What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
@@ -105,6 +113,8 @@ class Server {
   // The ports the listeners are bound to (the chosen free port when the option was 0).
   std::uint16_t DirectoryPort() const { return options.directoryPort; }
   std::uint16_t LobbyPort() const { return options.lobbyPort; }
+  std::uint16_t BeaconPort() const { return options.beaconPort; }
+  std::uint16_t LockerPort() const { return options.lockerPort; }
 
   void Log(const std::string& text) const;
 
@@ -176,12 +186,22 @@ class Server {
   // Where the lobby meets links to other servers on the LAN.
   bool OpenBeacon();
   void Announce();
+  void ReceiveBeacon();
   Connection* LinkTo(const std::string& address);
   void HandlePeer(Connection& link, const Message& message);
+  void DeliverToRemote(std::int64_t remote, const std::string& via, const Bytes& frames);
+  Connection* RemotePlayer(std::int64_t link, std::uint32_t homeNumber);
   void OnLinkClosed(std::int64_t link);
   void DropRemote(Connection& connection, bool notify);
   void ForwardToHost(Connection& connection, const Message& message);
   void SendGameAfterRemoteJoin(const Game& game, Connection& joiner);
+
+  // NAT rendezvous on the directory port number (UDP).
+  bool OpenRendezvous();
+  void ReceiveRendezvous();
+
+  // The clip store's connections: one request each.
+  void ServeLocker(Connection& connection);
 
   std::map<std::uint32_t, RemoteGame> remoteGames;
   std::map<std::string, std::int64_t> links;
@@ -196,6 +216,8 @@ class Server {
   std::int64_t directorySocket = -1;
   std::int64_t lobbySocket = -1;
   std::int64_t lockerSocket = -1;
+  std::unique_ptr<Locker> locker;
+  std::unique_ptr<News> news;
   std::map<std::string, std::string> lockerKeys;
   std::int64_t wakeRead = -1;
   std::int64_t wakeWrite = -1;

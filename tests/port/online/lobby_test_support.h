@@ -54,6 +54,11 @@ struct ServerTestAccess {
            server.wakeWrite < 0 && server.connections.empty();
   }
   static std::uint32_t GameIdBase(const Server& server) { return server.gameIdBase; }
+  // Read only while the poll loop is idle (the test waits for its answers first).
+  static const std::map<std::uint32_t, Server::RemoteGame>& RemoteGames(const Server& server) {
+    return server.remoteGames;
+  }
+  static std::size_t NatEntries(const Server& server) { return server.natTable.size(); }
 };
 
 }  // namespace vexalobby
@@ -98,11 +103,19 @@ class LogLines {
   std::vector<std::string> lines_;
 };
 
-// A blocking client on 127.0.0.1 with a five-second receive time-out.
+// A blocking client with a five-second receive time-out, on 127.0.0.1 unless told otherwise;
+// from, when given, is the loopback address it connects from.
 class Client {
  public:
-  explicit Client(std::uint16_t port, int receiveBuffer = 0) {
+  explicit Client(std::uint16_t port, int receiveBuffer = 0, const char* to = "127.0.0.1",
+                  const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from;
+    }
     if (receiveBuffer > 0)
       ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     timeval timeout{5, 0};
@@ -113,7 +126,7 @@ class Client {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, to, &address.sin_addr);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     EXPECT_TRUE(connected_) << "cannot connect to port " << port;
   }
@@ -189,6 +202,10 @@ class ServerFixture : public ::testing::Test {
     options.listenAddress = "127.0.0.1";
     options.directoryPort = 0;
     options.lobbyPort = 0;
+    // Beacons, when a test turns federation on, stay on this machine.
+    options.beaconAddress = "127.0.0.1";
+    options.beaconPort = 0;
+    options.beaconTargets = {};
     server = std::make_unique<vexalobby::Server>(std::move(options), log.Sink());
     ASSERT_TRUE(server->Start());
   }

@@ -77,6 +77,9 @@ TEST(LobbyServerStart, NodeAddressGivesTheGameIdBase) {
     options.directoryPort = 0;
     options.lobbyPort = 0;
     options.nodeAddress = c.node;
+    options.beaconAddress = "127.0.0.1";
+    options.beaconPort = 0;
+    options.beaconTargets = {};
     vexalobby::Server server(options, nullptr);
     ASSERT_TRUE(server.Start());
     EXPECT_EQ(ServerTestAccess::GameIdBase(server), c.base) << c.node;
