@@ -1,5 +1,7 @@
-// C runtime routines over guest memory: memset, strncpy and the bounded formatter `_snprintf`.
+// C runtime routines over guest memory: memset, memcpy, strncpy and the formatters `sprintf` and
+// `_snprintf`.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "rex/memory/be.h"
@@ -54,15 +56,12 @@ std::string Format(const std::string& spec, T value) {
 }
 }  // namespace
 
-// _snprintf: r3 = buffer, r4 = capacity, r5 = format, integer and text arguments from r6 on.
-// Writes at most capacity bytes; the terminator only when it fits. Returns the length written,
-// or -1 when the text was cut. Conversions: %d %i %u %x %X %o %c %s %p %%, with flags, width and
-// precision; other conversions (floating point, wide text) are not supported and fault.
-PPC_FUNC_IMPL(__imp__sub_8259DA78) {
-  const uint32_t buffer = ctx.r3.u32;
-  const uint32_t capacity = ctx.r4.u32;
-  uint32_t fmt = ctx.r5.u32;
-  uint32_t next_arg = 4;
+namespace {
+// The text of a printf format at `fmt` whose first argument is variadic argument `next_arg`
+// (1 for r3). Conversions: %d %i %u %x %X %o %c %s %p %%, with flags, width and precision;
+// other conversions (floating point, wide text) are not supported and fault with `address`.
+std::string FormatGuest(const PPCContext& ctx, const uint8_t* base, uint32_t fmt, uint32_t next_arg,
+                        const char* routine, uint32_t address) {
   std::string out;
 
   for (char c; (c = static_cast<char>(LoadU8(base, fmt))) != 0; ++fmt) {
@@ -118,14 +117,43 @@ PPC_FUNC_IMPL(__imp__sub_8259DA78) {
         break;
       }
       default:
-        throw runtime::GuestFault(std::string("_snprintf: unsupported conversion '%") + conv + "'", 0x8259DA78);
+        throw runtime::GuestFault(std::string(routine) + ": unsupported conversion '%" + conv + "'", address);
     }
     out += piece;
   }
+  return out;
+}
+}  // namespace
 
+// _snprintf: r3 = buffer, r4 = capacity, r5 = format, integer and text arguments from r6 on.
+// Writes at most capacity bytes; the terminator only when it fits. Returns the length written,
+// or -1 when the text was cut.
+PPC_FUNC_IMPL(__imp__sub_8259DA78) {
+  const uint32_t buffer = ctx.r3.u32;
+  const uint32_t capacity = ctx.r4.u32;
+  const std::string out = FormatGuest(ctx, base, ctx.r5.u32, 4, "_snprintf", 0x8259DA78);
   const uint32_t length = static_cast<uint32_t>(out.size());
   const uint32_t written = length < capacity ? length : capacity;
   for (uint32_t i = 0; i < written; ++i) StoreU8(base, buffer + i, static_cast<uint8_t>(out[i]));
   if (length < capacity) StoreU8(base, buffer + length, 0);
   ctx.r3.s64 = length <= capacity ? static_cast<int32_t>(length) : -1;
+}
+
+// sprintf: r3 = buffer, r4 = format, arguments from r5 on. Writes the whole text and its
+// terminator; returns the length.
+PPC_FUNC_IMPL(__imp__sub_8259D1B0) {
+  const uint32_t buffer = ctx.r3.u32;
+  const std::string out = FormatGuest(ctx, base, ctx.r4.u32, 3, "sprintf", 0x8259D1B0);
+  for (size_t i = 0; i < out.size(); ++i) StoreU8(base, buffer + static_cast<uint32_t>(i), static_cast<uint8_t>(out[i]));
+  StoreU8(base, buffer + static_cast<uint32_t>(out.size()), 0);
+  ctx.r3.u64 = static_cast<uint32_t>(out.size());
+}
+
+// memcpy: r3 = destination, r4 = source, r5 = count; returns the destination.
+PPC_FUNC_IMPL(__imp__sub_8259D3A0) {
+  const uint32_t dest = ctx.r3.u32;
+  const uint32_t src = ctx.r4.u32;
+  const uint32_t count = ctx.r5.u32;
+  std::memmove(GuestToHost(base, dest), GuestToHost(base, src), count);
+  ctx.r3.u64 = dest;
 }

@@ -103,7 +103,7 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   storage::kSlotCopy.Store(base, kStorageSystem, -1);
   storage::kProfileFollowUp.Store(base, kStorageSystem, 0);
   storage::kStartupState.Store(base, kStorageSystem, 1);
-  storage::kWord22388.Store(base, kStorageSystem, 0);
+  storage::kDeviceId.Store(base, kStorageSystem, 0);
 
   Call(ctx, base, sub_821159A8, kTextTable);
 
