@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
@@ -17,7 +18,6 @@ using namespace rex;
 using namespace storage;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t kLastState = 19;
 constexpr uint8_t kNobody = 0xFF;
 constexpr uint32_t kSavedGame = 1;
@@ -49,8 +49,8 @@ constexpr uint32_t kImageDisplayName = 0x30BC;
 constexpr uint32_t kImageFileName = 0x3190;
 constexpr uint32_t kDisplayNameUnits = 128;
 
-uint8_t User(const uint8_t* base) { return main_game::kSystemUiUser.Load(base, G); }
-uint8_t SystemUi(const uint8_t* base) { return main_game::kSystemUiShown.Load(base, G); }
+uint8_t User(const uint8_t* base) { return sign_in::kCurrentUser.Load(base, sign_in::kWatcher); }
+uint8_t SystemUi(const uint8_t* base) { return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher); }
 
 void Clear(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t size) {
   ctx.r3.u64 = address;

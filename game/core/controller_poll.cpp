@@ -1,6 +1,7 @@
 // Controllers around the frame loop: pad polling against the console's ports, the per-frame
 // input step, the vibration reset, pause handling and the system's relaunch request.
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -19,11 +20,6 @@ constexpr rex::Field<uint8_t> kVibrationSuspended{2508};
 constexpr rex::Field<uint8_t> kVibrationRearm0{2509};
 constexpr rex::Field<uint8_t> kVibrationRearm1{2510};
 constexpr int32_t kPortConnected = 2;
-
-// Relaunch request fields of the system-notification object.
-constexpr rex::Field<uint8_t> kSystemUiShownByte{0xDE};
-constexpr rex::Field<uint8_t> kPopupShown{0xE0};
-constexpr rex::Field<uint8_t> kRelaunchConfirmed{0xE1};
 
 // The graphics device object (its address at this word) and its overlay-state routine.
 constexpr uint32_t kGraphicsDevice = 0x826971C4;
@@ -154,11 +150,11 @@ PPC_FUNC_IMPL(__imp__sub_821152D0) {
 // Returns 1 when it has set the quit byte.
 PPC_FUNC_IMPL(__imp__sub_8211A6B8) {
   const uint32_t n = ctx.r3.u32;
-  if (kPopupShown.Load(base, n) == 0) {
+  if (sign_in::kPopupShown.Load(base, n) == 0) {
     Call(ctx, base, sub_821149C0, n);
-    kPopupShown.Store(base, n, 1);
+    sign_in::kPopupShown.Store(base, n, 1);
   }
-  if (kSystemUiShownByte.Load(base, n) != 0 || kRelaunchConfirmed.Load(base, n) == 0) {
+  if (sign_in::kSystemUiShown.Load(base, n) != 0 || sign_in::kRelaunchConfirmed.Load(base, n) == 0) {
     ctx.r3.u64 = 0;
     return;
   }

@@ -2,6 +2,7 @@
 // present.
 #include "game/core/frame_body.h"
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -12,8 +13,6 @@ namespace {
 // Race world bytes that decide whether the online flow starts when the world becomes ready.
 constexpr rex::Field<uint8_t> kWorldByte25BFFA{0x25BFFA};
 constexpr rex::Field<uint8_t> kWorldByte25BFFB{0x25BFFB};
-// `NetSession`: when set, the controllers are left alone outside the running world.
-constexpr rex::Field<uint8_t> kSessionNoControllers{0x3CAF1};
 // The voice layer and music player live in the audio manager record.
 constexpr uint32_t kAudio = kAudioManager;
 
@@ -133,7 +132,7 @@ void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
 
   Call(ctx, base, sub_82361AB8, g + kSignInWatcher);
   Call(ctx, base, sub_8210D660, g + kSignInWatcher);
-  if (kRelaunchRequested.Load(base, g) != 0) Call(ctx, base, sub_8211A6B8, g + kSignInWatcher);
+  if (sign_in::kProfileEvent.Load(base, g + kSignInWatcher) != 0) Call(ctx, base, sub_8211A6B8, g + kSignInWatcher);
 
   Call(ctx, base, sub_8210D8F8, g + kKeyboardRequest);
   Call(ctx, base, sub_820FC018, g + kTailRecord);

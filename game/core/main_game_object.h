@@ -38,6 +38,10 @@ constexpr rex::Field<uint8_t> kByte8C{0x8C};
 constexpr rex::Field<uint8_t> kFrameTimeByte31{0x8D};  // byte +0x31 of the frame-time record
 constexpr rex::Field<float> kActivityTime{0x80};       // time copied into activity and input records
 constexpr uint32_t kControllerManager = 0x90;         // `ControllerManager`
+constexpr uint32_t kFirstControllerRecord = 0x478;    // four controller records (manager +1000)
+constexpr uint32_t kControllerRecordStride = 360;
+constexpr uint32_t kPlayerControllerNumbers = 0xA19;  // signed bytes: controller record of players 0, 1
+constexpr rex::Field<uint8_t> kPlayer0HoldsController{0xA1B};
 constexpr rex::Field<uint32_t> kOnlineManager{0xA70}; // guest address of the online manager
 constexpr uint32_t kFileReader = 0xAB0;               // file reader
 constexpr uint32_t kReplayManager = 0x1364;           // `ReplayManager`
@@ -74,11 +78,10 @@ constexpr rex::Field<uint8_t> kStartupFile3Done{0x360B0};
 constexpr rex::Field<uint8_t> kStartupFile4Done{0x360B1};
 constexpr rex::Field<uint8_t> kStartupPhase1Done{0x360B2};
 constexpr uint32_t kFirstGameMode = 0x360B8;          // the first game-mode object
+constexpr rex::Field<uint64_t> kNextGameModeName{0x360F0};  // packed name of the mode to follow
+constexpr rex::Field<uint32_t> kNextGameModeWord{0x360F8};
 constexpr uint32_t kHudManager = 0x73848;
-constexpr uint32_t kSignInWatcher = 0x738A0;          // `SignInWatcher`
-constexpr rex::Field<uint8_t> kSystemUiUser{0x7397B};     // watcher +0xDB
-constexpr rex::Field<uint8_t> kSystemUiShown{0x7397E};    // watcher +0xDE
-constexpr rex::Field<uint8_t> kRelaunchRequested{0x7397F};// watcher +0xDF
+constexpr uint32_t kSignInWatcher = 0x738A0;          // `SignInWatcher` (fields in sign_in_watcher.h)
 constexpr uint32_t kKeyboardRequest = 0x73BD8;        // `KeyboardRequest`
 constexpr uint32_t kKeyboardTextSize = 512;
 constexpr rex::Field<uint32_t> kKeyboardCallback{0x73DF4};
@@ -128,12 +131,25 @@ constexpr uint32_t kRegistryBufferSize = 0x12000;
 constexpr rex::Field<uint32_t> kMusicResumeRecord{0x7A538};
 constexpr uint32_t kTailRecord = 0x85FB8;             // passed to the shared stub every frame
 
-// Game-mode objects: word +0 the class table; +4 the sub-object; +0x0C a byte.
+// `NetSession` fields the main loop uses.
+constexpr rex::Field<uint8_t> kSessionNoControllers{0x3CAF1};  // controllers left alone outside the world
+constexpr rex::Field<uint8_t> kSessionSuspendOnLoss{0x3CB01};
+
+// The controller record of the player a per-player input record belongs to: the input record's
+// player index (low byte, signed) selects the player's controller number (signed).
+inline uint32_t PlayerControllerRecord(const uint8_t* base, uint32_t g, uint32_t input_record) {
+  const int8_t player = static_cast<int8_t>(kInputPlayerIndex.Load(base, input_record) & 0xFF);
+  const int8_t number = static_cast<int8_t>(rex::LoadU8(base, g + kPlayerControllerNumbers + static_cast<uint32_t>(player)));
+  return g + kFirstControllerRecord + kControllerRecordStride * static_cast<uint32_t>(number);
+}
+
+// Game-mode objects: word +0 the class table; +4 the sub-object; +8 the record; +0x0C a byte.
 constexpr uint32_t kGameModeSetupOffset = 0x00;
 constexpr uint32_t kGameModeAfterStepsOffset = 0x10;
 constexpr uint32_t kGameModeLeaveOffset = 0x14;
 constexpr uint32_t kGameModeRestartOffset = 0x18;
 constexpr rex::Field<uint32_t> kGameModeSubObject{0x04};
+constexpr rex::Field<uint32_t> kGameModeRecord{0x08};   // its game-mode record
 constexpr rex::Field<uint8_t> kGameModeStopped{0x0C};
 constexpr uint32_t kSubObjectWorldReadyOffset = 0xFC;
 constexpr rex::Field<uint8_t> kSubObjectByteC8{0xC8};

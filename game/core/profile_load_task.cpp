@@ -3,6 +3,7 @@
 // becomes the active profile. Entered from the profile start task it skips its opening
 // question and hands control back when it ends.
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
@@ -189,9 +190,9 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       set(8);
       break;
     case 8: {
-      kBusy.Store(base, s, main_game::kSystemUiShown.Load(base, G) == 0 ? 1 : 0);
+      kBusy.Store(base, s, sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 0 ? 1 : 0);
       if (!PollManager(ctx, base, s)) break;
-      if (main_game::kSystemUiShown.Load(base, G) == 1) break;
+      if (sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 1) break;
       kBusy.Store(base, s, 0);
       if (Manager(ctx, base, s, sub_82360698) != 0) {
         Manager(ctx, base, s, sub_82360620, 0);

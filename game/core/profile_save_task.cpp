@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
@@ -32,7 +33,7 @@ constexpr uint32_t kNameListEntrySize = 68;
 constexpr uint32_t kDescriptionSize = 1024;
 constexpr uint32_t kEndState = 31;
 
-bool SystemUiShown(const uint8_t* base) { return main_game::kSystemUiShown.Load(base, G) == 1; }
+bool SystemUiShown(const uint8_t* base) { return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 1; }
 
 bool OnlineReady(PPCContext& ctx, uint8_t* base) {
   ctx.r3.u64 = kOnlineFlowRecord;
@@ -259,7 +260,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       }
       break;
     case 7: {
-      kBusy.Store(base, s, main_game::kSystemUiShown.Load(base, G) == 0 ? 1 : 0);
+      kBusy.Store(base, s, sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 0 ? 1 : 0);
       if (!PollManager(ctx, base, s) || SystemUiShown(base)) break;
       kBusy.Store(base, s, 0);
       if (Manager(ctx, base, s, sub_82360698) != 0) {

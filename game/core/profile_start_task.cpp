@@ -3,6 +3,7 @@
 // to storage, takes a name from the keyboard, runs the content check and ends or hands over to
 // the profile save task. Also the content check step shared with the profile load task.
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
@@ -39,8 +40,8 @@ void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
   const uint32_t result = frame.local();
   StoreU32(base, result, 0);
   StoreU32(base, result + 4, 0);
-  ctx.r3.u64 = G + main_game::kSignInWatcher;
-  ctx.r4.u64 = main_game::kSystemUiUser.Load(base, G);
+  ctx.r3.u64 = sign_in::kWatcher;
+  ctx.r4.u64 = sign_in::kCurrentUser.Load(base, sign_in::kWatcher);
   ctx.r5.u64 = result;
   sub_8210D6C0(ctx, base);
   kProfileSettingByte.Store(base, G, LoadU8(base, result));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/replay_manager.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
@@ -14,18 +15,14 @@ using namespace rex;
 using namespace replay;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
-constexpr uint32_t kWatcher = G + main_game::kSignInWatcher;
-constexpr uint32_t kWatcherUserNames = 0x2A;   // char[16] per user, 48 bytes apart
-constexpr uint32_t kWatcherUserIds = 0x20;     // u64 per user
-constexpr uint32_t kWatcherUserStride = 48;
+using sign_in::kWatcher;
 constexpr uint32_t kOnlineRequests = 0x82A7CD88;
 constexpr uint32_t kListingId = 0x820133E0;
 constexpr uint32_t kOwnListingDone = 0x82109760;
 constexpr uint32_t kOwnListingRoutine = 0x82109198;
 constexpr uint32_t kEmptyText = 0x82010E58;
 
-uint32_t CurrentUser(const uint8_t* base) { return main_game::kSystemUiUser.Load(base, G); }
+uint32_t CurrentUser(const uint8_t* base) { return sign_in::kCurrentUser.Load(base, kWatcher); }
 
 void CopyBounded(PPCContext& ctx, uint8_t* base, uint32_t dest, uint32_t src, uint32_t count) {
   ctx.r3.u64 = dest;
@@ -87,7 +84,7 @@ PPC_FUNC_IMPL(__imp__sub_821199E0) {
   ctx.r4.u64 = own + kListingRequest;
   ctx.r5.u64 = 3;
   ctx.r6.u64 = kListingId;
-  ctx.r7.u64 = kWatcher + kWatcherUserNames + kWatcherUserStride * CurrentUser(base);
+  ctx.r7.u64 = sign_in::CurrentUserName(base);
   ctx.r8.u64 = kOwnListingDone;
   ctx.r9.u64 = own;
   sub_822299A0(ctx, base);
@@ -128,9 +125,9 @@ PPC_FUNC_IMPL(__imp__sub_82119AC8) {
   }
   if (filled) {
     const uint32_t user = CurrentUser(base);
-    const uint64_t own_id = LoadU64(base, kWatcher + kWatcherUserIds + kWatcherUserStride * user);
+    const uint64_t own_id = LoadU64(base, sign_in::UserId(kWatcher, user));
     if (kind == 2 || kSlotOwnerId.Load(base, slot) == own_id) {
-      CopyBounded(ctx, base, slot + kSlotOwner, kWatcher + kWatcherUserNames + kWatcherUserStride * user, 16);
+      CopyBounded(ctx, base, slot + kSlotOwner, sign_in::UserName(kWatcher, user), sign_in::kUserNameSize);
     }
     StoreU32(base, x + kSlotOrder + 4 * count, count);
     kSlotCount.Store(base, x, count + 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/replay_manager.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -13,7 +14,6 @@ using namespace rex;
 using namespace replay;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t kOnlineFlowRecord = 0x82A5BF50;
 constexpr uint32_t kOnlineFlowMode = 0x82A5BF68;
 constexpr uint32_t kOnlineManagerLobby = 0x82A673D0;
@@ -30,7 +30,6 @@ constexpr uint32_t kUploadQueued = 0x82109438;
 constexpr uint32_t kRaceStateImage = 0x8281FA54;
 constexpr uint32_t kPublishReport = 0x82119AC8;
 constexpr uint32_t kEmptyText = 0x82010E58;
-constexpr uint32_t kUserRecords = G + 0x738CA;   // 48-byte per-user records
 constexpr uint32_t kStoreCountLimit = 5;
 constexpr uint32_t kQueueLimit = 3;
 constexpr uint32_t kListRefreshKind = 8;
@@ -38,10 +37,6 @@ constexpr uint32_t kDeleteKind = 5;
 // The entry's fields used by the actions.
 constexpr uint32_t kEntryName = kSlotEntryName;
 constexpr uint32_t kEntryOwner = kSlotOwner;
-
-uint32_t SignedInUserRecord(const uint8_t* base) {
-  return kUserRecords + 48 * main_game::kSystemUiUser.Load(base, G);
-}
 
 uint32_t Entry(const uint8_t* base, uint32_t x, uint32_t n) { return kReplaySlots.Load(base, x) + kReplaySlotSize * n; }
 
@@ -328,7 +323,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CA00) {
   std::memcpy(GuestToHost(base, item), GuestToHost(base, e + kEntryName), 36);
   kListingEntry.Store(base, r, e);
   ctx.r3.u64 = r;
-  ctx.r4.u64 = SignedInUserRecord(base);
+  ctx.r4.u64 = sign_in::CurrentUserName(base);
   sub_8211A0C0(ctx, base);
   ctx.r3.u64 = slot;
 }
@@ -351,7 +346,7 @@ PPC_FUNC_IMPL(__imp__sub_8211A018) {
   ctx.r3.u64 = kOnlineRequests;
   ctx.r4.u64 = r + kListingText;
   ctx.r5.u64 = kEntryRequestKind;
-  ctx.r6.u64 = SignedInUserRecord(base);
+  ctx.r6.u64 = sign_in::CurrentUserName(base);
   ctx.r7.u64 = kEntryRequestDone;
   ctx.r8.u64 = r;
   sub_82229A40(ctx, base);
@@ -367,7 +362,7 @@ PPC_FUNC_IMPL(__imp__sub_82119DB8) {
   ctx.r5.u64 = x + kLoginList;
   ctx.r6.u64 = kLockerListSize;
   ctx.r7.u64 = 1;
-  ctx.r8.u64 = SignedInUserRecord(base);
+  ctx.r8.u64 = sign_in::CurrentUserName(base);
   ctx.r9.u64 = kStoreListId;
   ctx.r10.u64 = kStoreListDone;
   sub_82229890(ctx, base);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/replay_manager.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -27,8 +28,6 @@ constexpr uint32_t kEmptyText = 0x82010E58;
 constexpr uint32_t kListingReply = 0x8211C520;
 constexpr uint32_t kLoginFetchDone = 0x821199E0;
 constexpr uint32_t kPublishReport = 0x82119AC8;
-constexpr uint32_t kUserRecords = 0x738CA;       // `MainGameObject`: 48-byte per-user records
-constexpr uint32_t kUserRecordSize = 48;
 // Sources of the player id of the upload record.
 constexpr uint32_t kSessionHostHolder = 0x82A52F78;
 constexpr uint32_t kPlayerIdDefault = 0x82CDFFD8;
@@ -107,8 +106,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F830) {
       kOperationState.Store(base, x, 0);
       break;
     case 2: {
-      const uint32_t user = main_game::kSystemUiUser.Load(base, G);
-      Listing(ctx, base, x, G + kUserRecords + kUserRecordSize * user);
+      Listing(ctx, base, x, sign_in::CurrentUserName(base));
       break;
     }
     case 3:

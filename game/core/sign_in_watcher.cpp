@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -11,31 +12,9 @@
 using namespace rex;
 
 namespace {
+using namespace sign_in;
 constexpr uint32_t G = main_game::kMainGameObject;
-// `SignInWatcher` fields.
-constexpr rex::Field<uint32_t> kNotificationId{4};
-constexpr rex::Field<uint32_t> kNotificationParam{8};
-constexpr uint32_t kUserNames = 0x2A;
-constexpr uint32_t kUserStride = 48;
-constexpr uint32_t kUserNameSize = 16;
-constexpr rex::Field<uint8_t> kAwaitedUser{0xD9};
-constexpr rex::Field<uint8_t> kCurrentUser{0xDB};
-constexpr rex::Field<uint8_t> kAwaitingSignIn{0xDC};
-constexpr rex::Field<uint8_t> kAwaitingSignInAlt{0xDD};
-constexpr rex::Field<uint8_t> kSystemUiShown{0xDE};
-constexpr rex::Field<uint8_t> kProfileEvent{0xDF};
-constexpr rex::Field<uint8_t> kSettingsRefreshPending{0xE2};
-constexpr rex::Field<uint32_t> kProfileEventReason{0xE4};
-constexpr uint32_t kPromptMessageKey = 0xE8;
-constexpr uint32_t kPromptTitleKey = 0x168;
-constexpr rex::Field<uint32_t> kUiClosedCallback{0x328};
-constexpr rex::Field<uint32_t> kUiClosedArgument{0x32C};
-
-constexpr uint32_t kPlayer0Controller = 0xA19;   // `MainGameObject` bytes
-constexpr uint32_t kPlayer0Active = 0xA1B;
-constexpr uint32_t kProfileValues = 0x29;        // one byte per user
-
-constexpr uint32_t kFrontEndManager = 0x82A528B0;
+constexpr uint32_t kProfileValues = 0x29;        // `MainGameObject` bytes, one per user
 constexpr uint32_t kPromptAnswer = 0x82114A78;
 constexpr uint32_t kPromptKind = 6;
 enum : uint32_t { kUiShownOrHidden = 9, kSignInChanged = 10, kSettingsChanged = 14 };
@@ -53,7 +32,7 @@ bool NameDiffers(PPCContext& ctx, uint8_t* base, uint32_t w, uint8_t user, uint3
   ctx.r5.u64 = kUserNameSize;
   sub_825AEB40(ctx, base);
   return strncmp(reinterpret_cast<const char*>(GuestToHost(base, name)),
-                 reinterpret_cast<const char*>(GuestToHost(base, w + kUserNames + kUserStride * user)), length) != 0;
+                 reinterpret_cast<const char*>(GuestToHost(base, UserName(w, user))), length) != 0;
 }
 
 void MakeCurrent(PPCContext& ctx, uint8_t* base, uint32_t w, uint8_t user) {
@@ -82,7 +61,7 @@ void UiShownOrHidden(PPCContext& ctx, uint8_t* base, uint32_t w) {
       kAwaitingSignIn.Store(base, w, 0);
       return;
     }
-    ctx.r3.u64 = kFrontEndManager;
+    ctx.r3.u64 = main_game::kFrontEndManager;
     ctx.r4.u64 = w + kPromptTitleKey;
     ctx.r5.u64 = w + kPromptMessageKey;
     ctx.r6.u64 = kPromptKind;
@@ -111,8 +90,8 @@ void SignInChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {
     }
   }
   if (kSettingsRefreshPending.Load(base, w) != 0) {
-    if (LoadU8(base, G + kPlayer0Active) != 0) {
-      const uint8_t user = LoadU8(base, G + kPlayer0Controller);
+    if (main_game::kPlayer0HoldsController.Load(base, G) != 0) {
+      const uint8_t user = LoadU8(base, G + main_game::kPlayerControllerNumbers);
       if (user < 32 && (mask >> user & 1) != 0) {
         MakeCurrent(ctx, base, w, user);
         kSettingsRefreshPending.Store(base, w, 0);
@@ -130,11 +109,11 @@ void SignInChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {
     if (kCurrentUser.Load(base, w) == 0xFF) MakeCurrent(ctx, base, w, awaited);
     kAwaitingSignIn.Store(base, w, 0);
     kAwaitingSignInAlt.Store(base, w, 0);
-    ctx.r3.u64 = kFrontEndManager;
+    ctx.r3.u64 = main_game::kFrontEndManager;
     ctx.r4.u64 = kPromptAnswer;
     sub_821E6A10(ctx, base);
     if (ctx.r3.u32 != 0) {
-      ctx.r3.u64 = kFrontEndManager;
+      ctx.r3.u64 = main_game::kFrontEndManager;
       sub_821E69F0(ctx, base);
     }
   }

@@ -34,9 +34,6 @@ constexpr uint32_t kSharedRecordAHolder = 0x82824E40;
 constexpr uint32_t kAudioStartedWord = 0x826798DC;
 constexpr uint32_t kRegistryEntryName = 0x82017194;
 constexpr uint32_t kRaceWorldVariables = 0x8276F8E8;
-constexpr uint32_t kPlayerControllerNumbers = 2585;  // signed bytes, from G
-constexpr uint32_t kControllerRecords = 1144;        // from G
-constexpr uint32_t kControllerRecordSize = 360;
 
 // Online manager start-up.
 constexpr uint32_t kOnlineManagerObject = 0x825EAAA8;
@@ -120,9 +117,7 @@ void FinalStage(PPCContext& ctx, uint8_t* base, uint32_t g) {
   Call(ctx, base, sub_82222858, g + kNetSessionMember);
 
   for (uint32_t record : {g + kPlayerInput0, g + kPlayerInput1}) {
-    const int8_t player = static_cast<int8_t>(kInputPlayerIndex.Load(base, record) & 0xFF);
-    const int8_t number = static_cast<int8_t>(LoadU8(base, g + kPlayerControllerNumbers + static_cast<uint32_t>(player)));
-    kInputController.Store(base, record, g + kControllerRecords + kControllerRecordSize * static_cast<uint32_t>(number));
+    kInputController.Store(base, record, PlayerControllerRecord(base, g, record));
     kInputTime.Store(base, record, kActivityTime.Load(base, g));
   }
 

@@ -2,6 +2,7 @@
 // the end of the previous frame, with lost-controller and system-interface checks between steps.
 #include "game/core/frame_body.h"
 #include "game/core/main_game_object.h"
+#include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -20,9 +21,6 @@ constexpr rex::Field<uint8_t> kWorldByte25BFF8{0x25BFF8};
 constexpr rex::Field<uint8_t> kWorldByte25BFF9{0x25BFF9};
 constexpr rex::Field<uint8_t> kWorldByte25BFFB{0x25BFFB};
 constexpr rex::Field<uint8_t> kWorldSoundOn{0x22CD29};
-// `NetSession` bytes.
-constexpr rex::Field<uint8_t> kSessionNoControllers{0x3CAF1};
-constexpr rex::Field<uint8_t> kSessionSuspendOnLoss{0x3CB01};
 // `OnlineFlowObject`: its current component (whose 64-bit key is at +8) and a state word.
 constexpr rex::Field<uint32_t> kFlowCurrent{0x04};
 constexpr rex::Field<uint64_t> kComponentKey{0x08};
@@ -81,13 +79,13 @@ void ControllerWork(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t lost_by
   const uint32_t sub = GameModeSubObject(base, g);
 
   if (all_present) {
-    if (kSystemUiShown.Load(base, g) == 1 && kSystemUiMark.Load(base, g) == 0 && kPausedPlayer.Load(base, g) == -1 &&
+    if (sign_in::kSystemUiShown.Load(base, g + kSignInWatcher) == 1 && kSystemUiMark.Load(base, g) == 0 && kPausedPlayer.Load(base, g) == -1 &&
         kPauseRequest.Load(base, g) == -1 && FlowInGame(base) && WorldAllowsPause(base) && sub != 0 &&
         kSubObjectByteC8.Load(base, sub) == 0 && kSubObjectByte13C.Load(base, sub) != 0) {
       if (!suspend_on_loss) kPauseRequest.Store(base, g, 0);
       kSystemUiMark2.Store(base, g, 1);
       kSystemUiMark.Store(base, g, 1);
-    } else if (kSystemUiShown.Load(base, g) == 0 && kSystemUiMark.Load(base, g) != 0) {
+    } else if (sign_in::kSystemUiShown.Load(base, g + kSignInWatcher) == 0 && kSystemUiMark.Load(base, g) != 0) {
       kSystemUiMark.Store(base, g, 0);
     } else {
       Resume(ctx, base, g);

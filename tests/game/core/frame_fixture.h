@@ -27,6 +27,7 @@ constexpr uint32_t W = main_game::kRaceWorldBlock;
 constexpr uint32_t N = main_game::kNetSession;
 constexpr uint32_t O = main_game::kOnlineFlowObject;
 constexpr uint32_t M = main_game::kModeFlagRecord;
+constexpr uint32_t SW = G + 0x738A0;  // the sign-in watcher
 
 // Fake code addresses of the game-mode object's methods and its sub-object's method.
 constexpr uint32_t kModeAfterSteps = 0x82500010;

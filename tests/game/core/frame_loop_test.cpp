@@ -20,8 +20,8 @@ TEST_F(FrameTest, AFrameRunsItsHeadOneStateAndTheFixedTailInOrder) {
   EXPECT_EQ(D("framework pump").calls()[0].u32(3), 0x825EACE8u);
   EXPECT_EQ(D("display value").calls()[0].u32(3), 0x12345678u);
   EXPECT_EQ(D("frame time").calls()[0].u32(3), G + 0x5C);
-  EXPECT_EQ(D("notification pump").calls()[0].u32(3), G + 0x738A0);
-  EXPECT_EQ(D("listener follow-up").calls()[0].u32(3), G + 0x738A0);
+  EXPECT_EQ(D("notification pump").calls()[0].u32(3), SW);
+  EXPECT_EQ(D("listener follow-up").calls()[0].u32(3), SW);
   EXPECT_EQ(D("keyboard pump").calls()[0].u32(3), G + 0x73BD8);
   EXPECT_EQ(D("stub").calls()[0].u32(3), G + 0x85FB8);
   EXPECT_EQ(D("replay").calls()[0].u32(3), G + 0x1364);
@@ -41,10 +41,10 @@ TEST_F(FrameTest, AFrameRunsItsHeadOneStateAndTheFixedTailInOrder) {
 
 TEST_F(FrameTest, RelaunchRequestRunsTheLaunchDataRoutine) {
   SetState(2);
-  PlaceU8(G + 0x7397F, 1);
+  PlaceU8(SW + 0xDF, 1);
   Frame();
   EXPECT_EQ(Between("listener follow-up", "stub"), (Names{"launch data", "keyboard pump"}));
-  EXPECT_EQ(D("launch data").calls()[0].u32(3), G + 0x738A0);
+  EXPECT_EQ(D("launch data").calls()[0].u32(3), SW);
 }
 
 TEST_F(FrameTest, MixingPairAdvancesFromItsStartValues) {

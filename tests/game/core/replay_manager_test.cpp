@@ -11,6 +11,7 @@ using namespace core_test;
 
 constexpr uint32_t X = replay::kReplayManager;
 constexpr uint32_t G = main_game::kMainGameObject;
+constexpr uint32_t SW = G + 0x738A0;  // the sign-in watcher
 constexpr uint32_t kOperationCallback = 0x82500100;
 constexpr uint32_t kCompletion = 0x82500200;
 
@@ -45,7 +46,7 @@ class ReplayTest : public StorageTest {
 };
 
 TEST_F(ReplayTest, RequestsStartTheirOperationsByKind) {
-  PlaceU8(G + 0x7397B, 3);
+  PlaceU8(SW + 0xDB, 3);
   Request(2);
   ASSERT_EQ(Calls(0x822299A0).size(), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(base() + X + 0x2CF0), "");
@@ -77,10 +78,10 @@ TEST_F(ReplayTest, RequestsStartTheirOperationsByKind) {
 }
 
 TEST_F(ReplayTest, SecondUsersRecordIsPassedForUserThree) {
-  PlaceU8(G + 0x7397B, 3);
+  PlaceU8(SW + 0xDB, 3);
   Quiet({0x8211F330});
   Request(2);
-  EXPECT_EQ(Calls(0x8211F330)[0].u32(4), G + 0x738CA + 144);
+  EXPECT_EQ(Calls(0x8211F330)[0].u32(4), SW + 0x2A + 144);
 }
 
 TEST_F(ReplayTest, LoginAlwaysFetchesIntoTheLoginList) {
@@ -132,7 +133,7 @@ TEST_F(ReplayTest, ReportFillsAPreparedSlotAndRefreshesAFilledOne) {
   PlaceU32(slots + 0x3100, 4);
   PlaceU32(slots + 0x3098, 27);
   Returns(0x82109A70, 1);
-  rex::StoreU64(base(), G + 0x738A0 + 0x20, 99);  // the current user's id differs from the owner's
+  rex::StoreU64(base(), SW + 0x20, 99);  // the current user's id differs from the owner's
   auto report = [&](uint32_t ok, uint32_t last) {
     ctx.r3.u64 = ok;
     ctx.r4.u64 = last;

@@ -11,6 +11,7 @@ namespace {
 using namespace core_test;
 
 constexpr uint32_t G = main_game::kMainGameObject;
+constexpr uint32_t SW = G + 0x738A0;  // the sign-in watcher
 // Every routine the tasks call that a test does not answer itself.
 const std::initializer_list<uint32_t> kCallees = {
     0x82362FC0, 0x82105E78, 0x82360620, 0x82360680, 0x82360698, 0x82363178, 0x82363348, 0x82363B18, 0x82363B20,
@@ -247,7 +248,7 @@ TEST_F(ContentSaveTest, NoRecordsLeavesSlotZeroFreeAndAllTakenAsksForAnotherDevi
 }
 
 TEST_F(ContentSaveTest, NobodySignedInEndsWithoutADevice) {
-  PlaceU8(G + 0x7397B, 0xFF);
+  PlaceU8(SW + 0xDB, 0xFF);
   PlaceU32(S + 36, 0);
   EXPECT_EQ(Run(sub_821173D8, 36), 1u);
   EXPECT_EQ(Run(sub_821173D8, 36), 1u) << "waits for an answer";

@@ -213,7 +213,7 @@ TEST_F(WorldTest, LostControllerOnTheNetworkPathSuspendsSoundOnceAndPresenceResu
 TEST_F(WorldTest, SystemInterfaceSetsTheMarksAndAPauseRequest) {
   FlowInGame();
   PlaceU8(sub + 0x13C, 1);
-  PlaceU8(G + 0x7397E, 1);
+  PlaceU8(SW + 0xDE, 1);
   Steps(2);
   Frame();
   EXPECT_EQ(U8(G + 0x73FA8), 1);
@@ -221,7 +221,7 @@ TEST_F(WorldTest, SystemInterfaceSetsTheMarksAndAPauseRequest) {
   EXPECT_EQ(U32(G + 0x73F68), 0u);
   EXPECT_EQ(Count("world logic"), 1u) << "the request stops the next iteration";
   // Interface closed: the mark is cleared.
-  PlaceU8(G + 0x7397E, 0);
+  PlaceU8(SW + 0xDE, 0);
   PlaceU32(G + 0x73F68, 0xFFFFFFFF);
   Steps(1);
   Frame();
