@@ -166,6 +166,7 @@ bool SetFlagImpl(std::string_view name, std::string_view value, bool explicit_so
       GetLogger("core")->warn("Flag --{}: invalid value \"{}\" ignored", name, value);
       return false;
     }
+    f.last_text = std::string(value);
     if (explicit_source) f.set_explicitly = true;
     changed = ValueText(f) != before;
   }
@@ -195,8 +196,9 @@ FlagRegistrar::FlagRegistrar(const char* name, const char* category, const char*
                              void* storage, std::string default_text, std::vector<std::string> allowed)
     : name_(name) {
   std::lock_guard lock(registry().mutex);
-  registry().flags[name_] = FlagInfo{name_, category, help, type, storage, std::move(default_text),
-                                     std::move(allowed)};
+  FlagInfo info{name_, category, help, type, storage, default_text, std::move(allowed)};
+  info.last_text = std::move(default_text);
+  registry().flags[name_] = std::move(info);
 }
 
 FlagRegistrar::~FlagRegistrar() {
@@ -355,6 +357,7 @@ void ResetForTesting() {
   for (auto& [name, info] : registry().flags) {
     StoreValue(info, info.default_text);
     info.set_explicitly = false;
+    info.last_text = info.default_text;
   }
   registry().prefixed.clear();
 }

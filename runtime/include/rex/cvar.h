@@ -28,6 +28,7 @@ struct FlagInfo {
   std::string default_text;
   std::vector<std::string> allowed;  // empty: any value
   bool set_explicitly = false;       // from the command line or the environment
+  std::string last_text;             // the text the value was last set from, as given
 };
 
 // Registers a flag for as long as it lives (static objects: from program load to exit).

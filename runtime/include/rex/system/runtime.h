@@ -1,0 +1,132 @@
+// The runtime for one title: guest memory, the function dispatcher, the kernel state, the
+// audio, input and graphics systems, and the loaded guest image.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rex/runtime/image_info.h"
+#include "rex/system/status.h"
+#include "rex/system/xex_image.h"
+
+namespace rex {
+
+namespace memory {
+class Memory;
+}
+namespace runtime {
+class FunctionDispatcher;
+}
+namespace system {
+class IGraphicsSystem;
+class KernelState;
+class XThread;
+}  // namespace system
+namespace audio {
+class AudioSystem;
+}
+namespace input {
+class InputSystem;
+}
+namespace ui {
+class ImGuiDrawer;
+class Window;
+class WindowedAppContext;
+}  // namespace ui
+
+class Runtime;
+
+// The folders a run uses and the runtime's configuration file.
+struct PathConfig {
+  std::filesystem::path game_data_root;
+  std::filesystem::path user_data_root;
+  std::filesystem::path update_data_root;
+  std::filesystem::path cache_root;
+  std::filesystem::path metadata_root;
+  std::filesystem::path config_path;
+};
+
+// What the application hands the runtime's set-up.
+struct RuntimeConfig {
+  std::unique_ptr<system::IGraphicsSystem> graphics;
+  std::string gpu_plugin;
+  std::function<std::unique_ptr<audio::AudioSystem>(runtime::FunctionDispatcher*)> audio_factory;
+  std::function<std::unique_ptr<input::InputSystem>(bool)> input_factory;
+  std::function<void(Runtime*, system::KernelState*)> kernel_initializer;
+  bool native_presentation = false;
+
+  RuntimeConfig();
+  ~RuntimeConfig();
+  RuntimeConfig(RuntimeConfig&&) noexcept;
+  RuntimeConfig& operator=(RuntimeConfig&&) noexcept;
+};
+
+class Runtime {
+ public:
+  Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
+          std::filesystem::path update_data_root, std::filesystem::path cache_root,
+          std::filesystem::path metadata_root);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime set up last (null before one is).
+  static Runtime* instance();
+
+  void set_app_context(ui::WindowedAppContext* context) { app_context_ = context; }
+  void set_display_window(ui::Window* window) { display_window_ = window; }
+  void set_imgui_drawer(ui::ImGuiDrawer* drawer) { imgui_drawer_ = drawer; }
+  ui::WindowedAppContext* app_context() const { return app_context_; }
+  ui::Window* display_window() const { return display_window_; }
+  ui::ImGuiDrawer* imgui_drawer() const { return imgui_drawer_; }
+
+  // Guest memory, the dispatcher with every translated function of `image`, the kernel state
+  // and the systems the configuration's factories make.
+  uint32_t Setup(const PPCImageInfo& image, RuntimeConfig config);
+  // Loads the guest image at a guest path ("game:\..." or "d:\..." inside the game data root).
+  uint32_t LoadXexImage(std::string_view guest_path);
+  // The guest main thread, suspended, at the image's entry point; the caller holds one
+  // reference. Null (logged) when no image is loaded or the thread cannot be made.
+  system::XThread* PrepareModuleLaunch();
+
+  // The host file a guest path names; empty when the path has no known device.
+  std::filesystem::path ResolveGuestPath(std::string_view guest_path) const;
+
+  const std::filesystem::path& game_data_root() const { return game_data_root_; }
+  const std::filesystem::path& user_data_root() const { return user_data_root_; }
+  const std::filesystem::path& update_data_root() const { return update_data_root_; }
+  const std::filesystem::path& cache_root() const { return cache_root_; }
+  const std::filesystem::path& metadata_root() const { return metadata_root_; }
+
+  memory::Memory* memory() const { return memory_.get(); }
+  runtime::FunctionDispatcher* function_dispatcher() const { return dispatcher_.get(); }
+  system::KernelState* kernel_state() const { return kernel_state_.get(); }
+  system::IGraphicsSystem* graphics_system() const { return graphics_.get(); }
+  audio::AudioSystem* audio_system() const { return audio_.get(); }
+  input::InputSystem* input_system() const { return input_.get(); }
+  const std::string& gpu_plugin() const { return gpu_plugin_; }
+  bool image_loaded() const { return image_loaded_; }
+  const system::XexImage& image() const { return xex_; }
+
+ private:
+  std::filesystem::path game_data_root_, user_data_root_, update_data_root_, cache_root_, metadata_root_;
+  ui::WindowedAppContext* app_context_ = nullptr;
+  ui::Window* display_window_ = nullptr;
+  ui::ImGuiDrawer* imgui_drawer_ = nullptr;
+  PPCImageInfo image_info_{};
+  std::string gpu_plugin_;
+  std::unique_ptr<memory::Memory> memory_;
+  std::unique_ptr<runtime::FunctionDispatcher> dispatcher_;
+  std::unique_ptr<system::KernelState> kernel_state_;
+  std::unique_ptr<system::IGraphicsSystem> graphics_;
+  std::unique_ptr<audio::AudioSystem> audio_;
+  std::unique_ptr<input::InputSystem> input_;
+  system::XexImage xex_;
+  bool image_loaded_ = false;
+};
+
+}  // namespace rex

@@ -1,0 +1,107 @@
+#include "rex/system/xthread.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "rex/logging.h"
+#include "rex/memory/memory.h"
+#include "rex/runtime/function_dispatcher.h"
+#include "rex/system/kernel_state.h"
+
+namespace rex::system {
+
+namespace {
+thread_local XThread* t_current = nullptr;
+}
+
+uint32_t XObject::Wait(uint32_t timeout_ms) {
+  std::unique_lock lock(mutex_);
+  if (timeout_ms == kInfinite) {
+    cv_.wait(lock, [&] { return signalled_; });
+    return X_STATUS_WAIT_0;
+  }
+  bool ok = cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return signalled_; });
+  return ok ? X_STATUS_WAIT_0 : X_STATUS_TIMEOUT;
+}
+
+void XObject::Signal() {
+  {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+  }
+  cv_.notify_all();
+}
+
+XThread::XThread(KernelState* kernel_state, uint32_t entry, uint32_t start_context)
+    : kernel_state_(kernel_state), entry_(entry), start_context_(start_context) {}
+
+XThread::~XThread() {
+  memory::Memory* memory = kernel_state_->memory();
+  if (stack_base_) memory->SystemHeapFree(stack_base_);
+  if (thread_block_) memory->SystemHeapFree(thread_block_);
+}
+
+XThread* XThread::Create(KernelState* kernel_state, uint32_t stack_size, uint32_t entry, uint32_t start_context) {
+  memory::Memory* memory = kernel_state->memory();
+  XThread* t = new XThread(kernel_state, entry, start_context);
+  uint64_t wanted = stack_size ? stack_size : kDefaultStackSize;
+  t->stack_size_ = static_cast<uint32_t>(std::min<uint64_t>((wanted + 0xFFF) & ~uint64_t(0xFFF), 64u << 20));
+  t->stack_base_ = memory->SystemHeapAlloc(t->stack_size_, 4096);
+  t->thread_block_ = memory->SystemHeapAlloc(kThreadBlockSize, 4096);
+  if (!t->stack_base_ || !t->thread_block_) {
+    t->Release();
+    return nullptr;
+  }
+  // The stack grows down from its top; the first frame leaves room for a back chain.
+  t->context_.r1.u64 = t->stack_base_ + t->stack_size_ - 0x100;
+  t->context_.r13.u64 = t->thread_block_;
+  t->context_.r3.u64 = start_context;
+  t->context_.lr = 0;
+  return t;
+}
+
+XThread* XThread::current() { return t_current; }
+
+void XThread::Resume() {
+  if (started_.exchange(true)) return;
+  Retain();  // held by the host thread until it ends
+  running_.store(true);
+  kernel_state_->RegisterThread(this);
+  std::thread([this] { Run(); }).detach();
+}
+
+void XThread::Run() {
+  t_current = this;
+  uint8_t* base = kernel_state_->memory()->virtual_membase();
+  uint32_t code = 0;
+  try {
+    PPCFunc* fn = runtime::ResolveIndirectFunction(entry_);
+    context_.pending_indirect_target = entry_;
+    fn(context_, base);
+    code = context_.r3.u32;
+  } catch (const std::exception& e) {
+    GetLogger("core")->error("guest thread at 0x{:08X} stopped: {}", entry_, e.what());
+    code = 0xFFFFFFFF;
+  }
+  t_current = nullptr;
+  // The guest is done with its stack; give it back now so that nothing here touches guest
+  // memory once waiters have woken (they may tear the runtime down).
+  memory::Memory* memory = kernel_state_->memory();
+  memory->SystemHeapFree(stack_base_);
+  memory->SystemHeapFree(thread_block_);
+  stack_base_ = thread_block_ = 0;
+  running_.store(false);
+  kernel_state_->UnregisterThread(this);
+  End(code);
+  Release();
+}
+
+void XThread::Terminate(uint32_t exit_code) { End(exit_code); }
+
+void XThread::End(uint32_t exit_code) {
+  if (ended_.exchange(true)) return;
+  exit_code_.store(exit_code);
+  Signal();
+}
+
+}  // namespace rex::system
