@@ -8,6 +8,7 @@
 
 #include "game/core/main_game_object.h"
 #include "game/core/sign_in_watcher.h"
+#include "game/core/state_image_control_fields.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kFileNameFormat = 0x82016B00;
 constexpr uint32_t kCountFormat = 0x82016AE8;
 constexpr uint32_t kReportFormat = 0x82016ADC;
 constexpr uint32_t kMostSaves = 0x82000B20;
-constexpr uint32_t kRaceStateImage = 0x8281FA54;
 // Places in the image buffer.
 constexpr uint32_t kImageDisplayName = 0x30BC;
 constexpr uint32_t kImageFileName = 0x3190;
@@ -104,9 +104,7 @@ void OneButton(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 void SetSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t b0, uint32_t b1) {
-  ClearMessage(ctx, base, s);
-  ShowSlotText(ctx, base, s, text);
-  SetLabelSlots(ctx, base, s, {b0, b1});
+  ShowSlotMessage(ctx, base, s, text, {b0, b1});
 }
 
 void Start(PPCContext& ctx, uint8_t* base, uint32_t s) {
@@ -188,7 +186,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
   const uint32_t image = kImageBuffer.Load(base, s);
   const bool own_image = kImageSource.Load(base, s) != 0;
   if (!own_image) {
-    ctx.r3.u64 = kRaceStateImage;
+    ctx.r3.u64 = state_image::kStateImageControl;
     sub_820FA150(ctx, base);
   }
   kFileHandle.Store(base, s, 0);
@@ -203,7 +201,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
 
   uint32_t name = image + kImageDisplayName;
   if (!own_image) {
-    ctx.r3.u64 = kRaceStateImage;
+    ctx.r3.u64 = state_image::kStateImageControl;
     sub_820F9F90(ctx, base);
     name = ctx.r3.u32;
   }

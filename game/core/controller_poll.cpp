@@ -1,6 +1,7 @@
 // Controllers around the frame loop: pad polling against the console's ports, the per-frame
 // input step, the vibration reset, pause handling and the system's relaunch request.
 #include "game/core/main_game_object.h"
+#include "game/core/presentation.h"
 #include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -22,7 +23,6 @@ constexpr rex::Field<uint8_t> kVibrationRearm1{2510};
 constexpr int32_t kPortConnected = 2;
 
 // The graphics device object (its address at this word) and its overlay-state routine.
-constexpr uint32_t kGraphicsDevice = 0x826971C4;
 constexpr uint32_t kOverlayRoutineOffset = 0x1DC;
 
 
@@ -113,7 +113,7 @@ PPC_FUNC_IMPL(__imp__sub_821152D0) {
   const uint8_t wanted = kOverlayWanted.Load(base, g);
   if (wanted != kOverlayReported.Load(base, g)) {
     kOverlayReported.Store(base, g, wanted);
-    const uint32_t device = LoadU32(base, kGraphicsDevice);
+    const uint32_t device = LoadU32(base, presentation::kPresentState + presentation::kDevice);
     ctx.r3.u64 = device;
     ctx.r4.u64 = wanted != 0 ? 2 : 1;
     ppc::CallIndirect(ctx, base, LoadU32(base, device + kOverlayRoutineOffset));

@@ -2,6 +2,7 @@
 // screen, one at a time, and built into effect objects that the immediate-primitive drawing
 // looks up for the rest of the run.
 #include "game/core/main_game_object.h"
+#include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
 
@@ -21,7 +22,6 @@ constexpr rex::Field<uint32_t> kRecordBuffer{12};
 constexpr rex::Field<uint8_t> kRecordReadDone{16};
 
 constexpr uint32_t kFileNames = 0x825E1568;
-constexpr uint32_t kDevicePointer = 0x826971C4;
 constexpr uint32_t kBufferSize = 0x8000;
 
 enum : uint32_t { kPending = 1, kLoading = 2, kAllLoaded = 28 };
@@ -111,7 +111,7 @@ PPC_FUNC_IMPL(__imp__sub_820A35A8) {
       kRecordState.Store(base, r, kBuild);
       [[fallthrough]];
     case kBuild:
-      ctx.r3.u64 = LoadU32(base, kDevicePointer);
+      ctx.r3.u64 = LoadU32(base, presentation::kPresentState + presentation::kDevice);
       ctx.r4.u64 = kRecordBuffer.Load(base, r);
       ctx.r5.u64 = 0;
       ctx.r6.u64 = kRecordEffect.at(r);

@@ -2,12 +2,14 @@
 // present.
 #include "game/core/frame_body.h"
 #include "game/core/main_game_object.h"
+#include "game/core/net_session_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace main_game;
+using namespace net_session;
 
 namespace {
 // Race world bytes that decide whether the online flow starts when the world becomes ready.

@@ -2,13 +2,16 @@
 // each brings the front end back up, resumes the race set-up and music, sets up player 0's
 // input and view 0, and finally names the game mode to follow. A step that must wait returns 0
 // and runs again from its beginning on the next call; 1 means finished (or nothing to do).
+#include "game/core/front_end_manager_fields.h"
 #include "game/core/main_game_object.h"
+#include "game/core/net_session_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace main_game;
+using namespace net_session;
 
 namespace {
 constexpr uint32_t G = kMainGameObject;
@@ -28,8 +31,7 @@ constexpr uint32_t kJobFlag = 0x825EBC1C;
 constexpr uint32_t kJobsRunning = 0x825EBC20;
 
 constexpr uint32_t kServiceTable = 0x82A555C8;  // `FrontEndData` +0x1D08
-constexpr uint32_t kSessionHostHolder = 0x82A52F78;
-constexpr rex::Field<uint32_t> kSessionHostKind{0x20};
+constexpr rex::Field<uint32_t> kSessionHostKind{0x20};  // of the session's event record
 constexpr uint32_t kAudioObject = 0x826798F0;
 constexpr uint32_t kHudRecord = 0x82A51300;
 constexpr uint32_t kHudValueWord = 0x82A51BA8;
@@ -37,13 +39,6 @@ constexpr uint32_t kReturnFloatWord = 0x825E7E40;
 constexpr uint32_t kReturnFloat = 0x8200D098;
 constexpr uint32_t kLevelZero = 0x82000B30;
 
-// `NetSession` fields.
-constexpr rex::Field<uint8_t> kSessionByte3CB02{0x3CB02};
-constexpr rex::Field<float> kSessionFloat3CAC8{0x3CAC8};
-constexpr rex::Field<int32_t> kSessionPlayerCount{0x38};
-constexpr uint32_t kSessionLobby = 0x18;
-constexpr uint32_t kSessionInstance20 = 0x33E18;
-constexpr uint32_t kSessionInstance19 = 0x34260;
 // Race records of the session players, and the fields that bind the two.
 constexpr uint32_t kRaceRecords = 0x82CFFB60;
 constexpr uint32_t kRaceRecordSize = 0x3D80;
@@ -117,7 +112,7 @@ void SetUpPlayer(PPCContext& ctx, uint8_t* base, uint32_t mode) {
 // The flow screen the offline mode returns to.
 uint32_t OfflineScreen(PPCContext& ctx, uint8_t* base) {
   if (Ready(ctx, base, sub_82104148, G)) return kOnlineModeScreen;
-  switch (kSessionHostKind.Load(base, LoadU32(base, kSessionHostHolder))) {
+  switch (kSessionHostKind.Load(base, LoadU32(base, front_end_manager::kEventRecordHolder))) {
     case 2:
       return 24;
     case 8:

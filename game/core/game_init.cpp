@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "game/core/main_game_object.h"
+#include "game/core/profile_save_fields.h"
+#include "game/core/state_image_control_fields.h"
 #include "game/core/storage_system.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -19,10 +21,6 @@ constexpr uint32_t kStartupTextFormat = 0x82013410;
 constexpr uint32_t kStartupTextArgument = 0x82010E58;
 
 // Global records set up here.
-constexpr uint32_t kHudPass = 0x82920D08;
-constexpr uint32_t kSharedRecordA = 0x82823328;
-constexpr uint32_t kSharedRecordAHolder = 0x82824E40;
-constexpr uint32_t kSharedRecordB = 0x8281FA54;
 constexpr uint32_t kGlobalZeroWordsA = 0x82821718;   // 12 words := 0
 constexpr uint32_t kGlobalMinusOneWords = 0x82821748;  // 19 words := -1
 constexpr uint32_t kGlobalZeroWordsB = 0x82825B88;   // 16 words := 0
@@ -116,7 +114,7 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   Call(ctx, base, sub_8222E2E0, kNetSession);
   Call(ctx, base, sub_823413E8, kRaceWorldBlock);
   Call(ctx, base, sub_82201ED0, kFrontEndRecord);
-  Call(ctx, base, sub_82142A00, kHudPass);
+  Call(ctx, base, sub_82142A00, kHudPassRecord);
   Call(ctx, base, sub_82203860, kOnlineFlowObject);
   const uint32_t flow_setup = ctx.r3.u32;
   ctx.r3.u64 = kOnlineFlowObject;
@@ -139,9 +137,9 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   kByte47ED.Store(base, g, 0);
   Call(ctx, base, sub_8212BB98, g + kNetSessionMember);
 
-  Call(ctx, base, sub_820FED40, kSharedRecordA);
-  StoreU32(base, kSharedRecordAHolder, kSharedRecordA);
-  Call(ctx, base, sub_820F9520, kSharedRecordB);
+  Call(ctx, base, sub_820FED40, profile_save::kProfileSave);
+  StoreU32(base, profile_save::kCurrentProgressBlock, profile_save::kProfileSave);
+  Call(ctx, base, sub_820F9520, state_image::kStateImageControl);
 
   kStartupFile2Region.Store(base, g, 0);
   kQuitByte.Store(base, g, 0);

@@ -1,6 +1,7 @@
 // The linear arena: aligned blocks bumped off a caller's memory range and reset as a whole; the
 // same record serves the render code as a buffer that owns a block from the allocator table.
 #include "game/core/containers.h"
+#include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -11,7 +12,6 @@ using namespace containers;
 namespace {
 // The table of the four memory functions (allocate, free, reallocate, allocate zeroed), a saved
 // copy of it and the record on whose release the copy is put back.
-constexpr uint32_t kAllocatorTable = 0x82D13130;
 constexpr uint32_t kSavedAllocatorTable = 0x82D13110;
 constexpr uint32_t kAllocatorTableOwner = 0x82D1336C;
 constexpr uint32_t kFreeEntry = 1;
@@ -53,7 +53,7 @@ PPC_FUNC_IMPL(__imp__sub_8234B6C0) {
 }
 
 // The address of the allocator table.
-PPC_FUNC_IMPL(__imp__sub_8234A880) { ctx.r3.u64 = kAllocatorTable; }
+PPC_FUNC_IMPL(__imp__sub_8234A880) { ctx.r3.u64 = presentation::kAllocatorTable; }
 
 // Prepares an empty buffer record: no owned block, nothing attached, alignment 4.
 PPC_FUNC_IMPL(__imp__sub_8234B6A8) {
@@ -70,12 +70,12 @@ PPC_FUNC_IMPL(__imp__sub_8234DCB0) {
   const uint32_t record = ctx.r3.u32;
   if (LoadU32(base, kAllocatorTableOwner) == record) {
     StoreU32(base, kAllocatorTableOwner, 0);
-    for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, kAllocatorTable + i, LoadU32(base, kSavedAllocatorTable + i));
+    for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, presentation::kAllocatorTable + i, LoadU32(base, kSavedAllocatorTable + i));
   }
   const uint32_t block = LoadU32(base, record + kArenaOwnedBlock);
   if (block != 0) {
     ctx.r3.u64 = block;
-    ppc::CallIndirect(ctx, base, LoadU32(base, kAllocatorTable + 4 * kFreeEntry));
+    ppc::CallIndirect(ctx, base, LoadU32(base, presentation::kAllocatorTable + 4 * kFreeEntry));
     StoreU32(base, record + kArenaOwnedBlock, 0);
   }
   StoreU32(base, record + kArenaStart, 0);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/core/net_session_fields.h"
+#include "game/core/storage_system.h"
 #include "rex/memory/field.h"
 
 namespace main_game {
@@ -13,7 +15,7 @@ namespace main_game {
 constexpr uint32_t kMainGameObject = 0x828465E0;
 constexpr uint32_t kFrameRenderer = 0x82923170;      // frame renderer record
 constexpr uint32_t kRaceWorldBlock = 0x82AB6F80;     // `RaceWorldBlock`
-constexpr uint32_t kNetSession = 0x82A66880;         // `NetSession`
+using net_session::kNetSession;                      // `NetSession` (net_session_fields.h)
 constexpr uint32_t kOnlineFlowObject = 0x82A59E98;   // `OnlineFlowObject`
 constexpr uint32_t kModeFlagRecord = 0x825E80D0;     // `ModeFlagRecord`; byte 0 is the first mode flag
 constexpr uint32_t kFrontEndData = 0x82A538C0;       // `FrontEndData`
@@ -24,8 +26,8 @@ constexpr uint32_t kHudPassRecord = 0x82920D08;      // HUD pass record
 constexpr uint32_t kFrameworkServices = 0x825EACE8;  // framework services (per-code memory regions)
 constexpr uint32_t kAudioManager = 0x825FB780;       // audio manager
 constexpr uint32_t kTextTable = 0x82825BD0;          // `TextTableObject`
-constexpr uint32_t kStorageSystem = 0x828CC5A0;      // `StorageSystem`, right after this record
-constexpr uint32_t kStorageManager = 0x828D1DA4;     // `StorageManager` inside `StorageSystem`
+using storage::kStorageSystem;                       // `StorageSystem`, right after this record
+constexpr uint32_t kStorageManager = kStorageSystem + storage::kManager;  // `StorageManager` (0x828D1DA4)
 constexpr uint32_t kGameTime = 0x828217A8;           // float: sum of the frame time steps
 constexpr uint32_t kFiftyHertz = 0x82821794;         // byte: non-zero on a 50 Hz display
 constexpr uint32_t kDisplayValueWord = 0x82923E70;   // word handed to the platform every frame
@@ -33,6 +35,9 @@ constexpr uint32_t kFrameCounter = 0x82D2AE48;       // 32-bit display frame cou
 constexpr uint32_t kFrontEndBusyByte = kFrontEndData + 0x577D;  // 0x82A5903D
 
 // Members (offsets from the record).
+// Copied into the storage record's follow-up byte by the profile save task; zero makes the
+// profile load task skip its manager operation. Also called the save flag.
+constexpr rex::Field<uint8_t> kProfileFollowUpFlag{0x3A};
 constexpr uint32_t kFrameTimeRecord = 0x5C;           // frame-time record (+0x31 cleared at start)
 constexpr rex::Field<uint8_t> kByte8C{0x8C};
 constexpr rex::Field<uint8_t> kFrameTimeByte31{0x8D};  // byte +0x31 of the frame-time record
@@ -130,10 +135,6 @@ constexpr uint32_t kRegistryBuffer = 0x73FB0;         // 0x12000 bytes
 constexpr uint32_t kRegistryBufferSize = 0x12000;
 constexpr rex::Field<uint32_t> kMusicResumeRecord{0x7A538};
 constexpr uint32_t kTailRecord = 0x85FB8;             // passed to the shared stub every frame
-
-// `NetSession` fields the main loop uses.
-constexpr rex::Field<uint8_t> kSessionNoControllers{0x3CAF1};  // controllers left alone outside the world
-constexpr rex::Field<uint8_t> kSessionSuspendOnLoss{0x3CB01};
 
 // The controller record of the player a per-player input record belongs to: the input record's
 // player index (low byte, signed) selects the player's controller number (signed).

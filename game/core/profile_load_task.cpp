@@ -3,6 +3,7 @@
 // becomes the active profile. Entered from the profile start task it skips its opening
 // question and hands control back when it ends.
 #include "game/core/main_game_object.h"
+#include "game/core/online_flow_object_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
@@ -15,34 +16,17 @@ using namespace storage;
 
 namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr rex::Field<uint8_t> kSaveFlag{0x3A};
-constexpr uint32_t kOnlineFlowRecord = 0x82A5BF50;
 constexpr uint32_t kLastState = 21;
 constexpr uint32_t kReplacedState = 20;
 constexpr uint32_t kStartTaskReturn = 3;   // the profile start task's state while it hands over
 constexpr uint32_t kStartTaskDone = 17;
 
-uint32_t SlotRecord(uint32_t s, uint32_t i) { return s + kProfileContent + kProfileSlotSize * i; }
-
-void DefaultName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t i) {
-  ctx.r3.u64 = SlotText(base, s, 5);
-  ctx.r4.u64 = DisplayNameRecord(base, s, i);
-  ctx.r5.u64 = 64;
-  sub_82361BD8(ctx, base);
-}
-
 void EmptySlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
   for (uint32_t i = 0; i < 3; ++i) {
     StoreU8(base, s + kSlotNames + 64 * i, 0);
     StoreU8(base, s + kSlotInUse + i, 0);
-    DefaultName(ctx, base, s, i);
+    ToDisplayName(ctx, base, s, i, 5);
   }
-}
-
-void Question(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons) {
-  ShowSlotText(ctx, base, s, text);
-  SetLabelSlots(ctx, base, s, buttons);
-  kMessageChanged.Store(base, s, 1);
 }
 
 // A message with the single button of slot 19.
@@ -88,7 +72,7 @@ void ReadSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
         if (ctx.r3.u32 != 0) StoreU8(base, invalid, 0);
       }
     }
-    if (LoadU8(base, in_use) == 0) DefaultName(ctx, base, s, i);
+    if (LoadU8(base, in_use) == 0) ToDisplayName(ctx, base, s, i, 5);
   }
 }
 
@@ -108,7 +92,7 @@ uint32_t LoadSlot(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t m) {
     else StoreU8(base, copy, 0);
   }
   kSlotCopy.Store(base, s, kActiveSlot.Load(base, s));
-  if (kSaveFlag.Load(base, G) == 0) return 15;
+  if (main_game::kProfileFollowUpFlag.Load(base, G) == 0) return 15;
   Manager(ctx, base, s, sub_82363348, 1, 0, 0);
   return 14;
 }
@@ -129,7 +113,7 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       if (kProfileStartState.Load(base, s) == kStartTaskReturn) {
         set(2);
       } else {
-        Question(ctx, base, s, 33, {10, 11});
+        AskQuestion(ctx, base, s, 33, {10, 11});
         kBusy.Store(base, s, 0);
         kMenuValue.Store(base, s, 1);
         set(1);
@@ -155,7 +139,7 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       const uint32_t r = kManagerResult.Load(base, mgr);
       if (r == 0 || r == 2) {
         kBusy.Store(base, s, 1);
-        ctx.r3.u64 = kOnlineFlowRecord;
+        ctx.r3.u64 = online_flow::kStorageTaskState;
         sub_82208310(ctx, base);
         if (ctx.r3.u32 != 0) Manager(ctx, base, s, sub_82360680);
         set(7);
@@ -163,14 +147,14 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
         set(5);
       } else if (r == 4) {
         EmptySlots(ctx, base, s);
-        Question(ctx, base, s, 16, {12, 66});
+        AskQuestion(ctx, base, s, 16, {12, 66});
         set(9);
       }
       break;
     }
     case 5:
       ClearMessage(ctx, base, s);
-      Question(ctx, base, s, 40, {66, 9});
+      AskQuestion(ctx, base, s, 40, {66, 9});
       set(6);
       break;
     case 6: {
@@ -211,7 +195,7 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
         set(18);
       } else if (r == 9) {
         EmptySlots(ctx, base, s);
-        Question(ctx, base, s, 16, {8, 66});
+        AskQuestion(ctx, base, s, 16, {8, 66});
         set(9);
       }
       break;
@@ -255,7 +239,7 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
         for (uint32_t i = 0; i < 3; ++i) {
           StoreU8(base, s + kSlotInUse + i, 1);
           StoreU8(base, s + kSlotDamaged + i, 1);
-          DefaultName(ctx, base, s, i);
+          ToDisplayName(ctx, base, s, i, 5);
         }
         set(12);
       }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/online_flow_object_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
@@ -17,15 +18,8 @@ using namespace storage;
 
 namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr rex::Field<uint8_t> kSaveFlag{0x3A};       // `MainGameObject`: profile follow-up flag
-constexpr uint32_t kOnlineFlowRecord = 0x82A5BF50;
-constexpr uint32_t kKeyboardDescriptionId = 0x82013008;
-constexpr uint32_t kKeyboardTitleId = 0x82012FEC;
-constexpr uint32_t kKeyboardDefaultId = 0x82013028;
-constexpr uint32_t kKeyboardCallback = 0x82106160;
 constexpr uint32_t kNameLength = 9;
 constexpr uint32_t kWaitingModeReady = 0x100;
-constexpr uint32_t kFrontEndData = 0x82A538C0;
 constexpr uint32_t kCountTotal = 0x8281FE68;
 constexpr uint32_t kFormatTwoNumbers = 0x82016B1C;
 constexpr uint32_t kFormatOneNumber = 0x82016B14;
@@ -36,7 +30,7 @@ constexpr uint32_t kEndState = 31;
 bool SystemUiShown(const uint8_t* base) { return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 1; }
 
 bool OnlineReady(PPCContext& ctx, uint8_t* base) {
-  ctx.r3.u64 = kOnlineFlowRecord;
+  ctx.r3.u64 = online_flow::kStorageTaskState;
   sub_82208310(ctx, base);
   return ctx.r3.u32 != 0;
 }
@@ -46,27 +40,12 @@ bool ParentWaits(const uint8_t* base, uint32_t s) {
          kProfileUpdateState.Load(base, s) == 15;
 }
 
-uint32_t SlotRecord(uint32_t s, uint32_t i) { return s + kProfileContent + kProfileSlotSize * i; }
-
-void ToDisplayName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t i, uint32_t slot) {
-  ctx.r3.u64 = SlotText(base, s, slot);
-  ctx.r4.u64 = DisplayNameRecord(base, s, i);
-  ctx.r5.u64 = 64;
-  sub_82361BD8(ctx, base);
-}
-
 void EmptyAllSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
   for (uint32_t i = 0; i < 3; ++i) {
     CopyText(ctx, base, s + kSlotNames + 64 * i, kEmptyText, 64);
     StoreU8(base, s + kSlotInUse + i, 0);
     ToDisplayName(ctx, base, s, i, 69);
   }
-}
-
-void ShowMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons) {
-  ClearMessage(ctx, base, s);
-  ShowSlotText(ctx, base, s, text);
-  SetLabelSlots(ctx, base, s, buttons);
 }
 
 // Reads the three slots from the manager's display-name records and the profile content.
@@ -225,7 +204,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       break;
     }
     case 4:
-      ShowMessage(ctx, base, s, 40, {66, 17});
+      ShowSlotMessage(ctx, base, s, 40, {66, 17});
       set(5);
       break;
     case 5: {
@@ -275,7 +254,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       } else if (r == 1 || r == 2 || r == 7 || r == 11) {
         set(28);
       } else if (r == 3) {
-        ShowMessage(ctx, base, s, 43, {8});
+        ShowSlotMessage(ctx, base, s, 43, {8});
         set(18);
       } else if (r == 9) {
         EmptyAllSlots(ctx, base, s);
@@ -293,7 +272,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
         set(outcome() == 0 ? 29 : 1);
       } else if (r == 11) {
         kProfileFollowUp.Store(base, s, 0);
-        kSaveFlag.Store(base, G, 0);
+        main_game::kProfileFollowUpFlag.Store(base, G, 0);
         set(outcome() == 2 ? 1 : 29);
       }
       break;
@@ -301,7 +280,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
     case 9: {
       const int32_t a = TakeAnswer(base, s);
       if (a == 0) {
-        ShowMessage(ctx, base, s, 39, {10, 17});
+        ShowSlotMessage(ctx, base, s, 39, {10, 17});
         set(10);
       } else if (a == 1) {
         set(28);
@@ -325,7 +304,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       if (outcome() == 1) {
         const uint32_t r = result();
         if (r == 1 || r == 3) {
-          ShowMessage(ctx, base, s, 43, {8});
+          ShowSlotMessage(ctx, base, s, 43, {8});
           set(18);
         } else if (r == 2 || r == 9) {
           set(28);
@@ -416,7 +395,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       const uint32_t name = s + kSlotNames + 64 * static_cast<uint32_t>(kChosenSlot.Load(base, s));
       uint32_t default_text;
       if (!NotEmpty(base, name)) {
-        default_text = LookUpText(ctx, base, kKeyboardDefaultId);
+        default_text = LookUpText(ctx, base, kProfileKeyboardDefaultId);
       } else {
         ctx.r3.u64 = name;
         ctx.r4.u64 = s + kKeyboardDefault;
@@ -424,9 +403,9 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
         sub_82361D08(ctx, base);
         default_text = s + kKeyboardDefault;
       }
-      const uint32_t title = LookUpText(ctx, base, kKeyboardTitleId);
-      const uint32_t description = LookUpText(ctx, base, kKeyboardDescriptionId);
-      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description, kKeyboardCallback);
+      const uint32_t title = LookUpText(ctx, base, kProfileKeyboardTitleId);
+      const uint32_t description = LookUpText(ctx, base, kProfileKeyboardDescriptionId);
+      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description, kProfileKeyboardCallback);
       kKeyboardOpen.Store(base, s, 1);
       set(21);
       break;
@@ -455,7 +434,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       if (ManagerIdle(ctx, base, s)) {
         kOperationWord16.Store(base, s, 0);
         kOperationWord20.Store(base, s, 0);
-        kProfileFollowUp.Store(base, s, kSaveFlag.Load(base, G) != 0 ? 1 : 0);
+        kProfileFollowUp.Store(base, s, main_game::kProfileFollowUpFlag.Load(base, G) != 0 ? 1 : 0);
         set(24);
       }
       break;
@@ -494,8 +473,8 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       kBusy.Store(base, s, 0);
       const uint32_t o = outcome(), r = result();
       if (o == 1 && (r == 1 || r == 3)) {
-        ShowMessage(ctx, base, s, 45, {10, 11});
-        kSaveFlag.Store(base, G, 0);
+        ShowSlotMessage(ctx, base, s, 45, {10, 11});
+        main_game::kProfileFollowUpFlag.Store(base, G, 0);
         set(27);
       } else if (o == 0 && kManagerResult24.Load(base, m) == 1) {
         CopyOperationWords(ctx, base, s);
@@ -527,7 +506,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       if (a == 0) {
         ClearMessage(ctx, base, s);
         if (ParentWaits(base, s)) {
-          kSaveFlag.Store(base, G, 0);
+          main_game::kProfileFollowUpFlag.Store(base, G, 0);
           kProfileFollowUp.Store(base, s, 0);
         }
         set(kEndState);
@@ -579,7 +558,7 @@ PPC_FUNC_IMPL(__imp__sub_82118B10) {
   const uint32_t names = frame.local(kDescriptionSize + 64);
   StoreU8(base, text, 0);
 
-  ctx.r3.u64 = kFrontEndData;
+  ctx.r3.u64 = main_game::kFrontEndData;
   ctx.r4.u64 = names;
   sub_821FD0C0(ctx, base);
   ctx.r3.u64 = s;

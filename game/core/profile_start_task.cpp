@@ -3,6 +3,7 @@
 // to storage, takes a name from the keyboard, runs the content check and ends or hands over to
 // the profile save task. Also the content check step shared with the profile load task.
 #include "game/core/main_game_object.h"
+#include "game/core/profile_save_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
@@ -15,14 +16,8 @@ using namespace storage;
 
 namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr rex::Field<uint8_t> kSaveFlag{0x3A};
 constexpr rex::Field<uint8_t> kProfileSettingByte{0x38};
 constexpr rex::Field<uint8_t> kProfileSettingWord{0x29};
-constexpr uint32_t kProfileHolder = 0x82824E40;
-constexpr uint32_t kKeyboardDescriptionId = 0x82013008;
-constexpr uint32_t kKeyboardTitleId = 0x82012FEC;
-constexpr uint32_t kKeyboardDefaultId = 0x82013028;
-constexpr uint32_t kKeyboardCallback = 0x82106160;
 constexpr uint32_t kNameLength = 9;
 constexpr uint32_t kLastState = 17;
 constexpr uint32_t kContentCheckState = 0x828E3E2C;
@@ -34,7 +29,7 @@ void Question(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t first, uint32
 }
 
 void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
-  ctx.r3.u64 = LoadU32(base, kProfileHolder);
+  ctx.r3.u64 = LoadU32(base, profile_save::kCurrentProgressBlock);
   sub_821016C8(ctx, base);
   ppc::GuestStackFrame frame(ctx, base, 16);
   const uint32_t result = frame.local();
@@ -92,7 +87,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       const int32_t a = TakeAnswer(base, s);
       if (a == 0) {
         ClearMessage(ctx, base, s);
-        kSaveFlag.Store(base, G, 1);
+        main_game::kProfileFollowUpFlag.Store(base, G, 1);
         kProfileFollowUp.Store(base, s, 1);
         set(8);
       } else if (a == 1) {
@@ -106,7 +101,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       const int32_t a = TakeAnswer(base, s);
       if (a == 0) {
         ClearMessage(ctx, base, s);
-        kSaveFlag.Store(base, G, 0);
+        main_game::kProfileFollowUpFlag.Store(base, G, 0);
         set(8);
       } else if (a == 1) {
         ClearMessage(ctx, base, s);
@@ -116,10 +111,10 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
     }
     case 8: {
       if (kMessageChanged.Load(base, s) != 0) break;
-      const uint32_t description = LookUpText(ctx, base, kKeyboardDescriptionId);
-      const uint32_t title = LookUpText(ctx, base, kKeyboardTitleId);
-      const uint32_t default_text = LookUpText(ctx, base, kKeyboardDefaultId);
-      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description, kKeyboardCallback);
+      const uint32_t description = LookUpText(ctx, base, kProfileKeyboardDescriptionId);
+      const uint32_t title = LookUpText(ctx, base, kProfileKeyboardTitleId);
+      const uint32_t default_text = LookUpText(ctx, base, kProfileKeyboardDefaultId);
+      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description, kProfileKeyboardCallback);
       kKeyboardOpen.Store(base, s, 1);
       set(9);
       break;
@@ -133,7 +128,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
         break;
       }
       set(11);
-      if (kSaveFlag.Load(base, G) == 0 && kSkipQuestions.Load(base, s) == 0) {
+      if (main_game::kProfileFollowUpFlag.Load(base, G) == 0 && kSkipQuestions.Load(base, s) == 0) {
         ShowSlotText(ctx, base, s, 30);
         SetLabelSlots(ctx, base, s, {10, 11});
         kMessageChanged.Store(base, s, 1);
@@ -160,7 +155,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       break;
     case 15:
       set(kSkipQuestions.Load(base, s) != 0 ||
-                  (kSaveFlag.Load(base, G) == 0 && kSaveAnswer.Load(base, s) == 0)
+                  (main_game::kProfileFollowUpFlag.Load(base, G) == 0 && kSaveAnswer.Load(base, s) == 0)
               ? kLastState
               : 16);
       break;

@@ -16,7 +16,6 @@ using namespace storage;
 
 namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr rex::Field<uint8_t> kSaveFlag{0x3A};
 constexpr uint32_t kLastState = 16;
 constexpr uint32_t kNameLength = 9;
 
@@ -26,9 +25,7 @@ void ContentStep(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t r7) {
 }
 
 void Question(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t b0, uint32_t b1) {
-  ShowSlotText(ctx, base, s, text);
-  SetLabelSlots(ctx, base, s, {b0, b1});
-  kMessageChanged.Store(base, s, 1);
+  AskQuestion(ctx, base, s, text, {b0, b1});
 }
 
 bool OperationUnchanged(PPCContext& ctx, uint8_t* base, uint32_t s) {
@@ -76,7 +73,7 @@ PPC_FUNC_IMPL(__imp__sub_821181E8) {
       set(1);
       break;
     case 1:
-      if (kSaveFlag.Load(base, G) == 0) {
+      if (main_game::kProfileFollowUpFlag.Load(base, G) == 0) {
         Manager(ctx, base, s, sub_82360620, 0);
         set(kLastState);
       } else {
@@ -130,7 +127,7 @@ PPC_FUNC_IMPL(__imp__sub_821181E8) {
       const int32_t a = TakeAnswer(base, s);
       if (a == 0) {
         ClearMessage(ctx, base, s);
-        kSaveFlag.Store(base, G, 0);
+        main_game::kProfileFollowUpFlag.Store(base, G, 0);
         set(kLastState);
       } else if (a == 1) {
         ClearMessage(ctx, base, s);

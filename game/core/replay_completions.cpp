@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/net_session_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/replay_manager.h"
 #include "game/core/storage_system.h"
@@ -16,8 +17,6 @@ using namespace replay;
 
 namespace {
 using sign_in::kWatcher;
-constexpr uint32_t kOnlineRequests = 0x82A7CD88;
-constexpr uint32_t kListingId = 0x820133E0;
 constexpr uint32_t kOwnListingDone = 0x82109760;
 constexpr uint32_t kOwnListingRoutine = 0x82109198;
 constexpr uint32_t kEmptyText = 0x82010E58;
@@ -80,7 +79,7 @@ PPC_FUNC_IMPL(__imp__sub_821199E0) {
   const uint32_t own = x + kOwnListing;
   kListingRoutine.Store(base, own, kOwnListingRoutine);
   kListingContext.Store(base, own, x);
-  ctx.r3.u64 = kOnlineRequests;
+  ctx.r3.u64 = net_session::kLockerRequest;
   ctx.r4.u64 = own + kListingRequest;
   ctx.r5.u64 = 3;
   ctx.r6.u64 = kListingId;

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/state_image_control_fields.h"
+#include "game/core/online_flow_object_fields.h"
+#include "game/core/net_session_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/replay_manager.h"
 #include "rex/memory/be.h"
@@ -14,21 +17,12 @@ using namespace rex;
 using namespace replay;
 
 namespace {
-constexpr uint32_t kOnlineFlowRecord = 0x82A5BF50;
-constexpr uint32_t kOnlineFlowMode = 0x82A5BF68;
-constexpr uint32_t kOnlineManagerLobby = 0x82A673D0;
 constexpr uint64_t kReplayComponentKey = 0x961F6FC6E7B8F9FFull;
-constexpr uint32_t kOnlineRequests = 0x82A7CD88;
 constexpr uint32_t kRequestFormat = 0x82013640;
-constexpr uint32_t kEntryRequestKind = 0x820133E0;
-constexpr uint32_t kStoreListKind = 0x820133F8;
-constexpr uint32_t kStoreListId = 0x82013404;
 constexpr uint32_t kEntryRequestDone = 0x82113220;
 constexpr uint32_t kStoreListDone = 0x82112BD0;
 constexpr uint32_t kEntryFetched = 0x82113190;
 constexpr uint32_t kUploadQueued = 0x82109438;
-constexpr uint32_t kRaceStateImage = 0x8281FA54;
-constexpr uint32_t kPublishReport = 0x82119AC8;
 constexpr uint32_t kEmptyText = 0x82010E58;
 constexpr uint32_t kStoreCountLimit = 5;
 constexpr uint32_t kQueueLimit = 3;
@@ -61,7 +55,7 @@ bool Accepts(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t entry) {
 }
 
 void ToFrontEnd(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t entry) {
-  ctx.r3.u64 = kOnlineFlowRecord;
+  ctx.r3.u64 = online_flow::kStorageTaskState;
   ctx.r4.u64 = entry + kSlotFrontEndRecord;
   f(ctx, base);
 }
@@ -187,7 +181,7 @@ PPC_FUNC_IMPL(__imp__sub_8211C090) {
       break;
     case 1:
     case 7:
-      ctx.r3.u64 = kOnlineManagerLobby;
+      ctx.r3.u64 = net_session::kOnlineManager;
       ctx.r4.u64 = e + kEntryOwner;
       ctx.r5.u64 = kind;
       sub_823703D0(ctx, base);
@@ -248,7 +242,7 @@ PPC_FUNC_IMPL(__imp__sub_8211C090) {
     case 6:
       if (Accepts(ctx, base, x, e)) {
         Progress(ctx, base, x, 1);
-        StoreU32(base, kOnlineFlowMode, 8);
+        StoreU32(base, online_flow::kStorageTaskKind, 8);
         ctx.r3.u64 = main_game::kOnlineFlowObject;
         ctx.r4.u64 = kReplayComponentKey;
         ctx.r5.u64 = 1;
@@ -268,11 +262,11 @@ PPC_FUNC_IMPL(__imp__sub_8211C090) {
 // r3 = the manager.
 PPC_FUNC_IMPL(__imp__sub_8211BFE8) {
   const uint32_t x = ctx.r3.u32;
-  Call(ctx, base, sub_82366C90, kOnlineManagerLobby);
+  Call(ctx, base, sub_82366C90, net_session::kOnlineManager);
   const uint32_t status = ctx.r3.u32;
   if (status == 0) return;
   if (status == 1) {
-    Call(ctx, base, sub_82367A40, kOnlineManagerLobby);
+    Call(ctx, base, sub_82367A40, net_session::kOnlineManager);
     ctx.r3.u64 = x;
     ctx.r4.u64 = 0;
     sub_82109240(ctx, base);
@@ -294,7 +288,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F460) {
   ppc::GuestStackFrame frame(ctx, base, 16);
   const uint32_t word = frame.local();
   StoreU32(base, word, 0);
-  ctx.r3.u64 = kRaceStateImage;
+  ctx.r3.u64 = state_image::kStateImageControl;
   ctx.r4.u64 = word;
   sub_820FA120(ctx, base);
   Progress(ctx, base, x, 6);
@@ -343,9 +337,9 @@ PPC_FUNC_IMPL(__imp__sub_8211A018) {
   ctx.r6.u64 = index;
   ctx.r7.u64 = name;
   sub_8259DA78(ctx, base);
-  ctx.r3.u64 = kOnlineRequests;
+  ctx.r3.u64 = net_session::kLockerRequest;
   ctx.r4.u64 = r + kListingText;
-  ctx.r5.u64 = kEntryRequestKind;
+  ctx.r5.u64 = kListingId;
   ctx.r6.u64 = sign_in::CurrentUserName(base);
   ctx.r7.u64 = kEntryRequestDone;
   ctx.r8.u64 = r;
@@ -357,13 +351,13 @@ PPC_FUNC_IMPL(__imp__sub_82119DB8) {
   const uint32_t x = ctx.r3.u32;
   ppc::GuestStackFrame frame(ctx, base, 16);
   StoreU32(base, frame.local(), x);  // the completion finds the manager here
-  ctx.r3.u64 = kOnlineRequests;
-  ctx.r4.u64 = kStoreListKind;
+  ctx.r3.u64 = net_session::kLockerRequest;
+  ctx.r4.u64 = kFetchIdA;
   ctx.r5.u64 = x + kLoginList;
   ctx.r6.u64 = kLockerListSize;
   ctx.r7.u64 = 1;
   ctx.r8.u64 = sign_in::CurrentUserName(base);
-  ctx.r9.u64 = kStoreListId;
+  ctx.r9.u64 = kFetchIdB;
   ctx.r10.u64 = kStoreListDone;
   sub_82229890(ctx, base);
 }

@@ -13,6 +13,14 @@ namespace replay {
 
 constexpr uint32_t kReplayManager = 0x82847944;
 
+// Id strings of the game image that the replay store requests pass, and the publish report
+// routine. Other names: the listing id is also the entry request's kind text; the fetch ids A
+// and B are the store list's kind and id.
+constexpr uint32_t kListingId = 0x820133E0;
+constexpr uint32_t kFetchIdA = 0x820133F8;
+constexpr uint32_t kFetchIdB = 0x82013404;
+constexpr uint32_t kPublishReport = 0x82119AC8;
+
 constexpr rex::Field<uint32_t> kOperationState{0x2CD4};
 constexpr rex::Field<uint32_t> kRequestKind{0x2CD8};
 constexpr rex::Field<uint32_t> kSortMode{0x2CDC};

@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "game/core/main_game_object.h"
+#include "game/core/online_flow_object_fields.h"
+#include "game/core/net_session_fields.h"
+#include "game/core/front_end_manager_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/replay_manager.h"
 #include "rex/memory/be.h"
@@ -17,19 +20,11 @@ namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t kRequestTable = 0x825E7E60;   // 8-byte entries, kinds 0 to 8
 constexpr uint32_t kLastKind = 8;
-constexpr uint32_t kOnlineFlowRecord = 0x82A5BF50;
-constexpr uint32_t kOnlineManagerLobby = 0x82A673D0;
-constexpr uint32_t kOnlineRequests = 0x82A7CD88;
-constexpr uint32_t kListingId = 0x820133E0;
 constexpr uint32_t kSelectionId = 0x820133F0;
-constexpr uint32_t kFetchIdA = 0x820133F8;
-constexpr uint32_t kFetchIdB = 0x82013404;
 constexpr uint32_t kEmptyText = 0x82010E58;
 constexpr uint32_t kListingReply = 0x8211C520;
 constexpr uint32_t kLoginFetchDone = 0x821199E0;
-constexpr uint32_t kPublishReport = 0x82119AC8;
 // Sources of the player id of the upload record.
-constexpr uint32_t kSessionHostHolder = 0x82A52F78;
 constexpr uint32_t kPlayerIdDefault = 0x82CDFFD8;
 constexpr uint32_t kUploadWordSource = 0x82A52E90;
 constexpr uint32_t kMaxLockerEntries = 5;
@@ -98,7 +93,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F830) {
     case 0:
     case 1:
       Notify(ctx, base, x, kReplaced);
-      ctx.r3.u64 = kOnlineFlowRecord;
+      ctx.r3.u64 = online_flow::kStorageTaskState;
       ctx.r4.u64 = kReplaySlots.Load(base, x);
       ctx.r5.u64 = 0;
       ctx.r6.u64 = kind == 1 ? 1 : 0;
@@ -125,7 +120,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F830) {
       break;
     default:  // 8
       Notify(ctx, base, x, kSuperseded);
-      ctx.r3.u64 = kOnlineManagerLobby;
+      ctx.r3.u64 = net_session::kOnlineManager;
       ctx.r4.u64 = kSelectionId;
       sub_8236E9A0(ctx, base);
       kOperationState.Store(base, x, 4);
@@ -151,7 +146,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F330) {
   ctx.r4.u64 = name;
   ctx.r5.u64 = 128;
   sub_8259D2A0(ctx, base);
-  ctx.r3.u64 = kOnlineRequests;
+  ctx.r3.u64 = net_session::kLockerRequest;
   ctx.r4.u64 = x + kListingRecord;
   ctx.r5.u64 = 3;
   ctx.r6.u64 = kListingId;
@@ -171,7 +166,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F3B8) {
   ctx.r4.u64 = name;
   ctx.r5.u64 = 16;
   sub_8259D2A0(ctx, base);
-  ctx.r3.u64 = kOnlineRequests;
+  ctx.r3.u64 = net_session::kLockerRequest;
   ctx.r4.u64 = kFetchIdA;
   ctx.r5.u64 = kFetchIdB;
   ctx.r6.u64 = x + (fetched ? kFetchedList : kLoginList);
@@ -224,7 +219,7 @@ PPC_FUNC_IMPL(__imp__sub_8211C808) {
   kSlotPreparedKind.Store(base, u, 4);
   kSlotPreparedMark.Store(base, u, 27);
   kSlotTimestamp.Store(base, u, Timestamp(ctx, base));
-  const uint32_t host = LoadU32(base, kSessionHostHolder);
+  const uint32_t host = LoadU32(base, front_end_manager::kEventRecordHolder);
   const bool from_host = main_game::kUploadIdFromRecord.Load(base, G) != 0 && host != 0;
   kSlotPlayerId.Store(base, u, LoadU64(base, from_host ? host + 24 : kPlayerIdDefault));
   kSlotWord30A8.Store(base, u, LoadU32(base, kUploadWordSource));

@@ -3,6 +3,7 @@
 // accessors, and forwarders to the C runtime's heap.
 #include <cstring>
 
+#include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -14,7 +15,6 @@ using namespace rex;
 namespace {
 
 constexpr uint32_t kZeroConstant = 0x82000B30;
-constexpr uint32_t kSystemFunctionTable = 0x82D1332C;
 constexpr uint32_t kDestroyedClassTable = 0x82045A0C;
 
 // Audio slot block: 32 slots of 696 bytes from +135060 of the audio object; bit 0 of the u16 at
@@ -92,7 +92,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A850) {
 }
 
 // The table of system functions that the system services save and replace.
-PPC_FUNC_IMPL(__imp__sub_8234A870) { ctx.r3.u64 = kSystemFunctionTable; }
+PPC_FUNC_IMPL(__imp__sub_8234A870) { ctx.r3.u64 = presentation::kSystemFunctionTable; }
 
 // Clears bits 0, 1 and 17 of the word +12 of a record (r3).
 PPC_FUNC_IMPL(__imp__sub_8234A890) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "game/core/main_game_object.h"
+#include "game/core/profile_save_fields.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
 
@@ -29,8 +30,6 @@ constexpr uint32_t kLevelPhase12 = 0x8200ED80;
 constexpr uint32_t kLevelPhase14 = 0x8201309C;
 constexpr uint32_t kLevelFinal = 0x8202C4F8;
 
-constexpr uint32_t kSharedRecordA = 0x82823328;
-constexpr uint32_t kSharedRecordAHolder = 0x82824E40;
 constexpr uint32_t kAudioStartedWord = 0x826798DC;
 constexpr uint32_t kRegistryEntryName = 0x82017194;
 constexpr uint32_t kRaceWorldVariables = 0x8276F8E8;
@@ -229,8 +228,8 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
     case 10:
       if (!Ready(ctx, base, sub_82184970, kFrameRenderer)) return false;
       if (NoCachingTest(ctx, base)) {
-        Call(ctx, base, sub_821016C8, kSharedRecordA);
-        StoreU32(base, kSharedRecordAHolder, kSharedRecordA);
+        Call(ctx, base, sub_821016C8, profile_save::kProfileSave);
+        StoreU32(base, profile_save::kCurrentProgressBlock, profile_save::kProfileSave);
       }
       next(11);
       DrawLoadingScreen(ctx, base, kLevelZero);

@@ -151,4 +151,23 @@ void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length, u
   sub_8210D978(ctx, base);
 }
 
+void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons) {
+  ShowSlotText(ctx, base, s, text);
+  SetLabelSlots(ctx, base, s, buttons);
+  kMessageChanged.Store(base, s, 1);
+}
+
+void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons) {
+  ClearMessage(ctx, base, s);
+  ShowSlotText(ctx, base, s, text);
+  SetLabelSlots(ctx, base, s, buttons);
+}
+
+void ToDisplayName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t i, uint32_t slot) {
+  ctx.r3.u64 = SlotText(base, s, slot);
+  ctx.r4.u64 = DisplayNameRecord(base, s, i);
+  ctx.r5.u64 = 64;
+  sub_82361BD8(ctx, base);
+}
+
 }  // namespace storage

@@ -5,14 +5,21 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/core/main_game_object.h"
 #include "game/core/storage_system.h"
 #include "rex/ppc/context.h"
 
 namespace storage {
 
-constexpr uint32_t kTextTable = 0x82825BD0;   // `TextTableObject`
+using main_game::kTextTable;                  // `TextTableObject`
 constexpr uint32_t kEmptyText = 0x82010E58;   // the empty string of the game image
 constexpr int32_t kNoAnswer = -1;
+
+// The console keyboard of the profile tasks: id strings of its texts and its callback.
+constexpr uint32_t kProfileKeyboardDescriptionId = 0x82013008;
+constexpr uint32_t kProfileKeyboardTitleId = 0x82012FEC;
+constexpr uint32_t kProfileKeyboardDefaultId = 0x82013028;
+constexpr uint32_t kProfileKeyboardCallback = 0x82106160;
 
 // The UTF-16 text address in slot `slot` of `StorageTextTable` (0 when the slot has none).
 uint32_t SlotText(const uint8_t* base, uint32_t s, uint32_t slot);
@@ -31,6 +38,15 @@ void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t 
 void SetLabelSlots(PPCContext& ctx, uint8_t* base, uint32_t s, std::initializer_list<uint32_t> slots);
 // Puts the text of one slot into the message text as UTF-8 and marks the message changed.
 void ShowSlotText(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t slot);
+// Shows one slot's text as a question with the labels of the given slots and marks the
+// message changed.
+void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons);
+// Clears the message block, then shows one slot's text with the labels of the given slots.
+void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons);
+// Puts the text of one slot into the manager's display-name record of profile slot i.
+void ToDisplayName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t i, uint32_t slot);
+// The `ProfileSlot` of profile slot i in the profile content.
+inline uint32_t SlotRecord(uint32_t s, uint32_t i) { return s + kProfileContent + kProfileSlotSize * i; }
 // Puts a UTF-16 text into a UTF-8 buffer (emptied first; left empty when the text is 0).
 void ToUtf8(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t dest, uint32_t size);
 // Takes the player's answer: kNoAnswer while the menus have not taken the buttons or no

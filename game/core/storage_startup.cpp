@@ -2,6 +2,7 @@
 // working one (content strings, the manager's own start-up, the localised texts, the manager's
 // content records, an optional first device operation) and creates the storage worker thread.
 // Also the text reload request of the language component.
+#include "game/core/main_game_object.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/kernel/critical_section.h"
@@ -61,7 +62,6 @@ constexpr uint32_t kWorkerHardwareThread = 5;
 
 // The text table's loader restart.
 constexpr uint32_t kLoaderRestart = 10;
-constexpr uint32_t kFrameworkServices = 0x825EACE8;
 constexpr uint32_t kTextCodes = 0x82012F68;
 
 void CopyBytes(uint8_t* base, uint32_t dest, uint32_t src, uint32_t size) {
@@ -244,7 +244,7 @@ PPC_FUNC_IMPL(__imp__sub_82116348) {
   if (ctx.r3.u32 == 0) return;
   StoreU32(base, table, kLoaderRestart);
   for (uint32_t i = 0; i < 2; ++i) {
-    ctx.r3.u64 = kFrameworkServices;
+    ctx.r3.u64 = main_game::kFrameworkServices;
     ctx.r4.u64 = LoadU32(base, kTextCodes + 4 * i);
     ctx.r5.u64 = 0;
     sub_8210D230(ctx, base);

@@ -2,12 +2,15 @@
 // the end of the previous frame, with lost-controller and system-interface checks between steps.
 #include "game/core/frame_body.h"
 #include "game/core/main_game_object.h"
+#include "game/core/state_image_control_fields.h"
+#include "game/core/net_session_fields.h"
 #include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace main_game;
+using namespace net_session;
 
 namespace {
 // `RaceWorldBlock` fields.
@@ -28,7 +31,6 @@ constexpr rex::Field<uint32_t> kFlowWordAFC{0xAFC};
 // The component of the online flow during which the system interface may pause the game.
 constexpr uint64_t kInGameComponentKey = 0x94483A2578410651ull;
 
-constexpr uint32_t kBonusStepRecord = 0x8281FA54;
 constexpr uint32_t kSoundObject = 0x82687808;
 
 void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
@@ -196,7 +198,7 @@ void RunWorldState(PPCContext& ctx, uint8_t* base, uint32_t g) {
   ctx.r5.u64 = pause ? 1 : 0;
   sub_82363E58(ctx, base);
 
-  Call(ctx, base, sub_820F9CB0, kBonusStepRecord);
+  Call(ctx, base, sub_820F9CB0, state_image::kStateImageControl);
   if (ctx.r3.u8 != 0 && kWorldByte25BFFB.Load(base, w) != 0) kStepCount.Store(base, g, kStepCount.Load(base, g) + 2);
 
   {

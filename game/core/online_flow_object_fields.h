@@ -1,0 +1,16 @@
+// `OnlineFlowObject` (guest 0x82A59E98, main_game::kOnlineFlowObject): the online front-end
+// subsystem (50) owns the record; this header gives the core code one name for the members it
+// reaches.
+#pragma once
+
+#include <cstdint>
+
+namespace online_flow {
+
+// The member +8376: the storage-task state record (the state with key 0x961F6FC6E7B8F9FF).
+// Also called the online flow record.
+constexpr uint32_t kStorageTaskState = 0x82A5BF50;
+// Its word +24, the task kind (also called the online flow mode).
+constexpr uint32_t kStorageTaskKind = kStorageTaskState + 24;   // 0x82A5BF68
+
+}  // namespace online_flow
