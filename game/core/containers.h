@@ -3,13 +3,13 @@
 // big-endian; every routine takes guest addresses.
 #pragma once
 
+#include "game/image_constants.h"
+
 #include <cstdint>
 
 namespace containers {
 
 // Image constants shared by these routines: the zero and the unit of their float arithmetic.
-constexpr uint32_t kZeroConstant = 0x82000B30;
-constexpr uint32_t kOneConstant = 0x82000B34;
 
 // `ByteBufferCursor` (24 bytes; the state stream calls it its write buffer): transfers either fit
 // whole or are refused and remembered in the overflow flag.

@@ -2,6 +2,7 @@
 // each brings the front end back up, resumes the race set-up and music, sets up player 0's
 // input and view 0, and finally names the game mode to follow. A step that must wait returns 0
 // and runs again from its beginning on the next call; 1 means finished (or nothing to do).
+#include "game/image_constants.h"
 #include "game/core/front_end_manager_fields.h"
 #include "game/core/main_game_object.h"
 #include "game/core/net_session_fields.h"
@@ -37,7 +38,6 @@ constexpr uint32_t kHudRecord = 0x82A51300;
 constexpr uint32_t kHudValueWord = 0x82A51BA8;
 constexpr uint32_t kReturnFloatWord = 0x825E7E40;
 constexpr uint32_t kReturnFloat = 0x8200D098;
-constexpr uint32_t kLevelZero = 0x82000B30;
 
 // Race records of the session players, and the fields that bind the two.
 constexpr uint32_t kRaceRecords = 0x82CFFB60;
@@ -291,7 +291,7 @@ PPC_FUNC_IMPL(__imp__sub_82119480) {
         state(8);
         kOfflineReturnState.Store(base, mode, 0);
         MarkSessionPlayers(ctx, base);
-        kSessionFloat3CAC8.Store(base, kNetSession, LoadF32(base, kLevelZero));
+        kSessionFloat3CAC8.Store(base, kNetSession, LoadF32(base, image::kZeroFloat));
         state(9);
         break;
       case 9:

@@ -2,6 +2,7 @@
 // into a known state before the start-up step, and the text table's first set-up.
 #include <initializer_list>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/profile_save_fields.h"
 #include "game/core/state_image_control_fields.h"
@@ -16,9 +17,7 @@ namespace {
 // Image constants.
 constexpr uint32_t kStepLength50Hz = 0x8200F9A8;
 constexpr uint32_t kStepLength60Hz = 0x8201346C;
-constexpr uint32_t kZero = 0x82000B30;
 constexpr uint32_t kStartupTextFormat = 0x82013410;
-constexpr uint32_t kStartupTextArgument = 0x82010E58;
 
 // Global records set up here.
 constexpr uint32_t kGlobalZeroWordsA = 0x82821718;   // 12 words := 0
@@ -85,7 +84,7 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   Call(ctx, base, sub_82363B40, fifty ? 50 : 60);
   ctx.r3.u64 = g + kStepTimer;
   ctx.f1.f64 = LoadF32(base, fifty ? kStepLength50Hz : kStepLength60Hz);
-  ctx.f2.f64 = LoadF32(base, kZero);
+  ctx.f2.f64 = LoadF32(base, image::kZeroFloat);
   sub_82363D80(ctx, base);
 
   kByte8C.Store(base, g, 0);
@@ -181,7 +180,7 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   ctx.r3.u64 = g + kStartupText;
   ctx.r4.u64 = kStartupTextSize;
   ctx.r5.u64 = kStartupTextFormat;
-  ctx.r6.u64 = kStartupTextArgument;
+  ctx.r6.u64 = image::kEmptyText;
   sub_8259DA78(ctx, base);
 }
 

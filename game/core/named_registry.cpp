@@ -1,5 +1,6 @@
 // The named-variable registry: the name hash, keys of three-part names, registration, lookup and
 // removal by address, stored values and name switches from the installed value blocks.
+#include "game/image_constants.h"
 #include "game/core/named_registry.h"
 
 #include <cstring>
@@ -280,7 +281,7 @@ PPC_FUNC_IMPL(__imp__sub_823514F8) {
 // Registers a float variable: f1 for +8, f2 for +4; a range unless both equal the image's zero.
 PPC_FUNC_IMPL(__imp__sub_82351720) {
   const double f1 = ctx.f1.f64, f2 = ctx.f2.f64;
-  const float zero = rex::LoadF32(base, kZeroConstant);
+  const float zero = rex::LoadF32(base, image::kZeroFloat);
   Registration r{ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u8, 2,
                  static_cast<uint8_t>(rex::ppc::StackArgU32(ctx, base, 9)), FloatBits(f1), FloatBits(f2), false};
   r.ranged = !(static_cast<float>(f1) == zero && static_cast<float>(f2) == zero);

@@ -3,6 +3,8 @@
 // them. Records in guest memory, big-endian.
 #pragma once
 
+#include "game/image_constants.h"
+
 #include <cstdint>
 
 namespace named_registry {
@@ -14,7 +16,6 @@ constexpr uint32_t kWord14CFC = 0x82D14CFC;
 constexpr uint32_t kHashTable = 0x82697398;
 constexpr uint32_t kSeparatorText = 0x820442D0;
 // The zero of float ranges.
-constexpr uint32_t kZeroConstant = 0x82000B30;
 
 // `NamedVariableRegistry`.
 constexpr uint32_t kClassTable = 0;

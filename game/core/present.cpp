@@ -3,6 +3,7 @@
 // full-size render target current, and present through two alternating front-buffer textures.
 #include <algorithm>
 
+#include "game/image_constants.h"
 #include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -33,7 +34,7 @@ void Resolve(PPCContext& ctx, uint8_t* base, uint32_t flags, uint32_t rect, uint
   ctx.r8.u64 = 0;
   ctx.r9.u64 = 0;
   ctx.r10.u64 = 0;
-  ctx.f1.f64 = LoadF32(base, kZeroConstant);
+  ctx.f1.f64 = LoadF32(base, image::kZeroFloat);
   sub_82387920(ctx, base);
 }
 
@@ -71,7 +72,7 @@ PPC_FUNC_IMPL(__imp__sub_8234ACC8) {
   ctx.r7.u64 = 0;
   ctx.r8.u64 = 0;
   ctx.r9.u64 = 0;
-  ctx.f1.f64 = LoadF32(base, kZeroConstant);
+  ctx.f1.f64 = LoadF32(base, image::kZeroFloat);
   D3DDevice_BeginTiling(ctx, base);
   SelectTiles(ctx, base, 0);
 }
@@ -137,7 +138,7 @@ PPC_FUNC_IMPL(__imp__sub_8234ADE8) {
   ctx.r7.u64 = 0;
   ctx.r8.u64 = 0;
   ctx.r9.u64 = 0;
-  ctx.f1.f64 = LoadF32(base, kOneConstant);
+  ctx.f1.f64 = LoadF32(base, image::kOneFloat);
   D3DDevice_EndTiling(ctx, base);
 }
 

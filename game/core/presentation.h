@@ -3,13 +3,13 @@
 // big-endian.
 #pragma once
 
+#include "game/image_constants.h"
+
 #include <cstdint>
 
 namespace presentation {
 
 // Image constants: the zero and the unit of the float arithmetic.
-constexpr uint32_t kZeroConstant = 0x82000B30;
-constexpr uint32_t kOneConstant = 0x82000B34;
 
 // `PresentState` (the global record at 0x82697100).
 constexpr uint32_t kPresentState = 0x82697100;

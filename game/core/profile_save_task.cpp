@@ -4,6 +4,7 @@
 // the slot descriptions the slot choice shows.
 #include <cstring>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/online_flow_object_fields.h"
 #include "game/core/sign_in_watcher.h"
@@ -42,7 +43,7 @@ bool ParentWaits(const uint8_t* base, uint32_t s) {
 
 void EmptyAllSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
   for (uint32_t i = 0; i < 3; ++i) {
-    CopyText(ctx, base, s + kSlotNames + 64 * i, kEmptyText, 64);
+    CopyText(ctx, base, s + kSlotNames + 64 * i, image::kEmptyText, 64);
     StoreU8(base, s + kSlotInUse + i, 0);
     ToDisplayName(ctx, base, s, i, 69);
   }

@@ -3,6 +3,7 @@
 // sort-mode change and the end of the pending mode after a content save.
 #include <cstring>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/net_session_fields.h"
 #include "game/core/sign_in_watcher.h"
@@ -19,7 +20,6 @@ namespace {
 using sign_in::kWatcher;
 constexpr uint32_t kOwnListingDone = 0x82109760;
 constexpr uint32_t kOwnListingRoutine = 0x82109198;
-constexpr uint32_t kEmptyText = 0x82010E58;
 
 uint32_t CurrentUser(const uint8_t* base) { return sign_in::kCurrentUser.Load(base, kWatcher); }
 
@@ -131,7 +131,7 @@ PPC_FUNC_IMPL(__imp__sub_82119AC8) {
     StoreU32(base, x + kSlotOrder + 4 * count, count);
     kSlotCount.Store(base, x, count + 1);
     ctx.r3.u64 = slot + kReplaySlotSize;
-    ctx.r4.u64 = kEmptyText;
+    ctx.r4.u64 = image::kEmptyText;
     sub_82112520(ctx, base);
     result = slot + kReplaySlotSize;
   } else if (!ok && kind == 5) {

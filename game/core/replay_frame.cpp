@@ -3,6 +3,7 @@
 // sign-in and of posted store results; the online menus start its actions on a list position.
 #include <cstring>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/state_image_control_fields.h"
 #include "game/core/online_flow_object_fields.h"
@@ -23,7 +24,6 @@ constexpr uint32_t kEntryRequestDone = 0x82113220;
 constexpr uint32_t kStoreListDone = 0x82112BD0;
 constexpr uint32_t kEntryFetched = 0x82113190;
 constexpr uint32_t kUploadQueued = 0x82109438;
-constexpr uint32_t kEmptyText = 0x82010E58;
 constexpr uint32_t kStoreCountLimit = 5;
 constexpr uint32_t kQueueLimit = 3;
 constexpr uint32_t kListRefreshKind = 8;
@@ -370,7 +370,7 @@ PPC_FUNC_IMPL(__imp__sub_82119F98) {
   sub_82108D00(ctx, base);
   const uint32_t e = ctx.r3.u32;
   ctx.r3.u64 = e + kSlotDescription;
-  ctx.r4.u64 = kEmptyText;
+  ctx.r4.u64 = image::kEmptyText;
   ctx.r5.u64 = 128;
   sub_8259D2A0(ctx, base);
   ctx.r3.u64 = x;

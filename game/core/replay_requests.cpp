@@ -3,6 +3,7 @@
 // a fetched record list and the upload record to the network layer. Nothing here waits.
 #include <algorithm>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/online_flow_object_fields.h"
 #include "game/core/net_session_fields.h"
@@ -21,7 +22,6 @@ constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t kRequestTable = 0x825E7E60;   // 8-byte entries, kinds 0 to 8
 constexpr uint32_t kLastKind = 8;
 constexpr uint32_t kSelectionId = 0x820133F0;
-constexpr uint32_t kEmptyText = 0x82010E58;
 constexpr uint32_t kListingReply = 0x8211C520;
 constexpr uint32_t kLoginFetchDone = 0x821199E0;
 // Sources of the player id of the upload record.
@@ -232,7 +232,7 @@ PPC_FUNC_IMPL(__imp__sub_8211C808) {
   StoreU8(base, u + kSlotDescription, 0);
   StoreU8(base, u + kSlotFrontEndRecord, 0);
   ctx.r3.u64 = u + kSlotDescription;
-  ctx.r4.u64 = kEmptyText;
+  ctx.r4.u64 = image::kEmptyText;
   ctx.r5.u64 = 128;
   sub_8259D2A0(ctx, base);
 

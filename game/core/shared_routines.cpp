@@ -3,6 +3,7 @@
 // accessors, and forwarders to the C runtime's heap.
 #include <cstring>
 
+#include "game/image_constants.h"
 #include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
@@ -14,7 +15,6 @@ using namespace rex;
 
 namespace {
 
-constexpr uint32_t kZeroConstant = 0x82000B30;
 constexpr uint32_t kDestroyedClassTable = 0x82045A0C;
 
 // Audio slot block: 32 slots of 696 bytes from +135060 of the audio object; bit 0 of the u16 at
@@ -55,7 +55,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A2A8) {
   float value = static_cast<float>(ctx.f1.f64);
   const uint32_t bits = ctx.r4.u8;
   const bool is_signed = ctx.r5.u8 != 0;
-  const bool negative = value < LoadF32(base, kZeroConstant);
+  const bool negative = value < LoadF32(base, image::kZeroFloat);
   if (negative) value = -value;
   const int32_t whole = ppc::TruncToS32(value);
   const float fraction = value - static_cast<float>(whole);
@@ -179,8 +179,8 @@ PPC_FUNC_IMPL(__imp__sub_8234A4C0) {
 
 // Float pair: reset (r3), accumulate (r3, f1, f2), read the second (f1).
 PPC_FUNC_IMPL(__imp__sub_82351938) {
-  StoreU32(base, ctx.r3.u32, LoadU32(base, kZeroConstant));
-  StoreU32(base, ctx.r3.u32 + 4, LoadU32(base, kZeroConstant));
+  StoreU32(base, ctx.r3.u32, LoadU32(base, image::kZeroFloat));
+  StoreU32(base, ctx.r3.u32 + 4, LoadU32(base, image::kZeroFloat));
 }
 PPC_FUNC_IMPL(__imp__sub_82351950) {
   const uint32_t pair = ctx.r3.u32;

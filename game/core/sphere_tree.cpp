@@ -3,6 +3,7 @@
 // without testing each. Pending (flat) members are visited from their own list.
 #include <cmath>
 
+#include "game/image_constants.h"
 #include "game/core/containers.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -52,7 +53,7 @@ float Distance(const uint8_t* base, uint32_t a, uint32_t b) {
 bool SetSlack(uint8_t* base, uint32_t child, float parent_radius) {
   float s = parent_radius - Radius(base, child);
   const bool negligible = LoadF32(base, kSlackLower) <= s && s <= LoadF32(base, kSlackUpper);
-  if (negligible) s = LoadF32(base, kZeroConstant);
+  if (negligible) s = LoadF32(base, image::kZeroFloat);
   StoreF32(base, child + kSphereSlack, s * s);
   return negligible;
 }
@@ -298,12 +299,12 @@ PPC_FUNC_IMPL(__imp__sub_82347D88) {
 PPC_FUNC_IMPL(__imp__sub_8234BA38) {
   const uint32_t tree = ctx.r3.u32, node = ctx.r4.u32;
   const uint32_t children = node + kSphereChildren;
-  const float zero = LoadF32(base, kZeroConstant);
+  const float zero = LoadF32(base, image::kZeroFloat);
   float sum[3] = {zero, zero, zero};
   for (uint32_t cell = Next(base, children); cell != children; cell = Next(base, cell)) {
     for (int i = 0; i < 3; ++i) sum[i] = sum[i] + LoadF32(base, cell - kSphereLink + 4 * i);
   }
-  const float factor = LoadF32(base, kOneConstant) / static_cast<float>(ChildCount(base, node));
+  const float factor = LoadF32(base, image::kOneFloat) / static_cast<float>(ChildCount(base, node));
   float centre[3];
   for (int i = 0; i < 3; ++i) centre[i] = sum[i] * factor;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
 #include "skarvel_pch.h"
@@ -22,7 +23,6 @@ constexpr rex::Field<int32_t> kPendingCount{1376};
 constexpr rex::Field<int32_t> kReportCount{1380};
 // Refinement constants of the game data.
 constexpr uint32_t kRefineScale = 0x8202C4E0;
-constexpr uint32_t kRefineOne = 0x82000B34;
 
 struct V3 {
   float x, y, z;
@@ -89,7 +89,7 @@ PPC_FUNC_IMPL(__imp__sub_820A4800) {
   const uint32_t batch = ctx.r3.u32;
   const int32_t n = kPendingCount.Load(base, batch);
   const float k1 = LoadF32(base, kRefineScale);
-  const float k2 = LoadF32(base, kRefineOne);
+  const float k2 = LoadF32(base, image::kOneFloat);
   uint32_t result = 0;
   if (n > 0) {
     const uint32_t slots = n >= 5 ? 8 : 4;

@@ -3,6 +3,7 @@
 // phase by phase. A phase that must wait returns 0 and runs again on the next call.
 #include <initializer_list>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/profile_save_fields.h"
 #include "rex/memory/be.h"
@@ -25,7 +26,6 @@ constexpr uint32_t kFile1Code = 39;
 constexpr uint32_t kFile2Code = 14;
 constexpr uint32_t kFile5Code = 12;
 // Loading-screen levels of the game image.
-constexpr uint32_t kLevelZero = 0x82000B30;
 constexpr uint32_t kLevelPhase12 = 0x8200ED80;
 constexpr uint32_t kLevelPhase14 = 0x8201309C;
 constexpr uint32_t kLevelFinal = 0x8202C4F8;
@@ -232,7 +232,7 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
         StoreU32(base, profile_save::kCurrentProgressBlock, profile_save::kProfileSave);
       }
       next(11);
-      DrawLoadingScreen(ctx, base, kLevelZero);
+      DrawLoadingScreen(ctx, base, image::kZeroFloat);
       [[fallthrough]];
     case 11:
       if (static_cast<int32_t>(LoadU32(base, kAudioStartedWord)) <= 0) Call(ctx, base, sub_822CBEB8, kAudioManager);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/storage_system.h"
 #include "rex/ppc/context.h"
@@ -12,7 +13,6 @@
 namespace storage {
 
 using main_game::kTextTable;                  // `TextTableObject`
-constexpr uint32_t kEmptyText = 0x82010E58;   // the empty string of the game image
 constexpr int32_t kNoAnswer = -1;
 
 // The console keyboard of the profile tasks: id strings of its texts and its callback.

@@ -2,6 +2,7 @@
 // working one (content strings, the manager's own start-up, the localised texts, the manager's
 // content records, an optional first device operation) and creates the storage worker thread.
 // Also the text reload request of the language component.
+#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/storage_messages.h"
 #include "game/core/storage_system.h"
@@ -54,7 +55,6 @@ constexpr uint32_t kImageWord0 = kProfileImageRecord;
 constexpr uint32_t kImageByte8 = kProfileImageRecord + 8;
 constexpr uint32_t kImageWord12 = kProfileImageRecord + 12;
 constexpr uint32_t kImageWord16 = kProfileImageRecord + 16;
-constexpr uint32_t kImageStartValue = 0x82000B30;
 
 constexpr uint32_t kWorkerEntry = 0x82110A80;
 constexpr uint32_t kCreateSuspended = 4;
@@ -73,7 +73,7 @@ uint32_t Accessor(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* f, uint64
 }
 
 void BeginState(PPCContext& ctx, uint8_t* base, uint32_t s) {
-  for (uint32_t dest : kContentStrings) CopyText(ctx, base, s + dest, kEmptyText, kContentStringSize);
+  for (uint32_t dest : kContentStrings) CopyText(ctx, base, s + dest, image::kEmptyText, kContentStringSize);
   for (uint32_t i = 0; i < 3; ++i) StoreU8(base, s + kSlotInUse + i, 0);
   CopyBytes(base, s + kFileNameBase1, kBase1Source, 16);
   CopyBytes(base, s + kFileNameBase2, kBase2Source, 10);
@@ -84,7 +84,7 @@ void ResetState(uint8_t* base, uint32_t s) {
   kTaskKind.Store(base, s, 0);
   StoreU32(base, kImageWord0, 0);
   StoreU8(base, kImageByte8, 1);
-  const uint32_t start = LoadU32(base, kImageStartValue);
+  const uint32_t start = LoadU32(base, image::kZeroFloat);
   StoreU32(base, kImageWord12, start);
   StoreU32(base, kImageWord16, start);
 }

@@ -1,6 +1,7 @@
 // Applying a view: the view matrix from the camera transform, the projection matrix from the
 // view's parameters, their product, the viewport of the view's first region, and the current
 // view in the presentation record.
+#include "game/image_constants.h"
 #include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -17,8 +18,8 @@ uint32_t Element(uint32_t matrix, uint32_t row, uint32_t column) { return matrix
 PPC_FUNC_IMPL(__imp__sub_8234B0C8) {
   const uint32_t view = ctx.r3.u32;
   const uint32_t ps = kPresentState;
-  const float k0 = LoadF32(base, kZeroConstant);
-  const float k1 = LoadF32(base, kOneConstant);
+  const float k0 = LoadF32(base, image::kZeroFloat);
+  const float k1 = LoadF32(base, image::kOneFloat);
 
   // The camera transform: rows 0 to 2 its axes, row 3 its position.
   const uint32_t camera = LoadU32(base, view + kViewTransform) + kTransformCopy;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/image_constants.h"
 #include "game/core/presentation.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
@@ -37,7 +38,7 @@ uint32_t GiveBackRecord(uint8_t* base, const FixedPool& pool, uint32_t address) 
 
 // The depth scale and offset of a view from its near and far distances.
 void UpdateDepthTerms(uint8_t* base, uint32_t view) {
-  const float one = LoadF32(base, kOneConstant);
+  const float one = LoadF32(base, image::kOneFloat);
   const float n = LoadF32(base, view + kViewNear);
   const float f = LoadF32(base, view + kViewFar);
   float a, b;
@@ -107,7 +108,7 @@ PPC_FUNC_IMPL(__imp__sub_8234ABC0) {
   const uint32_t view = ctx.r3.u32, extents = ctx.r4.u32;
   StoreU32(base, view + kViewExtentX, LoadU32(base, extents));
   StoreU32(base, view + kViewExtentY, LoadU32(base, extents + 4));
-  const float one = LoadF32(base, kOneConstant);
+  const float one = LoadF32(base, image::kOneFloat);
   StoreF32(base, view + kViewScaleX, one / LoadF32(base, view + kViewExtentX));
   StoreF32(base, view + kViewScaleY, one / LoadF32(base, view + kViewExtentY));
 }

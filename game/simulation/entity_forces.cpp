@@ -1,5 +1,6 @@
 // Rigid-body entities: forces applied at a point, inverse inertia from the box and mass, and
 // the one-time activation.
+#include "game/image_constants.h"
 #include "game/simulation/sim_entity.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -10,8 +11,6 @@ using namespace sim_entity;
 namespace {
 // Image constants.
 constexpr uint32_t kInertiaFactor = 0x8203EF9C;
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kActivationParamA = 0x825F8FE4;
 constexpr uint32_t kActivationParamB = 0x825F8FEC;
 // The two counter records of the camera side that every activated entity is added to.
@@ -56,8 +55,8 @@ PPC_FUNC_IMPL(__imp__sub_8226E7D8) {
   const float ixx = km * (dy * dy + dz * dz);
   const float iyy = km * (dx * dx + dz * dz);
   const float izz = km * (dx * dx + dy * dy);
-  const float one = LoadF32(base, kOne);
-  const float zero = LoadF32(base, kZero);
+  const float one = LoadF32(base, image::kOneFloat);
+  const float zero = LoadF32(base, image::kZeroFloat);
 
   const uint32_t inertia = entity + kBodyInverseInertia;
   StoreF32(base, inertia + 0, one / ixx);

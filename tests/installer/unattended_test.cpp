@@ -249,9 +249,16 @@ TEST_F(UnattendedTest, RefusesWithoutTheDiscChecksums) {
   EXPECT_FALSE(QFileInfo::exists(install_ + "/install.log"));
 }
 
-// The program itself, for what only its command line and exit status show.
+// The program itself, for what only its command line and exit status show. It runs from a copy
+// in the test's own folder, so the payload folders it looks for beside itself are the test's.
 class ProgramTest : public ::testing::Test {
  protected:
+  ProgramTest() {
+    QDir().mkpath(dir_.filePath(QStringLiteral("bin")));
+    installer_ = dir_.filePath(QStringLiteral("bin/morvane-installer"));
+    QFile::copy(QStringLiteral(MORVANE_INSTALLER_BIN), installer_);
+  }
+
   Outcome Start(const QStringList& arguments, const QString& payload) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -261,7 +268,7 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("MORVANE_PAYLOAD"), payload);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(MORVANE_INSTALLER_BIN), arguments);
+    program.start(installer_, arguments);
     Outcome run;
     if (!program.waitForFinished(30000)) return run;
     run.status = program.exitCode();
@@ -277,6 +284,7 @@ class ProgramTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QTemporaryDir runtime_;  // made for the owner only, as Qt wants it
+  QString installer_;
 };
 
 TEST_F(ProgramTest, RefusalsGoToStandardErrorWithStatusOne) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/image_constants.h"
 #include "game/core/named_registry.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -25,7 +26,7 @@ class RegistryTest : public GuestTest {
     // A hash table simple enough to follow by hand: word i = i * 0x01000001.
     for (uint32_t i = 0; i < 256; ++i) PlaceU32(kHashTable + 4 * i, i * 0x01000001u);
     PlaceBytes(kSeparatorText, "/", 2);
-    PlaceF32(kZeroConstant, 0.0f);
+    PlaceF32(image::kZeroFloat, 0.0f);
     holder = Alloc(kRegistrySize + 16);
     registry = holder + 4;
     table = Alloc(16);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/image_constants.h"
 #include "game/core/presentation.h"
 #include "sdk/d3d_runtime.h"
 #include "skarvel_pch.h"
@@ -63,8 +64,8 @@ class PresentationTest : public GuestTest {
  protected:
   const uint32_t ps = kPresentState;
   PresentationTest() {
-    PlaceF32(kZeroConstant, 0.0f);
-    PlaceF32(kOneConstant, 1.0f);
+    PlaceF32(image::kZeroFloat, 0.0f);
+    PlaceF32(image::kOneFloat, 1.0f);
     PlaceU32(ps + kDevice, kDeviceAddress);
   }
   void Rect(uint32_t at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -113,7 +114,7 @@ TEST_F(PresentationTest, TiledPassBeginBindsTheTileSurfacesAndStartsTiling) {
   PlaceU32(ps + kTileColourSurface, 0x1111);
   PlaceU32(ps + kTileDepthSurface, 0x2222);
   ThreeTiles(1280);
-  PlaceF32(kZeroConstant, 0.25f);
+  PlaceF32(image::kZeroFloat, 0.25f);
   CallOrder order;
   GuestDouble target(kSetRenderTarget, order.Recorder("target"));
   GuestDouble depth(kSetDepthStencil, order.Recorder("depth"));
@@ -139,7 +140,7 @@ TEST_F(PresentationTest, TiledPassBeginBindsTheTileSurfacesAndStartsTiling) {
 TEST_F(PresentationTest, TileResolveClipsEachTileToTheArea) {
   ThreeTiles(1280);
   PlaceU32(ps + kSceneTexture, 0x5CE0);
-  PlaceF32(kOneConstant, 0.75f);
+  PlaceF32(image::kOneFloat, 0.75f);
   const uint32_t request = Alloc(0x28);
   PlaceU32(request + 0, 0xA001);
   PlaceU32(request + kResolveDepthDestination, 0xD000);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/image_constants.h"
 #include "game/core/containers.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -29,8 +30,8 @@ class SphereTreeTest : public GuestTest {
   uint32_t nodes = 0;
 
   SphereTreeTest() {
-    PlaceF32(kZeroConstant, 0.0f);
-    PlaceF32(kOneConstant, 1.0f);
+    PlaceF32(image::kZeroFloat, 0.0f);
+    PlaceF32(image::kOneFloat, 1.0f);
     PlaceF32(kLevelMargin, 0.5f);
     PlaceF32(kSlackUpper, 0.001f);
     PlaceF32(kSlackLower, -0.001f);
