@@ -18,6 +18,17 @@ namespace {
 uint32_t Next(const uint8_t* base, uint32_t cell) { return LoadU32(base, cell); }
 uint32_t Prev(const uint8_t* base, uint32_t cell) { return LoadU32(base, cell + 4); }
 
+// Visits each cell of the ring list at `head`; the next cell is read before the visit, so the
+// visit may unlink or move its own cell.
+template <typename Visit>
+void ForEachCell(const uint8_t* base, uint32_t head, Visit visit) {
+  for (uint32_t cell = Next(base, head); cell != head;) {
+    const uint32_t next = Next(base, cell);
+    visit(cell);
+    cell = next;
+  }
+}
+
 void Unlink(uint8_t* base, uint32_t cell) {
   const uint32_t next = Next(base, cell), prev = Prev(base, cell);
   StoreU32(base, prev, next);
@@ -340,29 +351,22 @@ PPC_FUNC_IMPL(__imp__sub_8234BCA0) {
   StoreU32(base, tree + kTreeAllCallback, callback);
   StoreU32(base, tree + kTreeContext, context);
   const uint32_t roots = tree + kTreeRoots;
-  for (uint32_t cell = Next(base, roots); cell != roots;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, roots, [&](uint32_t cell) {
     const uint32_t root = cell - kSphereLink;
     if (ChildCount(base, root) == 0) {
       Call(ctx, base, callback, root, context, 0);
     } else {
-      const uint32_t children = root + kSphereChildren;
-      for (uint32_t c = Next(base, children); c != children;) {
-        const uint32_t after = Next(base, c);
+      ForEachCell(base, root + kSphereChildren, [&](uint32_t child) {
         ctx.r3.u64 = tree;
-        ctx.r4.u64 = c - kSphereLink;
+        ctx.r4.u64 = child - kSphereLink;
         sub_82347F48(ctx, base);
-        c = after;
-      }
+      });
     }
-    cell = next;
-  }
+  });
   const uint32_t pending = tree + kTreePending;
-  for (uint32_t cell = Next(base, pending); cell != pending;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, pending, [&](uint32_t cell) {
     Call(ctx, base, callback, cell - kSphereLink, context, 0);
-    cell = next;
-  }
+  });
 }
 
 // Step of the all-object visit: r3 = tree, r4 = node.
@@ -373,13 +377,11 @@ PPC_FUNC_IMPL(__imp__sub_82347F48) {
     return;
   }
   const uint32_t children = node + kSphereChildren;
-  for (uint32_t cell = Next(base, children); cell != children;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, children, [&](uint32_t cell) {
     ctx.r3.u64 = tree;
     ctx.r4.u64 = cell - kSphereLink;
     sub_82347F48(ctx, base);
-    cell = next;
-  }
+  });
 }
 
 // The first visible-object visit: r3 = tree, r4 = view volume, r5 = callback F, r6 = context.
@@ -390,25 +392,21 @@ PPC_FUNC_IMPL(__imp__sub_8234BD58) {
   StoreU32(base, tree + kTreeContext, context);
   StoreU32(base, tree + kTreeView, view);
   const uint32_t roots = tree + kTreeRoots;
-  for (uint32_t cell = Next(base, roots); cell != roots;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, roots, [&](uint32_t cell) {
     ctx.r3.u64 = tree;
     ctx.r4.u64 = cell - kSphereLink;
     ctx.r5.u64 = 1;
     sub_82347FB0(ctx, base);
-    cell = next;
-  }
+  });
   const uint32_t pending = tree + kTreePending;
-  for (uint32_t cell = Next(base, pending); cell != pending;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, pending, [&](uint32_t cell) {
     const uint32_t member = cell - kSphereLink;
     ctx.r3.u64 = member;
     ctx.r4.u64 = view;
     sub_82359368(ctx, base);
     const uint32_t visibility = ctx.r3.u32;
     if (visibility != 0) Call(ctx, base, callback, member, visibility, context);
-    cell = next;
-  }
+  });
 }
 
 // Step of the first visible-object visit: r3 = tree, r4 = node, r5 = mode (1: test the node;
@@ -428,14 +426,12 @@ PPC_FUNC_IMPL(__imp__sub_82347FB0) {
     return;
   }
   const uint32_t children = node + kSphereChildren;
-  for (uint32_t cell = Next(base, children); cell != children;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, children, [&](uint32_t cell) {
     ctx.r3.u64 = tree;
     ctx.r4.u64 = cell - kSphereLink;
     ctx.r5.u64 = mode;
     sub_82347FB0(ctx, base);
-    cell = next;
-  }
+  });
 }
 
 // Step of the second visible-object visit: r3 = tree, r4 = node, r5 = state (1: test the node).
@@ -459,14 +455,12 @@ PPC_FUNC_IMPL(__imp__sub_82348050) {
   }
   if (ChildCount(base, node) != 0) {
     const uint32_t children = node + kSphereChildren;
-    for (uint32_t cell = Next(base, children); cell != children;) {
-      const uint32_t next = Next(base, cell);
+    ForEachCell(base, children, [&](uint32_t cell) {
       ctx.r3.u64 = tree;
       ctx.r4.u64 = cell - kSphereLink;
       ctx.r5.u64 = state;
       sub_82348050(ctx, base);
-      cell = next;
-    }
+    });
     return;
   }
   Call(ctx, base, LoadU32(base, tree + kTreeVisit2Callback), node, state, record, LoadU32(base, tree + kTreeContext));
@@ -480,25 +474,21 @@ PPC_FUNC_IMPL(__imp__sub_8234BE10) {
   StoreU32(base, tree + kTreeVisit2Callback, callback);
   StoreU32(base, tree + kTreeContext, context);
   const uint32_t roots = tree + kTreeRoots;
-  for (uint32_t cell = Next(base, roots); cell != roots;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, roots, [&](uint32_t cell) {
     ctx.r3.u64 = tree;
     ctx.r4.u64 = cell - kSphereLink;
     ctx.r5.u64 = 1;
     sub_82348050(ctx, base);
-    cell = next;
-  }
+  });
   ppc::GuestStackFrame frame(ctx, base, 48);
   const uint32_t record = frame.local();
   const uint32_t pending = tree + kTreePending;
-  for (uint32_t cell = Next(base, pending); cell != pending;) {
-    const uint32_t next = Next(base, cell);
+  ForEachCell(base, pending, [&](uint32_t cell) {
     const uint32_t member = cell - kSphereLink;
     ctx.r3.u64 = member;
     ctx.r4.u64 = view;
     ctx.r5.u64 = record;
     sub_82354E48(ctx, base);
     if (ctx.r3.u32 != 0) Call(ctx, base, callback, member, record, context);
-    cell = next;
-  }
+  });
 }
