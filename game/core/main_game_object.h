@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/core/net_session_fields.h"
+#include "game/online/net_session_fields.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/field.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "game/core/game_heap.h"
+#include "game/core/platform/game_heap.h"
 #include "rex/memory/memory.h"
 #include "skarvel_pch.h"
 

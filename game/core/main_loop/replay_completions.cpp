@@ -1,0 +1,236 @@
+// The replay manager's completions: the login fetch's completion that starts the listing of
+// the player's own entries, the per-entry report of a publish that fills the replay slots, the
+// sort-mode change and the end of the pending mode after a content save.
+#include <cstring>
+
+#include "game/image_constants.h"
+#include "game/core/main_game_object.h"
+#include "game/online/net_session_fields.h"
+#include "game/core/sign_in_watcher.h"
+#include "game/core/main_loop/replay_manager.h"
+#include "game/core/storage_system.h"
+#include "rex/memory/be.h"
+#include "rex/ppc/call.h"
+#include "skarvel_pch.h"
+
+using namespace rex;
+using namespace replay;
+
+namespace {
+using sign_in::kWatcher;
+constexpr uint32_t kOwnListingDone = 0x82109760;
+constexpr uint32_t kOwnListingRoutine = 0x82109198;
+
+uint32_t CurrentUser(const uint8_t* base) { return sign_in::kCurrentUser.Load(base, kWatcher); }
+
+void CopyBounded(PPCContext& ctx, uint8_t* base, uint32_t dest, uint32_t src, uint32_t count) {
+  ctx.r3.u64 = dest;
+  ctx.r4.u64 = src;
+  ctx.r5.u64 = count;
+  sub_8259D2A0(ctx, base);
+}
+
+void Order(PPCContext& ctx, uint8_t* base, uint32_t x) {
+  ctx.r3.u64 = x;
+  sub_82112610(ctx, base);
+}
+
+// Fills a prepared slot from a reported entry.
+void FillSlot(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t slot, uint32_t text, uint32_t entry,
+              uint16_t value) {
+  const uint8_t entry_kind = LoadU8(base, entry + 0x35);
+  ctx.r3.u64 = x + kLoginList;
+  ctx.r4.u64 = entry + 0x24;
+  ctx.r5.u64 = entry_kind;
+  ctx.r6.u64 = entry;
+  sub_82109A70(ctx, base);
+  uint8_t flags = kSlotFlags.Load(base, slot);
+  flags = static_cast<uint8_t>((flags & ~kFlagKnown) | (ctx.r3.u32 != 0 ? kFlagKnown : 0));
+  kSlotFlags.Store(base, slot, flags);
+  CopyBounded(ctx, base, slot + kSlotDescription, text, 128);
+  kSlotKind.Store(base, slot, entry_kind);
+  CopyBounded(ctx, base, slot + kSlotOwner, entry + 0x24, 16);
+
+  ctx.r3.u64 = kWatcher;
+  ctx.r4.u64 = entry + 0x24;
+  sub_8210D818(ctx, base);
+  if (ctx.r3.u32 != 0) {
+    ctx.r3.u64 = x + kOwnListing;
+    ctx.r4.u64 = slot + kSlotEntryName;
+    sub_821095B0(ctx, base);
+    flags = kSlotFlags.Load(base, slot);
+    flags = static_cast<uint8_t>((flags & ~kFlagOwnListed) | (ctx.r3.u32 != 0 ? kFlagOwnListed : 0));
+    kSlotFlags.Store(base, slot, flags);
+  }
+  ctx.r3.u64 = slot;
+  sub_8215FFB0(ctx, base);
+  kSlotValue.Store(base, slot, value);
+}
+}  // namespace
+
+// Login fetch completion. r3 = status, r5 = the manager.
+PPC_FUNC_IMPL(__imp__sub_821199E0) {
+  const uint32_t x = ctx.r5.u32;
+  const uint32_t list = x + kLoginList;
+  if (ctx.r3.u32 != 0 || kLockerListVersion.Load(base, list) != kLockerVersion) {
+    std::memset(GuestToHost(base, list), 0, kLockerListSize);
+    kLockerListVersion.Store(base, list, kLockerVersion);
+  }
+  const uint32_t own = x + kOwnListing;
+  kListingRoutine.Store(base, own, kOwnListingRoutine);
+  kListingContext.Store(base, own, x);
+  ctx.r3.u64 = net_session::kLockerRequest;
+  ctx.r4.u64 = own + kListingRequest;
+  ctx.r5.u64 = 3;
+  ctx.r6.u64 = kListingId;
+  ctx.r7.u64 = sign_in::CurrentUserName(base);
+  ctx.r8.u64 = kOwnListingDone;
+  ctx.r9.u64 = own;
+  sub_822299A0(ctx, base);
+}
+
+// One reported entry of a publish. r3 = 1 when the report succeeded, r4 = non-zero on the last
+// entry, r5 = the slot the layer holds, r6 = a text, r7 = the entry, r8 = a 16-bit value,
+// r9 = the manager. Returns the slot for the next entry.
+PPC_FUNC_IMPL(__imp__sub_82119AC8) {
+  const bool ok = ctx.r3.u32 != 0;
+  const bool last = ctx.r4.u32 != 0;
+  const uint32_t held = ctx.r5.u32;
+  const uint32_t text = ctx.r6.u32;
+  const uint32_t entry = ctx.r7.u32;
+  const uint16_t value = ctx.r8.u16;
+  const uint32_t x = ctx.r9.u32;
+  const uint32_t count = kSlotCount.Load(base, x);
+  const uint32_t slot = kReplaySlots.Load(base, x) + kReplaySlotSize * count;
+  const uint32_t kind = kRequestKind.Load(base, x);
+  uint32_t result = held;
+
+  bool filled = false;
+  if (ok) {
+    const bool prepared = kSlotPreparedKind.Load(base, slot) == 4 && kSlotPreparedMark.Load(base, slot) == 27;
+    if (prepared) {
+      FillSlot(ctx, base, x, slot, text, entry, value);
+      filled = true;
+    } else {
+      ctx.r3.u64 = x;
+      sub_821091E8(ctx, base);
+      if (ctx.r3.u32 != 0) {
+        kSlotFlags.Store(base, slot, kSlotFlags.Load(base, slot) | kFlagRefreshed);
+        kSlotKind.Store(base, slot, LoadU8(base, entry + 0x35));
+        std::memcpy(GuestToHost(base, slot + kSlotEntryName), GuestToHost(base, entry), 36);
+        filled = true;
+      }
+    }
+  }
+  if (filled) {
+    const uint32_t user = CurrentUser(base);
+    const uint64_t own_id = LoadU64(base, sign_in::UserId(kWatcher, user));
+    if (kind == 2 || kSlotOwnerId.Load(base, slot) == own_id) {
+      CopyBounded(ctx, base, slot + kSlotOwner, sign_in::UserName(kWatcher, user), sign_in::kUserNameSize);
+    }
+    StoreU32(base, x + kSlotOrder + 4 * count, count);
+    kSlotCount.Store(base, x, count + 1);
+    ctx.r3.u64 = slot + kReplaySlotSize;
+    ctx.r4.u64 = image::kEmptyText;
+    sub_82112520(ctx, base);
+    result = slot + kReplaySlotSize;
+  } else if (!ok && kind == 5) {
+    ctx.r3.u64 = x + kLoginList;
+    ctx.r4.u64 = entry + 0x24;
+    ctx.r5.u64 = LoadU8(base, entry + 0x35);
+    ctx.r6.u64 = entry;
+    sub_82113340(ctx, base);
+  }
+
+  if (last) {
+    Order(ctx, base, x);
+    kListChanged.Store(base, x, 1);
+    const uint32_t callback = kOperationCallback.Load(base, x);
+    if (callback != 0) {
+      ctx.r3.u64 = 0;
+      ctx.r4.u64 = kOperationContext.Load(base, x);
+      ppc::CallIndirect(ctx, base, callback);
+    }
+    kOperationState.Store(base, x, 1);
+  }
+  ctx.r3.u64 = result;
+}
+
+// Sort-mode change. r3 = the manager, r4 = 1 for the next mode, else the previous.
+// Returns 1 when the mode changed.
+PPC_FUNC_IMPL(__imp__sub_82119940) {
+  const uint32_t x = ctx.r3.u32;
+  const bool next = ctx.r4.u32 == 1;
+  const uint32_t entry = kKindEntry.Load(base, x);
+  const uint32_t modes = LoadU32(base, entry);
+  const uint32_t n = LoadU32(base, entry + 4);
+  if (n <= 1) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t position = kSortPosition.Load(base, x);
+  uint32_t p;
+  if (next) p = position + 1 >= n ? 0 : position + 1;
+  else p = position == 0 || position > n ? n - 1 : position - 1;
+  kSortPosition.Store(base, x, p);
+  kSortMode.Store(base, x, LoadU32(base, modes + 4 * p));
+  Order(ctx, base, x);
+  ctx.r3.u64 = 1;
+}
+
+// End of the pending mode after a content save. r3 = the manager; returns 0 after a
+// successful save in mode 4, else 1.
+PPC_FUNC_IMPL(__imp__sub_82119E48) {
+  const uint32_t x = ctx.r3.u32;
+  kListChanged.Store(base, x, 1);
+  Order(ctx, base, x);
+  const bool saved = storage::kSaveSucceeded.Load(base, storage::kStorageSystem) != 0;
+  auto end_mode = [&] {
+    ctx.r3.u64 = x;
+    ctx.r4.u64 = 1;
+    sub_82109240(ctx, base);
+  };
+  switch (kPendingMode.Load(base, x)) {
+    case 0:
+      if (!saved) {
+        end_mode();
+      } else if (LoadU32(base, x + kOwnListing) < 3) {
+        ctx.r3.u64 = x;
+        sub_82113070(ctx, base);
+      } else {
+        const uint32_t callback = kOperationCallback.Load(base, x);
+        if (callback != 0) {
+          ctx.r3.u64 = 8;
+          ctx.r4.u64 = kOperationContext.Load(base, x);
+          ppc::CallIndirect(ctx, base, callback);
+        }
+        kModeCallback.Store(base, x, 0);
+      }
+      break;
+    case 4:
+      end_mode();
+      if (saved) {
+        kSavedInMode4.Store(base, x, 1);
+        ctx.r3.u64 = x;
+        sub_82109548(ctx, base);
+        ctx.r3.u64 = 0;
+        return;
+      }
+      break;
+    case 5:
+      if (saved) {
+        ctx.r3.u64 = x;
+        ctx.r4.u64 = kActionSlot.Load(base, x);
+        sub_82113100(ctx, base);
+        kListChanged.Store(base, x, 1);
+      }
+      end_mode();
+      break;
+    case 6:
+      end_mode();
+      break;
+    default:
+      break;
+  }
+  ctx.r3.u64 = 1;
+}

@@ -1,0 +1,217 @@
+// Small routines shared across the game: 16-bit fixed-point packing and unpacking, index arrays
+// shuffled into one cycle, the audio slot block, a float pair, a few record initialisers and
+// accessors, and forwarders to the C runtime's heap.
+#include <cstring>
+
+#include "game/image_constants.h"
+#include "game/core/presentation.h"
+#include "rex/memory/be.h"
+#include "rex/ppc/arith.h"
+#include "rex/ppc/call.h"
+#include "sdk/graphics/d3d_runtime.h"
+#include "skarvel_pch.h"
+
+using namespace rex;
+
+namespace {
+
+constexpr uint32_t kDestroyedClassTable = 0x82045A0C;
+
+// Audio slot block: 32 slots of 696 bytes from +135060 of the audio object; bit 0 of the u16 at
+// slot +46 marks a slot in use.
+constexpr uint32_t kAudioSlots = 135060;
+constexpr uint32_t kAudioSlotSize = 696;
+constexpr uint32_t kAudioSlotCount = 32;
+constexpr uint32_t kAudioSlotFlags = 46;
+
+// `IndexShuffleArray`: array address, element count (s16) and the `RandomWordPair` used.
+constexpr uint32_t kIndexArray = 0;
+constexpr uint32_t kIndexCount = 4;
+constexpr uint32_t kIndexGenerator = 8;
+
+// Shifts as the console does them: by 32 or more gives 0.
+uint32_t Shl(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x << n; }
+uint32_t Shr(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x >> n; }
+
+// One draw of the generator whose two state words are at `pair`.
+uint32_t Draw(uint8_t* base, uint32_t pair) {
+  const uint32_t s0 = LoadU32(base, pair);
+  const uint32_t s1 = LoadU32(base, pair + 4);
+  const uint32_t x = (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16)));
+  const uint32_t n0 = x + s1;
+  StoreU32(base, pair, n0);
+  StoreU32(base, pair + 4, n0 + s1);
+  return n0;
+}
+
+}  // namespace
+
+// The element after one leading word: r3 = array, r4 = index. r3 = word at r3 + 4 (index + 1).
+PPC_FUNC_IMPL(__imp__sub_823484F8) { ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 4 * (ctx.r4.u32 + 1)); }
+
+// Packs f1 as 16-bit fixed point: r4 = fraction bits (low byte), r5 = signed (byte). Signed
+// values are sign and magnitude (bit 15 the sign).
+PPC_FUNC_IMPL(__imp__sub_8234A2A8) {
+  float value = static_cast<float>(ctx.f1.f64);
+  const uint32_t bits = ctx.r4.u8;
+  const bool is_signed = ctx.r5.u8 != 0;
+  const bool negative = value < LoadF32(base, image::kZeroFloat);
+  if (negative) value = -value;
+  const int32_t whole = ppc::TruncToS32(value);
+  const float fraction = value - static_cast<float>(whole);
+  const float scaled = fraction * static_cast<float>(Shl(1, bits));
+  const uint32_t result = Shl(static_cast<uint32_t>(whole), bits) + static_cast<uint32_t>(ppc::TruncToS32(scaled));
+  ctx.r3.u64 = is_signed ? ((result & 0x7FFF) | (negative ? 0x8000u : 0u)) : (result & 0xFFFF);
+}
+
+// Unpacks a 16-bit fixed-point value: r3 = value (low half), r4 = fraction bits, r5 = signed
+// (low byte). f1 = the float it stands for; a set sign bit with zero magnitude gives -0.0.
+PPC_FUNC_IMPL(__imp__sub_8234A388) {
+  const uint32_t v = ctx.r3.u16;
+  const uint32_t bits = ctx.r4.u32;
+  const bool is_signed = ctx.r5.u8 != 0;
+  const uint32_t whole = Shr(is_signed ? (v & 0x7FFF) : v, bits);
+  const uint32_t fraction = v & (Shl(1, bits) - 1);
+  float result = static_cast<float>(whole) + static_cast<float>(fraction) / static_cast<float>(Shl(1, bits));
+  if (is_signed && (v & 0x8000) != 0) result = -result;
+  ctx.f1.f64 = result;
+}
+
+// A texture of the given size: r3 = width, r4 = height, r5 = levels (low 16 bits), r6 = format.
+PPC_FUNC_IMPL(__imp__sub_8234A850) {
+  const uint32_t width = ctx.r3.u32, height = ctx.r4.u32, levels = ctx.r5.u16, format = ctx.r6.u32;
+  ctx.r3.u64 = width;
+  ctx.r4.u64 = height;
+  ctx.r5.u64 = 1;
+  ctx.r6.u64 = levels;
+  ctx.r7.u64 = 1;
+  ctx.r8.u64 = format;
+  ctx.r9.u64 = 0;
+  ctx.r10.u64 = 3;
+  D3DDevice_CreateTexture(ctx, base);
+}
+
+// The table of system functions that the system services save and replace.
+PPC_FUNC_IMPL(__imp__sub_8234A870) { ctx.r3.u64 = presentation::kSystemFunctionTable; }
+
+// Clears bits 0, 1 and 17 of the word +12 of a record (r3).
+PPC_FUNC_IMPL(__imp__sub_8234A890) {
+  const uint32_t word = ctx.r3.u32 + 12;
+  StoreU32(base, word, LoadU32(base, word) & ~0x20003u);
+}
+
+// Copies the matrix at +0 of a record (r3) to +64.
+PPC_FUNC_IMPL(__imp__sub_8234A978) {
+  for (uint32_t i = 0; i < 64; i += 4) StoreU32(base, ctx.r3.u32 + 64 + i, LoadU32(base, ctx.r3.u32 + i));
+}
+
+// Stores a count at +12 of a record and calls slot 0 of each of the first `count` objects listed
+// from +4, with r4 = its index. r3 = record, r4 = count; r3 = 1.
+PPC_FUNC_IMPL(__imp__sub_823483A0) {
+  const uint32_t record = ctx.r3.u32, count = ctx.r4.u32;
+  StoreU32(base, record + 12, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    ctx.r4.u64 = i;
+    ppc::CallVirtualSlot(ctx, base, LoadU32(base, record + 4 + 4 * i), 0);
+  }
+  ctx.r3.u64 = 1;
+}
+
+// Audio slot block: take the first free slot of the object r3 (r3 = it or 0), or free the slot r4.
+PPC_FUNC_IMPL(__imp__sub_8234A1E0) {
+  const uint32_t audio = ctx.r3.u32;
+  for (uint32_t i = 0; i < kAudioSlotCount; ++i) {
+    const uint32_t slot = audio + kAudioSlots + kAudioSlotSize * i;
+    const uint16_t flags = LoadU16(base, slot + kAudioSlotFlags);
+    if ((flags & 1) != 0) continue;
+    StoreU16(base, slot + kAudioSlotFlags, flags | 1);
+    ctx.r3.u64 = slot;
+    return;
+  }
+  ctx.r3.u64 = 0;
+}
+PPC_FUNC_IMPL(__imp__sub_8234A248) {
+  const uint32_t slot = ctx.r4.u32;
+  StoreU16(base, slot + kAudioSlotFlags, LoadU16(base, slot + kAudioSlotFlags) & ~1u);
+}
+
+// Index arrays: clear (r3), set (r3 = array record, r4 = elements, r5 = count, r6 = generator).
+PPC_FUNC_IMPL(__imp__sub_8234A498) {
+  const uint32_t record = ctx.r3.u32;
+  StoreU32(base, record + kIndexArray, 0);
+  StoreU32(base, record + kIndexCount, 0);
+  StoreU32(base, record + kIndexGenerator, 0);
+}
+PPC_FUNC_IMPL(__imp__sub_8234A4B0) {
+  const uint32_t record = ctx.r3.u32;
+  StoreU32(base, record + kIndexArray, ctx.r4.u32);
+  StoreU16(base, record + kIndexCount, ctx.r5.u16);
+  StoreU32(base, record + kIndexGenerator, ctx.r6.u32);
+}
+
+// Fills the elements with start, start + step, ... in 16 bits: r3 = record, r4 = start, r5 = step.
+PPC_FUNC_IMPL(__imp__sub_8234A560) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t elements = LoadU32(base, record + kIndexArray);
+  const int32_t count = static_cast<int16_t>(LoadU16(base, record + kIndexCount));
+  uint16_t value = ctx.r4.u16;
+  const uint16_t step = ctx.r5.u16;
+  for (int32_t i = 0; i < count; ++i) {
+    StoreU16(base, elements + 2 * i, value);
+    value = static_cast<uint16_t>(value + step);
+  }
+}
+
+// Shuffles the elements into one cycle through all positions: r3 = record.
+PPC_FUNC_IMPL(__imp__sub_8234A4C0) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t elements = LoadU32(base, record + kIndexArray);
+  const int32_t count = static_cast<int16_t>(LoadU16(base, record + kIndexCount));
+  const uint32_t generator = LoadU32(base, record + kIndexGenerator);
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const uint32_t r = Draw(base, generator);
+    const uint32_t j = static_cast<uint32_t>(i) + 1 + r % static_cast<uint32_t>(count - 1 - i);
+    const uint16_t a = LoadU16(base, elements + 2 * i);
+    StoreU16(base, elements + 2 * i, LoadU16(base, elements + 2 * j));
+    StoreU16(base, elements + 2 * j, a);
+  }
+}
+
+// Float pair: reset (r3), accumulate (r3, f1, f2), read the second (f1).
+PPC_FUNC_IMPL(__imp__sub_82351938) {
+  StoreU32(base, ctx.r3.u32, LoadU32(base, image::kZeroFloat));
+  StoreU32(base, ctx.r3.u32 + 4, LoadU32(base, image::kZeroFloat));
+}
+PPC_FUNC_IMPL(__imp__sub_82351950) {
+  const uint32_t pair = ctx.r3.u32;
+  StoreF32(base, pair, LoadF32(base, pair) + static_cast<float>(ctx.f1.f64));
+  StoreF32(base, pair + 4, LoadF32(base, pair + 4) + static_cast<float>(ctx.f2.f64));
+}
+PPC_FUNC_IMPL(__imp__sub_82351970) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + 4); }
+
+// Record set-up: r3 = record, r4 = a, r5 = b, r6 = c (64-bit): +8 c, +16 0, +24 b, +28 a.
+PPC_FUNC_IMPL(__imp__sub_8234A258) {
+  const uint32_t record = ctx.r3.u32;
+  StoreU64(base, record + 8, ctx.r6.u64);
+  StoreU32(base, record + 16, 0);
+  StoreU32(base, record + 24, ctx.r5.u32);
+  StoreU32(base, record + 28, ctx.r4.u32);
+}
+// The word at the address held at +24 of a record, shifted right by 4.
+PPC_FUNC_IMPL(__imp__sub_8234A298) { ctx.r3.u64 = LoadU32(base, LoadU32(base, ctx.r3.u32 + 24)) >> 4; }
+
+// Destructor: r3 = object, r4 = flags (bit 0: free the object). r3 = the object.
+PPC_FUNC_IMPL(__imp__sub_8234A5B0) {
+  const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
+  StoreU32(base, object, kDestroyedClassTable);
+  if ((flags & 1) != 0) {
+    ctx.r3.u64 = object;
+    sub_8259E7C0(ctx, base);  // operator delete
+  }
+  ctx.r3.u64 = object;
+}
+
+// Memory functions of the allocator table: malloc, realloc and calloc of the C runtime.
+PPC_FUNC_IMPL(__imp__sub_8234A5F8) { sub_8259EF10(ctx, base); }
+PPC_FUNC_IMPL(__imp__sub_8234A600) { sub_8259F038(ctx, base); }
+PPC_FUNC_IMPL(__imp__sub_8234A608) { sub_8259F130(ctx, base); }

@@ -1,0 +1,184 @@
+// The sign-in watcher's notifications and the final partial batch of the sphere-triangle test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/core/main_loop/storage_fixture.h"
+
+namespace {
+
+using namespace core_test;
+
+constexpr uint32_t G = main_game::kMainGameObject;
+constexpr uint32_t W = G + 0x738A0;
+constexpr uint32_t kClosedCallback = 0x82500300;
+
+class WatcherTest : public StorageTest {
+ protected:
+  WatcherTest() {
+    Quiet({kClosedCallback, 0x821E6928, 0x821E6A10, 0x821E69F0, 0x8210D590, 0x825AECE0, 0x82113A78});
+    On(0x825AEB40, [this](PPCContext& c, uint8_t*) { PlaceBytes(c.r4.u32, name.c_str(), std::min<size_t>(name.size() + 1, 16)); });
+    On(0x8210D6C0, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r5.u32 + 4, 0x100 + c.r4.u32); });
+    PlaceU8(W + 0xDB, 0);
+    PlaceBytes(W + 0x2A, "PLAYERNAMEXXXXX", 16);
+    name = "PLAYERNAMEXXXXX";
+  }
+  uint32_t Notify(uint32_t id, uint32_t param) {
+    PlaceU32(W + 4, id);
+    PlaceU32(W + 8, param);
+    ctx.r3.u64 = W;
+    sub_8211A320(ctx, base());
+    return ctx.r3.u32;
+  }
+  std::string name;
+};
+
+TEST_F(WatcherTest, InterfaceClosingCallsTheCallbackOnce) {
+  PlaceU32(W + 0x328, kClosedCallback);
+  PlaceU32(W + 0x32C, 0x55);
+  EXPECT_EQ(Notify(9, 1), 1u);
+  EXPECT_EQ(U8(W + 0xDE), 1);
+  EXPECT_EQ(Calls(0x825AEB40).size(), 0u) << "no name check while shown";
+  Notify(9, 0);
+  ASSERT_EQ(Calls(kClosedCallback).size(), 1u);
+  EXPECT_EQ(Calls(kClosedCallback)[0].u32(3), 0x55u);
+  Notify(9, 0);
+  EXPECT_EQ(Calls(kClosedCallback).size(), 1u);
+}
+
+TEST_F(WatcherTest, NameChangeBeyondFifteenCharactersRaisesOnlyOnInterfaceNotice) {
+  PlaceBytes(W + 0x2A, "PLAYERNAMEXXXXXA", 16);  // sixteen characters, no terminator
+  name = "PLAYERNAMEXXXXXB";  // differs in the sixteenth character only
+  Notify(10, 1);
+  EXPECT_EQ(U8(W + 0xDF), 0);
+  Notify(9, 0);
+  EXPECT_EQ(U8(W + 0xDF), 1);
+  EXPECT_EQ(U32(W + 0xE4), 2u);
+}
+
+TEST_F(WatcherTest, SignInChangesNeedTheUsersBitButSignOutDoesNot) {
+  name = "OTHER";
+  Notify(10, 0b10);
+  EXPECT_EQ(U8(W + 0xDF), 0) << "the current user's bit is clear";
+  Notify(10, 0b01);
+  EXPECT_EQ(U8(W + 0xDF), 1);
+  EXPECT_EQ(U32(W + 0xE4), 2u);
+  PlaceU8(W + 0xDF, 0);
+  Returns(0x825AECE0, 0x8000000A);
+  Notify(10, 0);
+  EXPECT_EQ(U8(W + 0xDF), 1);
+  EXPECT_EQ(U32(W + 0xE4), 1u);
+}
+
+TEST_F(WatcherTest, AwaitedUserSignsInAndThePromptCloses) {
+  PlaceU8(W + 0xDB, 0xFF);
+  PlaceU8(W + 0xDC, 1);
+  PlaceU8(W + 0xD9, 2);
+  Returns(0x821E6A10, 1);
+  Notify(10, 0b100);
+  ASSERT_EQ(Calls(0x8210D590).size(), 1u);
+  EXPECT_EQ(Calls(0x8210D590)[0].u32(4), 2u);
+  EXPECT_EQ(U8(W + 0xDC), 0);
+  EXPECT_EQ(Calls(0x821E69F0).size(), 1u);
+}
+
+TEST_F(WatcherTest, SettingsChangeConsidersUsersZeroAndOneOnly) {
+  Notify(14, 0b1100);
+  EXPECT_EQ(Calls(0x8210D6C0).size(), 0u);
+  Notify(14, 0b11);
+  EXPECT_EQ(U8(G + 0x29), 0x00);
+  EXPECT_EQ(U8(G + 0x2A), 0x01);
+  EXPECT_EQ(Calls(0x82113A78).size(), 2u);
+}
+
+TEST_F(WatcherTest, OtherIdsChangeNothing) {
+  for (uint32_t id : {11u, 12u, 13u, 0u}) EXPECT_EQ(Notify(id, 0xFF), 1u);
+  EXPECT_EQ(U8(W + 0xDF), 0);
+  EXPECT_EQ(U8(W + 0xDE), 0);
+}
+
+// Sphere-triangle batch.
+constexpr uint32_t B = 0x82D1CC80;
+
+class BatchTest : public StorageTest {
+ protected:
+  BatchTest() {
+    PlaceF32(0x8202C4E0, -0.5f);
+    PlaceF32(0x82000B34, 1.0f);
+    Sphere(0, 0, 0, 1);
+  }
+  void Sphere(float x, float y, float z, float r) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      PlaceF32(B + 4 * i, x);
+      PlaceF32(B + 16 + 4 * i, y);
+      PlaceF32(B + 32 + 4 * i, z);
+      PlaceF32(B + 48 + 4 * i, r);
+    }
+  }
+  void Triangle(uint32_t i, const float a[3], const float b[3], const float c[3]) {
+    PlaceVec3(B + 96 + 16 * i, a[0], a[1], a[2]);
+    PlaceVec3(B + 224 + 16 * i, b[0], b[1], b[2]);
+    PlaceVec3(B + 352 + 16 * i, c[0], c[1], c[2]);
+  }
+  // A triangle in the plane z = h, far from or around the origin.
+  void Flat(uint32_t i, float h, float dx = 0) {
+    const float a[3] = {-1 + dx, -1, h}, b[3] = {1 + dx, -1, h}, c[3] = {0 + dx, 1, h};
+    Triangle(i, a, b, c);
+  }
+  uint32_t Test(int32_t pending) {
+    PlaceU32(B + 1376, static_cast<uint32_t>(pending));
+    ctx.r3.u64 = B;
+    sub_820A4800(ctx, base());
+    return ctx.r3.u32;
+  }
+};
+
+TEST_F(BatchTest, NothingPendingReturnsZero) {
+  EXPECT_EQ(Test(0), 0u);
+  EXPECT_EQ(U32(B + 1380), 0u);
+}
+
+TEST_F(BatchTest, StaleSlotsDoNotCount) {
+  for (uint32_t i = 0; i < 8; ++i) Flat(i, 5);
+  Flat(3, 0);  // touching, but stale
+  EXPECT_EQ(Test(3), 0u);
+  EXPECT_EQ(U32(B + 64 + 12), 0xFFFFFFFFu) << "the whole group is tested";
+  EXPECT_EQ(U32(B + 1380), 3u);
+  EXPECT_EQ(U32(B + 1376), 0u);
+  Flat(3, 5);
+  Flat(6, 0);
+  EXPECT_EQ(Test(5), 0u) << "slot 6 is beyond the five pending";
+  EXPECT_EQ(U32(B + 64 + 24), 0xFFFFFFFFu);
+  Flat(4, 0.5f);
+  EXPECT_EQ(Test(5), 1u);
+}
+
+TEST_F(BatchTest, PlaneDistanceAndNormal) {
+  Flat(0, 1.0f);
+  EXPECT_EQ(Test(1), 1u) << "a plane distance equal to the radius does not separate";
+  EXPECT_FLOAT_EQ(F32(B + 480 + 16 + 8), 1.0f);
+  EXPECT_FLOAT_EQ(F32(B + 480 + 16), 0.0f);
+  Flat(0, 1.001f);
+  EXPECT_EQ(Test(1), 0u);
+}
+
+TEST_F(BatchTest, NearestVertexRegionSeparates) {
+  // In the sphere's plane, beyond vertex C, with B nearer the centre than A.
+  const float a[3] = {5, 4, 0}, b[3] = {4, 5, 0}, c[3] = {2, 2, 0};
+  Triangle(0, a, b, c);
+  EXPECT_EQ(Test(1), 0u);
+  Sphere(1.5f, 1.5f, 0, 1);  // contains vertex C
+  EXPECT_EQ(Test(1), 1u);
+}
+
+TEST_F(BatchTest, EdgeRegionSeparates) {
+  // The nearest point lies on edge AB, 1.5 away from the centre.
+  const float a[3] = {-3, 1.5f, 0}, b[3] = {3, 1.5f, 0}, c[3] = {0, 6, 0};
+  Triangle(0, a, b, c);
+  EXPECT_EQ(Test(1), 0u);
+  Sphere(0, 0, 0, 1.6f);
+  EXPECT_EQ(Test(1), 1u);
+}
+
+}  // namespace

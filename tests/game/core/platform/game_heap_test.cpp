@@ -1,0 +1,756 @@
+// The game heap: allocation and release, segments, options, checks, walks and dumps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "game/core/platform/game_heap.h"
+#include "skarvel_pch.h"
+#include "support/guest_fixture.h"
+
+namespace {
+
+using morvane::test::GuestDouble;
+using morvane::test::GuestTest;
+using namespace game_heap;
+
+constexpr uint32_t kHandler = 0x82500000;  // an out-of-memory handler in these tests
+constexpr uint32_t kPrinter = 0x82500100;  // a print function in these tests
+constexpr uint32_t kItemFn = 0x82500200;   // a walk's item function in these tests
+
+class HeapTest : public GuestTest {
+ protected:
+  HeapTest() { state = Construct(); }
+
+  // A heap growing from the C runtime in segments of at least 256 KiB.
+  uint32_t Construct() {
+    const uint32_t s = Alloc(kStateSize);
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = ctx.r5.u64 = ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+    sub_82400230(ctx, base());
+    Option(s, 3, 256 * 1024);
+    return s;
+  }
+  // An allocator object over a fixed region (no growth).
+  uint32_t FixedAllocator(uint32_t size) {
+    const uint32_t object = Alloc(kStateSize + 8);
+    const uint32_t region = Alloc(size, 4096);
+    ctx.r3.u64 = object + 8;
+    ctx.r4.u64 = ctx.r5.u64 = ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+    sub_82400230(ctx, base());  // constructor values (the static initialisers do this)
+    ctx.r3.u64 = object;
+    ctx.r4.u64 = region;
+    ctx.r5.u64 = size;
+    sub_82347808(ctx, base());
+    return object;
+  }
+  uint32_t Option(uint32_t s, uint32_t option, uint32_t value) {
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = option;
+    ctx.r5.u64 = value;
+    sub_823FDB88(ctx, base());
+    return ctx.r3.u32;
+  }
+  uint32_t Allocate(uint32_t size, uint32_t flags = 0, uint32_t s = 0) {
+    ctx.r3.u64 = s ? s : state;
+    ctx.r4.u64 = size;
+    ctx.r5.u64 = flags;
+    sub_82401D50(ctx, base());
+    return ctx.r3.u32;
+  }
+  void Free(uint32_t block, uint32_t s = 0) {
+    ctx.r3.u64 = s ? s : state;
+    ctx.r4.u64 = block;
+    sub_82400E20(ctx, base());
+  }
+  uint32_t Check(int level = 3, uint32_t s = 0) {
+    ctx.r3.u64 = s ? s : state;
+    ctx.r4.u64 = static_cast<uint32_t>(level);
+    sub_823FEB38(ctx, base());
+    return ctx.r3.u32;
+  }
+  uint32_t Head(uint32_t chunk) const { return U32(chunk + 4); }
+  uint32_t ChunkSize(uint32_t block) const { return Head(block - 8) & kSizeMask; }
+  uint32_t Top(uint32_t s = 0) const { return U32((s ? s : state) + kTop); }
+  uint32_t Segments(uint32_t s = 0) const {
+    const uint32_t sentinel = (s ? s : state) + kSegmentList;
+    uint32_t n = 0;
+    for (uint32_t seg = U32(sentinel + kSegNext); seg != sentinel; seg = U32(seg + kSegNext)) ++n;
+    return n;
+  }
+  void Fill(uint32_t block, uint32_t size, uint8_t value) { std::memset(rex::GuestToHost(base(), block), value, size); }
+  bool Holds(uint32_t block, uint32_t size, uint8_t value) const {
+    const uint8_t* p = rex::GuestToHost(base(), block);
+    for (uint32_t i = 0; i < size; ++i) {
+      if (p[i] != value) return false;
+    }
+    return true;
+  }
+
+  uint32_t state = 0;
+};
+
+TEST_F(HeapTest, RequestSizesAndBins) {
+  struct Case {
+    uint32_t request, chunk;
+  } cases[] = {{0, 16}, {5, 16}, {12, 16}, {13, 24}, {20, 24}, {21, 32}, {64, 72}, {69, 80}, {509, 520}};
+  for (const Case& c : cases) {
+    ctx.r3.u64 = c.request;
+    sub_823FCD70(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, c.chunk) << c.request;
+  }
+  struct BinCase {
+    uint32_t size, bin;
+  } bins[] = {{16, 2}, {504, 63}, {512, 64}, {2048, 88}, {2112, 95}, {10240, 111}, {40960, 120},
+              {131072, 123}, {262144, 125}, {786432, 126}, {0x7FFFFFF8, 126}};
+  for (const BinCase& b : bins) EXPECT_EQ(BinIndex(b.size), b.bin) << b.size;
+  EXPECT_EQ(state + 8, state + 16 / 2) << "fast list of size 16";
+}
+
+TEST_F(HeapTest, ZeroByteRequestGivesTheSmallestChunk) {
+  const uint32_t b = Allocate(0);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(b % 8, 0u);
+  EXPECT_EQ(ChunkSize(b), 16u);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = b;
+  sub_823FD800(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 12u);
+  EXPECT_EQ(Check(), 0u);
+}
+
+TEST_F(HeapTest, ImpossibleRequestsFailWithoutTouchingTheHeap) {
+  EXPECT_EQ(Allocate(0xFFFFFFFF), 0u);
+  EXPECT_EQ(Allocate(0x7FFFFFF0), 0u);
+  EXPECT_EQ(Segments(), 0u);
+}
+
+TEST_F(HeapTest, ReleasePathsFastListsCoalescingAndTheTop) {
+  const uint32_t a = Allocate(100);
+  const uint32_t fast = Allocate(64);   // 72-byte chunk: fast list
+  const uint32_t guard1 = Allocate(100);
+  const uint32_t slow = Allocate(69);   // 80-byte chunk: bins at once
+  const uint32_t guard2 = Allocate(100);
+  const uint32_t last = Allocate(200);  // right before the top
+  const uint32_t top_before = Top();
+  ASSERT_EQ(last - 8 + ChunkSize(last), top_before);
+
+  Free(fast);
+  EXPECT_EQ(U32(state + 72 / 2), fast - 8) << "pushed on the 72-byte fast list";
+  EXPECT_EQ(Head(fast - 8) & (kInFastList | kHidden), kInFastList | kHidden);
+  EXPECT_EQ(U32(state + kFastLimit) & 1, 1u);
+  EXPECT_EQ(Head(guard1 - 8) & kPrevInUse, kPrevInUse) << "neighbours untouched";
+
+  Free(slow);
+  EXPECT_EQ(Head(guard2 - 8) & kPrevInUse, 0u) << "the next chunk learns it is free";
+  EXPECT_EQ(U32(guard2 - 8), 80u) << "foot";
+  EXPECT_EQ(U32(state + kBins + 8 + 4), slow - 8) << "at the back of the unsorted list";
+
+  Free(last);
+  EXPECT_EQ(Top(), last - 8) << "merged into the top";
+  EXPECT_EQ(Check(), 0u);
+  (void)a;
+}
+
+TEST_F(HeapTest, FreedSpaceIsReused) {
+  const uint32_t a = Allocate(1000);
+  Allocate(16);
+  Free(a);
+  EXPECT_EQ(Allocate(1000), a);
+  const uint32_t f = Allocate(40);
+  Allocate(16);
+  Free(f);
+  EXPECT_EQ(Allocate(40), f) << "fast list, last in first out";
+}
+
+// A long randomised run: blocks never overlap, keep their contents, the checks stay clean,
+// and a second round of the same sizes fits in the memory the first round obtained.
+TEST_F(HeapTest, RandomisedAllocationAndReleaseKeepsEveryBlockIntact) {
+  std::mt19937 rng(20240611);
+  auto pick_size = [&]() -> uint32_t {
+    const uint32_t r = rng() % 100;
+    if (r < 50) return rng() % 65;
+    if (r < 80) return 65 + rng() % 448;
+    if (r < 97) return 513 + rng() % 8000;
+    return 8192 + rng() % 150000;
+  };
+  std::vector<uint32_t> sizes(6000);
+  for (uint32_t& s : sizes) s = pick_size();
+  std::vector<uint32_t> order(sizes.size());
+  for (uint32_t& o : order) o = rng();
+
+  uint32_t segments_after_first_round = 0;
+  for (int round = 0; round < 2; ++round) {
+    std::map<uint32_t, std::pair<uint32_t, uint8_t>> live;  // block -> size, fill byte
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (!live.empty() && order[i] % 3 == 0) {
+        auto it = live.begin();
+        std::advance(it, order[i] % live.size());
+        ASSERT_TRUE(Holds(it->first, it->second.first, it->second.second)) << "block " << it->first;
+        Free(it->first);
+        live.erase(it);
+      }
+      const uint32_t size = sizes[i];
+      const uint32_t b = Allocate(size);
+      ASSERT_NE(b, 0u);
+      ASSERT_EQ(b % 8, 0u);
+      ASSERT_GE(ChunkSize(b) - 4, size);
+      auto next = live.lower_bound(b);
+      if (next != live.end()) {
+        ASSERT_LE(uint64_t(b) + size, next->first) << "overlaps the next block";
+      }
+      if (next != live.begin()) {
+        auto prev = std::prev(next);
+        ASSERT_LE(uint64_t(prev->first) + prev->second.first, b) << "overlaps the previous block";
+      }
+      const uint8_t fill = static_cast<uint8_t>(i * 37 + 1);
+      Fill(b, size, fill);
+      live[b] = {size, fill};
+      if (i % 500 == 0) {
+        ASSERT_EQ(Check(3), 0u) << "after " << i;
+      }
+    }
+    ASSERT_EQ(Check(3), 0u);
+    for (auto& [b, v] : live) {
+      ASSERT_TRUE(Holds(b, v.first, v.second));
+      Free(b);
+    }
+    ASSERT_EQ(Check(3), 0u);
+    if (round == 0) segments_after_first_round = Segments();
+  }
+  EXPECT_LE(Segments(), segments_after_first_round) << "the second round reused the first round's memory";
+}
+
+TEST_F(HeapTest, TwoEndedModeServesHighRequestsFromTheEnd) {
+  const uint32_t object = FixedAllocator(1 << 20);
+  const uint32_t s = object + 8;
+  EXPECT_EQ(Option(s, 1, 1), 1u);
+  const uint32_t top = Top(s);
+  const uint32_t t = Head(top) & kSizeMask;
+  EXPECT_EQ(U32(s + kSplit), top + t / 2);
+
+  const uint32_t high = Allocate(100, kHighRequest, s);
+  EXPECT_EQ(high - 8, top + t - 104) << "carved from the top's end";
+  EXPECT_EQ(Top(s), top);
+  EXPECT_EQ(U32(s + kSplit), top + (t - 104) / 2);
+
+  const uint32_t low = Allocate(100, 0, s);
+  EXPECT_EQ(low - 8, top) << "carved from the top's start";
+  EXPECT_EQ(U32(s + kSplit), Top(s) + (Head(Top(s)) & kSizeMask) / 2);
+  EXPECT_EQ(Check(3, s), 0u);
+
+  Free(high, s);
+  Free(low, s);
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+TEST_F(HeapTest, HighRequestFallsBackToTheLowSide) {
+  const uint32_t object = FixedAllocator(64 * 1024);
+  const uint32_t s = object + 8;
+  Option(s, 1, 1);
+  // Free memory only below the split point and a top too small for the request.
+  const uint32_t low = Allocate(1000, 0, s);
+  Allocate(16, 0, s);  // keeps it apart from the top
+  const uint32_t t = Head(Top(s)) & kSizeMask;
+  ASSERT_NE(Allocate(t - 200, kHighRequest, s), 0u);
+  Free(low, s);
+  ASSERT_LT(low, U32(s + kSplit));
+  EXPECT_EQ(Allocate(500, kHighRequest, s), low) << "served from below the split point";
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+TEST_F(HeapTest, OutOfMemoryHandlerIsCalledWithTheLockReleasedUpToItsLimit) {
+  struct Case {
+    uint32_t limit, calls;
+  } cases[] = {{256, 255}, {3, 2}, {1, 0}};
+  for (const Case& c : cases) {
+    const uint32_t object = FixedAllocator(8192);
+    const uint32_t s = object + 8;
+    uint32_t depth_seen = 99;
+    GuestDouble handler(kHandler, [&](PPCContext& x, uint8_t*) {
+      depth_seen = U32(s + kLock + kLockDepth);
+      x.r3.u64 = 1;  // always asks for a retry
+    });
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = kHandler;
+    ctx.r5.u64 = 0x1234;
+    sub_823FCF28(ctx, base());
+    Option(s, 12, c.limit);
+    EXPECT_EQ(Allocate(100000, 0, s), 0u);
+    ASSERT_EQ(handler.count(), c.calls) << "limit " << c.limit;
+    if (c.calls) {
+      EXPECT_EQ(depth_seen, 0u);
+      EXPECT_EQ(handler.calls()[0].u32(3), s);
+      EXPECT_EQ(handler.calls()[0].u32(4), 100000u);
+      EXPECT_EQ(handler.calls()[0].u32(5), 100064u);
+      EXPECT_EQ(handler.calls()[0].u32(6), 0x1234u);
+    }
+    EXPECT_EQ(U32(s + kLock + kLockDepth), 0u) << "the lock is left as it was found";
+  }
+}
+
+TEST_F(HeapTest, GrowthGivesSegmentsLargeEnoughForBigRequests) {
+  Option(state, 3, 0);  // smallest segment 16 MiB
+  const uint32_t b = Allocate(24 * 1024 * 1024);
+  ASSERT_NE(b, 0u);
+  EXPECT_GE(ChunkSize(b), 24u * 1024 * 1024);
+  const uint32_t small = Allocate(8);
+  ASSERT_NE(small, 0u);
+  EXPECT_EQ(Check(3), 0u);
+}
+
+TEST_F(HeapTest, SegmentsFromCallerBlocks) {
+  const uint32_t s = Alloc(kStateSize);
+  ctx.r3.u64 = s;
+  ctx.r4.u64 = ctx.r5.u64 = ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+  sub_82400230(ctx, base());
+  const uint32_t tiny = Alloc(64);
+  ctx.r3.u64 = s;
+  ctx.r4.u64 = tiny;
+  ctx.r5.u64 = 64;
+  ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+  ctx.r5.u64 = 64;
+  // A page size of 64 keeps the 64-byte block whole.
+  rex::StoreU32(base(), s + kPageSize, 64);
+  sub_823FF7A8(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u);
+  EXPECT_EQ(U32(tiny), tiny + 32);
+  EXPECT_EQ(Head(tiny + 32), 16u | 1u);
+  EXPECT_EQ(Head(tiny + 48), 8u) << "first fence: the chunk before it is free";
+  EXPECT_EQ(U32(tiny + 56), 8u);
+  EXPECT_EQ(Head(tiny + 56), 9u);
+  EXPECT_EQ(Top(s), tiny + 32);
+
+  rex::StoreU32(base(), s + kPageSize, 4096);
+  const uint32_t block = Alloc(10000);
+  ctx.r3.u64 = s;
+  ctx.r4.u64 = block;
+  ctx.r5.u64 = 10000;
+  sub_823FF7A8(ctx, base());
+  EXPECT_EQ(U32(block + kSegSize), 8192u) << "cut to the page size";
+
+  ctx.r3.u64 = s;
+  ctx.r4.u64 = Alloc(32);
+  ctx.r5.u64 = 32;
+  sub_823FF7A8(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u) << "under 64 bytes";
+}
+
+TEST_F(HeapTest, DestroyReleasesOwnedSegmentsAndIsRepeatable) {
+  Allocate(1000);
+  ASSERT_EQ(Segments(), 1u);
+  for (int i = 0; i < 2; ++i) {
+    ctx.r3.u64 = state;
+    sub_824003C0(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, 1u);
+    EXPECT_EQ(U8(state + kInitialised), 0u);
+    EXPECT_EQ(Segments(), 0u);
+    EXPECT_EQ(U32(state + kLockAddress), 0u);
+    EXPECT_EQ(Top(), state + 48);
+  }
+}
+
+TEST_F(HeapTest, SegmentReleaseFollowsItsFlags) {
+  const uint32_t seg = Alloc(64);
+  struct Case {
+    uint8_t releasable, owned, forced, released;
+  } cases[] = {{0, 1, 0, 0}, {0, 1, 1, 1}, {1, 0, 0, 1}, {0, 0, 1, 0}};
+  GuestDouble release_fn(kHandler);
+  for (const Case& c : cases) {
+    PlaceU8(seg + kSegReleasable, c.releasable);
+    PlaceU8(seg + kSegOwned, c.owned);
+    PlaceU32(seg + kSegSize, 64);
+    PlaceU32(seg + kSegReleaseFunction, kHandler);
+    PlaceU32(seg + kSegReleaseContext, 77);
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = seg;
+    ctx.r5.u64 = c.forced;
+    sub_823FDA70(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, c.released);
+  }
+  ASSERT_EQ(release_fn.count(), 2u);
+  EXPECT_EQ(release_fn.calls()[0].u32(4), seg);
+  EXPECT_EQ(release_fn.calls()[0].u32(5), 64u);
+  EXPECT_EQ(release_fn.calls()[0].u32(6), 77u);
+}
+
+TEST_F(HeapTest, AlignedAllocation) {
+  auto aligned = [&](uint32_t size, uint32_t alignment, uint32_t offset) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = size;
+    ctx.r5.u64 = alignment;
+    ctx.r6.u64 = offset;
+    ctx.r7.u64 = 0;
+    sub_82401DC8(ctx, base());
+    return ctx.r3.u32;
+  };
+  Allocate(8);
+  const uint32_t b = aligned(100, 64, 4);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ((b + 8) % 64, 0u) << "offset 4 rounds up to 8";
+  EXPECT_GE(ChunkSize(b) - 4, 100u);
+  EXPECT_EQ(Check(3), 0u) << "the lead before it is free memory again";
+  const uint32_t c = aligned(50, 24, 0);
+  EXPECT_EQ(c % 32, 0u);
+  EXPECT_EQ(Check(3), 0u);
+  const uint32_t d = aligned(50, 8, 0);
+  EXPECT_EQ(d % 8, 0u);
+  Free(b);
+  Free(c);
+  Free(d);
+  EXPECT_EQ(Check(3), 0u);
+}
+
+TEST_F(HeapTest, Resize) {
+  auto resize = [&](uint32_t block, uint32_t size) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = block;
+    ctx.r5.u64 = size;
+    ctx.r6.u64 = 0;
+    sub_82401E50(ctx, base());
+    return ctx.r3.u32;
+  };
+  const uint32_t a = resize(0, 200);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(resize(a, 100), a) << "smaller keeps the address";
+  EXPECT_EQ(resize(a, 5000), a) << "followed by the top: grows in place";
+  Fill(a, 5000, 0x5A);
+  const uint32_t blocker = Allocate(10);
+  const uint32_t moved = resize(a, 20000);
+  ASSERT_NE(moved, 0u);
+  EXPECT_NE(moved, a);
+  EXPECT_TRUE(Holds(moved, 5000, 0x5A));
+  EXPECT_EQ(resize(moved, 0), moved) << "size 0 shrinks, it does not release";
+  EXPECT_EQ(ChunkSize(moved), 16u);
+  EXPECT_EQ(Check(3), 0u);
+  (void)blocker;
+}
+
+TEST_F(HeapTest, ZeroFilledArray) {
+  const uint32_t dirty = Allocate(36);
+  Fill(dirty, 36, 0xEE);
+  Free(dirty);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 3;
+  ctx.r5.u64 = 10;
+  ctx.r6.u64 = 0;
+  sub_82401ED0(ctx, base());
+  const uint32_t b = ctx.r3.u32;
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(ChunkSize(b), 40u);
+  EXPECT_TRUE(Holds(b, 36, 0));
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0x10000;
+  ctx.r5.u64 = 0x10001;
+  ctx.r6.u64 = 0;
+  sub_82401ED0(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u) << "the product does not fit 32 bits";
+}
+
+TEST_F(HeapTest, SeveralBlocksInOneChunk) {
+  const uint32_t sizes = Alloc(16);
+  PlaceU32(sizes, 10);
+  PlaceU32(sizes + 4, 100);
+  PlaceU32(sizes + 8, 30);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 3;
+  ctx.r5.u64 = sizes;
+  ctx.r6.u64 = 0;
+  ctx.r7.u64 = 0;
+  sub_82401FD8(ctx, base());
+  const uint32_t array = ctx.r3.u32;
+  ASSERT_NE(array, 0u);
+  const uint32_t b0 = U32(array), b1 = U32(array + 4), b2 = U32(array + 8);
+  EXPECT_EQ(b1, b0 + 16);
+  EXPECT_EQ(b2, b1 + 104);
+  EXPECT_LE(b2 + 30, array) << "the array sits at the chunk's end";
+  for (uint32_t b : {b0, b1, b2}) Free(b);
+  Free(array);
+  EXPECT_EQ(Check(3), 0u);
+
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 4;
+  ctx.r5.u64 = 24;
+  ctx.r6.u64 = 0;
+  ctx.r7.u64 = 0;
+  sub_82401F50(ctx, base());
+  const uint32_t same = ctx.r3.u32;
+  ASSERT_NE(same, 0u);
+  for (uint32_t i = 1; i < 4; ++i) EXPECT_EQ(U32(same + 4 * i), U32(same) + 32 * i);
+}
+
+TEST_F(HeapTest, Options) {
+  Option(state, 5, 100);
+  EXPECT_EQ(U32(state + kFastLimit) & ~1u, 88u);
+  Option(state, 5, 0);
+  EXPECT_EQ(U32(state + kFastLimit), 0u);
+  const uint32_t a = Allocate(20);
+  Allocate(20);
+  Free(a);
+  EXPECT_EQ(U32(state + 24 / 2), 0u) << "no fast lists";
+  EXPECT_EQ(Head(a - 8) & kInFastList, 0u);
+  EXPECT_EQ(Option(state, 13, 1), 0u);
+  Option(state, 3, 1000);
+  EXPECT_EQ(U32(state + kMinSegmentSize), 4096u);
+  Option(state, 4, 0);
+  EXPECT_EQ(U32(state + kOption4Size), 4u << 20);
+  Option(state, 0, 0);
+  EXPECT_EQ(U32(state + kLockAddress), 0u);
+  EXPECT_NE(Allocate(10), 0u) << "an unlocked heap still works";
+  Option(state, 0, 1);
+  EXPECT_EQ(U32(state + kLockAddress), state + kLock);
+}
+
+TEST_F(HeapTest, AllocatorResetStaysInItsRegion) {
+  const uint32_t object = FixedAllocator(64 * 1024);
+  const uint32_t s = object + 8;
+  Allocate(1000, 0, s);
+  ctx.r3.u64 = object;
+  sub_82347868(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u);
+  EXPECT_EQ(U8(s + kGrow), 0u);
+  EXPECT_NE(Allocate(60000, 0, s), 0u);
+  EXPECT_EQ(Allocate(60000, 0, s), 0u) << "no growth beyond the region";
+  EXPECT_EQ(Segments(s), 1u);
+}
+
+TEST_F(HeapTest, LargestFreeChunk) {
+  const uint32_t object = FixedAllocator(64 * 1024);
+  const uint32_t s = object + 8;
+  auto largest = [&](uint8_t consolidate) {
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = consolidate;
+    sub_82400110(ctx, base());
+    return ctx.r3.u32;
+  };
+  EXPECT_EQ(largest(0), Head(Top(s)) & kSizeMask);
+  const uint32_t big = Allocate(40000, 0, s);
+  Allocate(16, 0, s);
+  Free(big, s);
+  EXPECT_EQ(largest(0), 40008u) << "the freed block beats the smaller top";
+  const uint32_t zero = Alloc(kStateSize);
+  ctx.r3.u64 = zero;
+  ctx.r4.u64 = 0;
+  sub_82400110(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u) << "no top at all";
+}
+
+TEST_F(HeapTest, ClosingAChunkWithFences) {
+  const uint32_t c = Alloc(80);
+  PlaceU32(c + 4, 64 | 1 | 0x80000000);
+  ctx.r3.u64 = c;
+  ctx.r4.u64 = 1;
+  sub_823FD2A0(ctx, base());
+  EXPECT_EQ(U32(c + 4), 48u | 1u | 0x80000000u);
+  EXPECT_EQ(U32(c + 48), 48u);
+  EXPECT_EQ(U32(c + 52), 9u);
+  EXPECT_EQ(U32(c + 56), 8u);
+  EXPECT_EQ(U32(c + 60), 9u);
+}
+
+// Damage is counted by the checks, never crashes them.
+TEST_F(HeapTest, ChecksCountDamageInsteadOfStopping) {
+  Allocate(100);
+  const uint32_t mid = Allocate(200);
+  Allocate(100);
+  Free(mid);
+  const uint32_t chunk = mid - 8;
+  auto free_check = [&] {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = chunk;
+    sub_823FE4D0(ctx, base());
+    return ctx.r3.u32;
+  };
+  EXPECT_EQ(free_check(), 0u);
+  EXPECT_EQ(Check(0), 0u) << "level 0 looks at nothing";
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 3;
+  sub_823FF748(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u);
+
+  PlaceU32(chunk + 208, 999);  // the foot
+  EXPECT_GE(free_check(), 1u);
+  EXPECT_GE(Check(3), 1u);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 3;
+  sub_823FF748(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u);
+
+  PlaceU32(chunk + 4, 0);  // a head of size 0
+  EXPECT_GE(Check(3), 1u);
+  PlaceU32(chunk + 4, 0x7FFFFFF8 | 1);  // a size far past the segment
+  EXPECT_GE(Check(3), 1u);
+}
+
+TEST_F(HeapTest, DoubleReleaseIsReportedByTheChecks) {
+  for (uint32_t size : {200u, 40u}) {
+    HeapTest::state = Construct();
+    Allocate(100);
+    const uint32_t b = Allocate(size);
+    Allocate(100);
+    Free(b);
+    ASSERT_EQ(Check(3), 0u);
+    Free(b);
+    EXPECT_GE(Check(3), 1u) << "size " << size;
+  }
+}
+
+TEST_F(HeapTest, WhereAChunkSitsAndLiveBlocks) {
+  const uint32_t a = Allocate(300);
+  const uint32_t f = Allocate(20);
+  Allocate(8);
+  Free(a);
+  Free(f);
+  auto where = [&](uint32_t c) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = c;
+    sub_823FDF68(ctx, base());
+    return ctx.r3.u32;
+  };
+  EXPECT_EQ(where(Top()), 3u);
+  EXPECT_EQ(where(f - 8), 1u);
+  EXPECT_EQ(where(a - 8), 2u);
+  const uint32_t used = Allocate(50);
+  Fill(used, 50, 0xFF);  // an address whose word is 0 is not looked up
+  auto live = [&](uint32_t address, uint8_t exact) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = address;
+    ctx.r5.u64 = exact;
+    sub_823FF5C8(ctx, base());
+    return ctx.r3.u32;
+  };
+  EXPECT_EQ(live(used + 10, 0), 1u);
+  EXPECT_EQ(live(used + 10, 1), 0u);
+  EXPECT_EQ(live(used, 1), 1u);
+  EXPECT_EQ(live(0x10, 0), 0u);
+}
+
+class SnapshotTest : public HeapTest {
+ protected:
+  uint32_t Snapshot(uint32_t flags, uint8_t detailed, uint32_t buffer = 0, uint32_t size = 0) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = flags;
+    ctx.r5.u64 = detailed;
+    ctx.r6.u64 = buffer;
+    ctx.r7.u64 = size;
+    sub_82401968(ctx, base());
+    return ctx.r3.u32;
+  }
+};
+
+TEST_F(SnapshotTest, DetailedSnapshots) {
+  Free(Allocate(100));  // one segment
+  const uint32_t seg_snap = Snapshot(kWalkSegments, 1);
+  ASSERT_NE(seg_snap, 0u);
+  EXPECT_EQ(U32(seg_snap), kSnapshotMagic);
+  EXPECT_EQ(U32(seg_snap + 4), 156u);
+  EXPECT_EQ(U32(seg_snap + 28), 1u);
+  EXPECT_EQ(U8(seg_snap + 36 + 16), 8u);
+  EXPECT_EQ(Head(seg_snap - 8) & kHidden, kHidden);
+
+  const uint32_t none = Snapshot(kWalkInUse, 1);
+  EXPECT_EQ(U32(none + 4), 136u) << "only the (hidden) snapshot record is in use";
+  EXPECT_EQ(U32(none + 28), 4u);
+  for (uint32_t off = 36; off < 116; off += 4) EXPECT_EQ(U32(none + off), 0u);
+
+  const uint32_t a = Allocate(40);
+  const uint32_t with_hidden = Snapshot(kWalkInUse | kWalkHidden, 1);
+  EXPECT_EQ(U32(with_hidden + 28), 4u) << "a, and the three snapshot records";
+  const uint32_t plain = Snapshot(kWalkInUse, 1);
+  ASSERT_EQ(U32(plain + 28), 1u);
+  EXPECT_EQ(U32(plain + 36), a - 8);
+  EXPECT_EQ(U32(plain + 44), a);
+  EXPECT_EQ(U32(plain + 48), 44u);
+  EXPECT_EQ(U8(plain + 52), 2u);
+}
+
+TEST_F(SnapshotTest, SummaryInASmallBufferComesFromTheHeap) {
+  Allocate(10);
+  const uint32_t buffer = Alloc(64);
+  EXPECT_EQ(Snapshot(kWalkInUse, 0, buffer, 56), buffer);
+  EXPECT_EQ(U8(buffer + 14), 1u);
+  const uint32_t own = Snapshot(kWalkInUse, 0, buffer, 55);
+  EXPECT_NE(own, buffer);
+  EXPECT_EQ(U8(own + 12), 0u);
+}
+
+TEST_F(SnapshotTest, WalkStopsAtAZeroByteResult) {
+  for (int i = 0; i < 5; ++i) Allocate(30);
+  int calls = 0;
+  GuestDouble item(kItemFn, [&](PPCContext& x, uint8_t*) {
+    ++calls;
+    x.r3.u64 = calls == 3 ? 0x100 : 1;  // low byte 0 on the third item
+  });
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = kItemFn;
+  ctx.r5.u64 = 9;
+  ctx.r6.u64 = kWalkInUse;
+  ctx.r7.u64 = 1;
+  ctx.r8.u64 = ctx.r9.u64 = 0;
+  sub_82402270(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0x100u);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(item.calls()[0].u32(4), 9u);
+  EXPECT_EQ(Check(3), 0u) << "the walk's record went back to the heap";
+
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0;
+  sub_82402270(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u);
+}
+
+TEST_F(SnapshotTest, HexLineAndDescriptions) {
+  const uint32_t data = Alloc(16), text = Alloc(64);
+  const uint8_t bytes[] = {0x41, 0x22, 0x0A};
+  PlaceBytes(data, bytes, 3);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = data;
+  ctx.r5.u64 = 3;
+  ctx.r6.u64 = text;
+  ctx.r7.u64 = 0;
+  ctx.r8.u64 = 20;
+  sub_823FD358(ctx, base());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), text))),
+            std::string("41 22 0a\tA..") + std::string(7, ' '));
+
+  const uint32_t b = Allocate(24);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = b;
+  ctx.r5.u64 = text;
+  ctx.r6.u64 = 20;
+  sub_823FF2F0(ctx, base());
+  const std::string only_address(reinterpret_cast<const char*>(rex::GuestToHost(base(), text)));
+  EXPECT_EQ(ctx.r3.u32, only_address.size());
+  char expected[16];
+  snprintf(expected, sizeof expected, "%08X\t", b);
+  EXPECT_EQ(only_address, expected);
+}
+
+TEST_F(SnapshotTest, DumpCallsThePrintFunctionOncePerBlockInUse) {
+  for (int i = 0; i < 3; ++i) Allocate(50 + i);
+  Free(Allocate(30));  // a fast-list chunk: not listed
+  std::vector<std::string> lines;
+  GuestDouble printer(kPrinter, [&](PPCContext& x, uint8_t* b) {
+    lines.emplace_back(reinterpret_cast<const char*>(rex::GuestToHost(b, x.r3.u32)));
+  });
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = kPrinter;
+  ctx.r5.u64 = 5;
+  ctx.r6.u64 = ctx.r7.u64 = 0;
+  sub_824020E8(ctx, base());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(printer.calls()[0].u32(4), 5u);
+  EXPECT_EQ(Check(3), 0u);
+
+  // The allocator's report passes the game's empty print routine and the state as context.
+  GuestDouble empty(0x8212BB98);
+  const uint32_t object = state - 8;
+  ctx.r3.u64 = object;
+  sub_82347900(ctx, base());
+  EXPECT_EQ(empty.count(), 3u);
+  EXPECT_EQ(empty.calls()[0].u32(4), state);
+}
+
+}  // namespace
