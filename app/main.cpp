@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   auto context = std::make_unique<rex::ui::SDLWindowedAppContext>();
   if (context->Initialize()) {
     std::unique_ptr<rex::ReXApp> app = rex::ui::GetWindowedAppCreator()(*context);
-    app->SetParsedPositionalOptions(rex::ui::PairPositionalOptions(app->positional_option_names(), positional));
+    app->SetParsedPositionalOptions(
+        rex::ui::PairPositionalOptions(app->positional_option_names(), positional));
     exit_code = app->OnInitialize() ? context->RunMainMessageLoop() : 1;
     context->ExecutePendingFunctionsFromUIThread(false);
     app->OnDestroy();

@@ -1,13 +1,12 @@
 #include "rex_app.h"
 
+#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "rex/audio/audio_system.h"
 #include "rex/cvar.h"
@@ -27,9 +26,10 @@
 
 REXCVAR_DEFINE(std::string, gpu_plugin, "", "GPU",
                "GPU plugin to load at startup (e.g. 'xenos', 'plume'); empty uses gpu_backend");
-REXCVAR_DEFINE_ALLOWED(std::string, gpu_backend, "xenos", "GPU",
-                       "Default GPU backend when gpu_plugin is empty: xenos (PM4 emulation) or plume (D3D hook path)",
-                       "xenos", "plume");
+REXCVAR_DEFINE_ALLOWED(
+    std::string, gpu_backend, "xenos", "GPU",
+    "Default GPU backend when gpu_plugin is empty: xenos (PM4 emulation) or plume (D3D hook path)",
+    "xenos", "plume");
 
 REXCVAR_DECLARE(std::string, game_data_root);
 REXCVAR_DECLARE(std::string, user_data_root);
@@ -91,7 +91,8 @@ void ShowError(const std::string& text) {
 
 }  // namespace
 
-ReXApp::ReXApp(ui::WindowedAppContext& app_context, std::string name, PPCImageInfo image, std::string second_text)
+ReXApp::ReXApp(ui::WindowedAppContext& app_context, std::string name, PPCImageInfo image,
+               std::string second_text)
     : ui::WindowedApp(app_context, std::move(name), std::move(second_text)), image_info_(image) {}
 
 ReXApp::~ReXApp() {
@@ -263,11 +264,15 @@ void ReXApp::SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* immedi
   imgui_drawer_->SetPresenter(presenter);
   imgui_drawer_->SetImmediateDrawer(immediate_drawer);
 
-  ui::RegisterBind("bind_debug_overlay", "F3", "Toggle debug overlay", [this] { ToggleDebugOverlay(); });
-  ui::RegisterBind("bind_console", "Backtick", "Toggle console overlay", [this] { ToggleConsole(); });
+  ui::RegisterBind("bind_debug_overlay", "F3", "Toggle debug overlay",
+                   [this] { ToggleDebugOverlay(); });
+  ui::RegisterBind("bind_console", "Backtick", "Toggle console overlay",
+                   [this] { ToggleConsole(); });
   ui::RegisterBind("bind_settings", "F4", "Toggle settings overlay", [this] { ToggleSettings(); });
-  ui::RegisterBind("bind_screenshot", "F9", "Save a screenshot to logs/shots", [] { SaveScreenshot(); });
-  ui::RegisterBind("bind_achievements", "F7", "Toggle achievements overlay", [this] { ToggleAchievements(); });
+  ui::RegisterBind("bind_screenshot", "F9", "Save a screenshot to logs/shots",
+                   [] { SaveScreenshot(); });
+  ui::RegisterBind("bind_achievements", "F7", "Toggle achievements overlay",
+                   [this] { ToggleAchievements(); });
 
   OnCreateDialogs(imgui_drawer_.get());
 }
@@ -280,7 +285,8 @@ void ReXApp::ToggleDebugOverlay() {
   if (debug_overlay_) {
     debug_overlay_.reset();
   } else if (imgui_drawer_) {
-    debug_overlay_ = std::make_unique<ui::DebugOverlayDialog>(imgui_drawer_.get(), guest_frame_stats_);
+    debug_overlay_ =
+        std::make_unique<ui::DebugOverlayDialog>(imgui_drawer_.get(), guest_frame_stats_);
   }
   UpdateOpenDialogs();
 }
@@ -313,14 +319,17 @@ void ReXApp::ToggleAchievements() {
 }
 
 std::unique_ptr<ui::ImGuiDialog> ReXApp::CreateAchievementsOverlay() {
-  if (!runtime_ || !runtime_->kernel_state() || !imgui_drawer_ || !immediate_drawer_) return nullptr;
-  return std::make_unique<ui::AchievementsOverlayDialog>(imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get(),
-                                                         runtime_->kernel_state()->achievement_manager());
+  if (!runtime_ || !runtime_->kernel_state() || !imgui_drawer_ || !immediate_drawer_)
+    return nullptr;
+  return std::make_unique<ui::AchievementsOverlayDialog>(
+      imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get(),
+      runtime_->kernel_state()->achievement_manager());
 }
 
 std::unique_ptr<ui::AchievementNotificationDialog> ReXApp::CreateAchievementNotificationDialog() {
   if (!imgui_drawer_ || !immediate_drawer_ || !runtime_) return nullptr;
-  return std::make_unique<ui::AchievementToastDialog>(imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get());
+  return std::make_unique<ui::AchievementToastDialog>(imgui_drawer_.get(), immediate_drawer_.get(),
+                                                      runtime_.get());
 }
 
 // ---- Runtime construction, launch and shutdown ----
@@ -342,8 +351,8 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   metadata_root_ = paths.metadata_root;
 
   runtime_.reset();
-  runtime_ = std::make_unique<Runtime>(game_data_root_, user_data_root_, update_data_root_, cache_root_,
-                                       metadata_root_);
+  runtime_ = std::make_unique<Runtime>(game_data_root_, user_data_root_, update_data_root_,
+                                       cache_root_, metadata_root_);
   runtime_->set_app_context(&app_context());
   if (window_) runtime_->set_display_window(window_.get());
   if (imgui_drawer_) runtime_->set_imgui_drawer(imgui_drawer_.get());
@@ -406,7 +415,8 @@ void ReXApp::LaunchModule() {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         std::lock_guard lock(shared->mutex);
         if (!shared->alive || closing_.load()) return;
-        core()->info("MORVANE_RUN_SECONDS={} elapsed; closing as if the window were closed", seconds);
+        core()->info("MORVANE_RUN_SECONDS={} elapsed; closing as if the window were closed",
+                     seconds);
         context->CallInUIThreadDeferred([this] {
           ui::UIEvent event;
           OnClosing(event);
@@ -421,12 +431,14 @@ void ReXApp::LaunchStep() {
   if (!achievement_notification_dialog_) {
     achievement_notification_dialog_ = CreateAchievementNotificationDialog();
   }
-  if (achievement_notification_dialog_ && achievement_callback_id_ == 0 && runtime_ && runtime_->kernel_state()) {
+  if (achievement_notification_dialog_ && achievement_callback_id_ == 0 && runtime_ &&
+      runtime_->kernel_state()) {
     std::weak_ptr<ui::AchievementNotificationDialog> weak = achievement_notification_dialog_;
-    achievement_callback_id_ = runtime_->kernel_state()->achievement_manager()->RegisterNotificationCallback(
-        [weak](const system::AchievementEvent& event) {
-          if (auto dialog = weak.lock()) dialog->OnAchievementEvent(event);
-        });
+    achievement_callback_id_ =
+        runtime_->kernel_state()->achievement_manager()->RegisterNotificationCallback(
+            [weak](const system::AchievementEvent& event) {
+              if (auto dialog = weak.lock()) dialog->OnAchievementEvent(event);
+            });
   }
   OnPreLaunchModule();
 
@@ -503,7 +515,8 @@ void ReXApp::OnKeyDown(ui::KeyEvent& event) { ui::ProcessKeyEvent(event); }
 
 void ReXApp::OnDestroy() {
   OnShutdown();
-  for (const char* bind : {"bind_debug_overlay", "bind_console", "bind_settings", "bind_achievements"}) {
+  for (const char* bind :
+       {"bind_debug_overlay", "bind_console", "bind_settings", "bind_achievements"}) {
     ui::UnregisterBind(bind);
   }
   if (achievement_callback_id_ != 0) {

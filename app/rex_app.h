@@ -41,7 +41,8 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   using ResumeCallback = std::function<void(PathConfig)>;
   using FrameStatsProvider = std::function<ui::FrameStats()>;
 
-  ReXApp(ui::WindowedAppContext& app_context, std::string name, PPCImageInfo image, std::string second_text);
+  ReXApp(ui::WindowedAppContext& app_context, std::string name, PPCImageInfo image,
+         std::string second_text);
   ~ReXApp() override;
 
   virtual bool OnInitialize();
@@ -61,7 +62,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual void OnShutdown() {}
   virtual void OnConfigurePaths(PathConfig&) {}
   virtual void OnConfigureLogging(LogConfig&) {}
-  virtual std::optional<PathConfig> OnFinalizePaths(const PathConfig& paths, ResumeCallback) { return paths; }
+  virtual std::optional<PathConfig> OnFinalizePaths(const PathConfig& paths, ResumeCallback) {
+    return paths;
+  }
   virtual void OnConfigureFonts(ImFontAtlas*) {}
   virtual void OnConfigureStyle(ImGuiStyle&, ui::Style&) {}
   virtual void OnPostInitLogging() {}
@@ -120,7 +123,8 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   PPCImageInfo image_info_;
   PathConfig paths_;
   RuntimeConfig runtime_config_;
-  std::filesystem::path game_data_root_, user_data_root_, update_data_root_, cache_root_, metadata_root_;
+  std::filesystem::path game_data_root_, user_data_root_, update_data_root_, cache_root_,
+      metadata_root_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<ui::Window> window_;
   std::thread title_wait_thread_;

@@ -20,7 +20,9 @@ void SkarvelApp::OnPostSetup() {
   morvane::online::StartLobbyNetwork();
 }
 
-void SkarvelApp::OnPostInitLogging() { rex::GetLogger("core")->info("Morvane {} ({})", kVersion, kBuild); }
+void SkarvelApp::OnPostInitLogging() {
+  rex::GetLogger("core")->info("Morvane {} ({})", kVersion, kBuild);
+}
 
 namespace rex::ui {
 WindowedAppCreator GetWindowedAppCreator() { return &SkarvelApp::Create; }

@@ -102,8 +102,8 @@ void DecryptBlock(const RoundKeys& rk, const uint8_t in[16], uint8_t out[16]) {
 
 }  // namespace
 
-void Aes128CbcDecrypt(const uint8_t key[16], const uint8_t iv[16], const uint8_t* in,
-                      uint8_t* out, size_t length) {
+void Aes128CbcDecrypt(const uint8_t key[16], const uint8_t iv[16], const uint8_t* in, uint8_t* out,
+                      size_t length) {
   RoundKeys rk;
   ExpandKey(key, rk);
   uint8_t prev[16];

@@ -32,16 +32,14 @@ constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a
                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
 alignas(16) constexpr uint32_t kK[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-    0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-    0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-    0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-    0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-    0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-    0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-    0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-    0xc67178f2};
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
@@ -72,8 +70,7 @@ bool CpuHasShaNi() {
 
 // Four rounds on the schedule words in `w`, whose constants are added first.
 IMAGEDIG_SHA_NI inline void Rounds4(__m128i& abef, __m128i& cdgh, __m128i w, int group) {
-  __m128i msg =
-      _mm_add_epi32(w, _mm_load_si128(reinterpret_cast<const __m128i*>(&kK[4 * group])));
+  __m128i msg = _mm_add_epi32(w, _mm_load_si128(reinterpret_cast<const __m128i*>(&kK[4 * group])));
   cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
   msg = _mm_shuffle_epi32(msg, 0x0E);
   abef = _mm_sha256rnds2_epu32(abef, cdgh, msg);
@@ -89,10 +86,10 @@ IMAGEDIG_SHA_NI void CompressShaNi(uint32_t state[8], const uint8_t* data, size_
   const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
   __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
   __m128i cdgh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
-  tmp = _mm_shuffle_epi32(tmp, 0xB1);                  // CDAB
-  cdgh = _mm_shuffle_epi32(cdgh, 0x1B);                // EFGH
-  __m128i abef = _mm_alignr_epi8(tmp, cdgh, 8);        // ABEF
-  cdgh = _mm_blend_epi16(cdgh, tmp, 0xF0);             // CDGH
+  tmp = _mm_shuffle_epi32(tmp, 0xB1);            // CDAB
+  cdgh = _mm_shuffle_epi32(cdgh, 0x1B);          // EFGH
+  __m128i abef = _mm_alignr_epi8(tmp, cdgh, 8);  // ABEF
+  cdgh = _mm_blend_epi16(cdgh, tmp, 0xF0);       // CDGH
 
   for (; count > 0; --count, data += 64) {
     const __m128i abef_in = abef;
@@ -109,28 +106,50 @@ IMAGEDIG_SHA_NI void CompressShaNi(uint32_t state[8], const uint8_t* data, size_
     Rounds4(abef, cdgh, w2, 2);
     w1 = _mm_sha256msg1_epu32(w1, w2);
     // Groups 3 to 14 each finish the next group's words; up to 12 they start those 3 ahead.
-    Rounds4(abef, cdgh, w3, 3);  Schedule(w0, w3, w2);  w2 = _mm_sha256msg1_epu32(w2, w3);
-    Rounds4(abef, cdgh, w0, 4);  Schedule(w1, w0, w3);  w3 = _mm_sha256msg1_epu32(w3, w0);
-    Rounds4(abef, cdgh, w1, 5);  Schedule(w2, w1, w0);  w0 = _mm_sha256msg1_epu32(w0, w1);
-    Rounds4(abef, cdgh, w2, 6);  Schedule(w3, w2, w1);  w1 = _mm_sha256msg1_epu32(w1, w2);
-    Rounds4(abef, cdgh, w3, 7);  Schedule(w0, w3, w2);  w2 = _mm_sha256msg1_epu32(w2, w3);
-    Rounds4(abef, cdgh, w0, 8);  Schedule(w1, w0, w3);  w3 = _mm_sha256msg1_epu32(w3, w0);
-    Rounds4(abef, cdgh, w1, 9);  Schedule(w2, w1, w0);  w0 = _mm_sha256msg1_epu32(w0, w1);
-    Rounds4(abef, cdgh, w2, 10); Schedule(w3, w2, w1);  w1 = _mm_sha256msg1_epu32(w1, w2);
-    Rounds4(abef, cdgh, w3, 11); Schedule(w0, w3, w2);  w2 = _mm_sha256msg1_epu32(w2, w3);
-    Rounds4(abef, cdgh, w0, 12); Schedule(w1, w0, w3);  w3 = _mm_sha256msg1_epu32(w3, w0);
-    Rounds4(abef, cdgh, w1, 13); Schedule(w2, w1, w0);
-    Rounds4(abef, cdgh, w2, 14); Schedule(w3, w2, w1);
+    Rounds4(abef, cdgh, w3, 3);
+    Schedule(w0, w3, w2);
+    w2 = _mm_sha256msg1_epu32(w2, w3);
+    Rounds4(abef, cdgh, w0, 4);
+    Schedule(w1, w0, w3);
+    w3 = _mm_sha256msg1_epu32(w3, w0);
+    Rounds4(abef, cdgh, w1, 5);
+    Schedule(w2, w1, w0);
+    w0 = _mm_sha256msg1_epu32(w0, w1);
+    Rounds4(abef, cdgh, w2, 6);
+    Schedule(w3, w2, w1);
+    w1 = _mm_sha256msg1_epu32(w1, w2);
+    Rounds4(abef, cdgh, w3, 7);
+    Schedule(w0, w3, w2);
+    w2 = _mm_sha256msg1_epu32(w2, w3);
+    Rounds4(abef, cdgh, w0, 8);
+    Schedule(w1, w0, w3);
+    w3 = _mm_sha256msg1_epu32(w3, w0);
+    Rounds4(abef, cdgh, w1, 9);
+    Schedule(w2, w1, w0);
+    w0 = _mm_sha256msg1_epu32(w0, w1);
+    Rounds4(abef, cdgh, w2, 10);
+    Schedule(w3, w2, w1);
+    w1 = _mm_sha256msg1_epu32(w1, w2);
+    Rounds4(abef, cdgh, w3, 11);
+    Schedule(w0, w3, w2);
+    w2 = _mm_sha256msg1_epu32(w2, w3);
+    Rounds4(abef, cdgh, w0, 12);
+    Schedule(w1, w0, w3);
+    w3 = _mm_sha256msg1_epu32(w3, w0);
+    Rounds4(abef, cdgh, w1, 13);
+    Schedule(w2, w1, w0);
+    Rounds4(abef, cdgh, w2, 14);
+    Schedule(w3, w2, w1);
     Rounds4(abef, cdgh, w3, 15);
 
     abef = _mm_add_epi32(abef, abef_in);
     cdgh = _mm_add_epi32(cdgh, cdgh_in);
   }
 
-  tmp = _mm_shuffle_epi32(abef, 0x1B);                 // FEBA
-  cdgh = _mm_shuffle_epi32(cdgh, 0xB1);                // DCHG
-  abef = _mm_blend_epi16(tmp, cdgh, 0xF0);             // DCBA
-  cdgh = _mm_alignr_epi8(cdgh, tmp, 8);                // HGFE
+  tmp = _mm_shuffle_epi32(abef, 0x1B);      // FEBA
+  cdgh = _mm_shuffle_epi32(cdgh, 0xB1);     // DCHG
+  abef = _mm_blend_epi16(tmp, cdgh, 0xF0);  // DCBA
+  cdgh = _mm_alignr_epi8(cdgh, tmp, 8);     // HGFE
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), abef);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), cdgh);
 }
@@ -147,8 +166,7 @@ bool CpuHasArmSha2() {
 #endif
 }
 
-IMAGEDIG_SHA_ARM_TARGET void CompressArmSha2(uint32_t state[8], const uint8_t* data,
-                                             size_t count) {
+IMAGEDIG_SHA_ARM_TARGET void CompressArmSha2(uint32_t state[8], const uint8_t* data, size_t count) {
   uint32x4_t abcd = vld1q_u32(&state[0]);
   uint32x4_t efgh = vld1q_u32(&state[4]);
   for (; count > 0; --count, data += 64) {

@@ -167,9 +167,9 @@ class Walker {
   XdvdfsImage& image_;
   const bool list_;
   const EntryCallback& callback_;
-  std::vector<uint32_t> open_;             // tables of the folders being walked, outermost first
-  std::unordered_set<uint32_t> walked_;    // every table walked so far
-  std::unique_ptr<char[]> buffer_;         // file data passes through here
+  std::vector<uint32_t> open_;           // tables of the folders being walked, outermost first
+  std::unordered_set<uint32_t> walked_;  // every table walked so far
+  std::unique_ptr<char[]> buffer_;       // file data passes through here
 };
 
 }  // namespace
@@ -220,8 +220,7 @@ XdvdfsImage::XdvdfsImage(const std::string& path) : file_(path, std::ios::binary
   own_copy_fd_ = copy_fd_ >= 0;
 }
 
-XdvdfsImage::XdvdfsImage(int fd)
-    : fdbuf_(std::make_unique<FdStreamBuf>(fd)), copy_fd_(fd) {
+XdvdfsImage::XdvdfsImage(int fd) : fdbuf_(std::make_unique<FdStreamBuf>(fd)), copy_fd_(fd) {
   in_ = std::make_unique<std::istream>(fdbuf_.get());
   FindVolume();
 }

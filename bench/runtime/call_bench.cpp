@@ -14,7 +14,9 @@ void skarvel_RegisterFunctions(rex::runtime::IModuleRegistrar* registrar);
 
 namespace {
 
-__attribute__((noinline)) void PlainIncrement(PPCContext& ctx, uint8_t*) { ctx.r3.u64 = ctx.r3.u64 + 1; }
+__attribute__((noinline)) void PlainIncrement(PPCContext& ctx, uint8_t*) {
+  ctx.r3.u64 = ctx.r3.u64 + 1;
+}
 
 struct Guest {
   Guest() : memory(std::make_unique<rex::memory::Memory>()) {

@@ -62,11 +62,10 @@ int Walk(XdvdfsImage& image, const std::string& destination, bool list) {
   uint32_t sector = 0, size = 0;
   image.Root(&sector, &size);
   int entries = 0;
-  XdvdfsExtract(image, sector, size, destination, list,
-                [&](const std::string& path, uint64_t) {
-                  CheckPath(destination, path);
-                  ++entries;
-                });
+  XdvdfsExtract(image, sector, size, destination, list, [&](const std::string& path, uint64_t) {
+    CheckPath(destination, path);
+    ++entries;
+  });
   return entries;
 }
 
@@ -74,8 +73,7 @@ int Walk(XdvdfsImage& image, const std::string& destination, bool list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = ImageFd();
-  if (ftruncate(fd, 0) != 0 ||
-      pwrite(fd, kMagic, kMagicSize, kMagicAt) != ssize_t(kMagicSize) ||
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, kMagic, kMagicSize, kMagicAt) != ssize_t(kMagicSize) ||
       (size > 0 && pwrite(fd, data, size, kMagicAt + kMagicSize) != ssize_t(size))) {
     std::abort();
   }

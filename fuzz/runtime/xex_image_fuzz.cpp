@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (image.base_file_offset + image.base_file_size != size) std::abort();
   if (uint64_t(image.image_base) + image.image_size > 0x100000000ull) std::abort();
-  if (image.entry_point < image.image_base || image.entry_point - image.image_base >= image.image_size) std::abort();
+  if (image.entry_point < image.image_base ||
+      image.entry_point - image.image_base >= image.image_size)
+    std::abort();
   return 0;
 }

@@ -5,21 +5,21 @@
 
 #include <cstdint>
 
-#include "game/online/net_session_fields.h"
 #include "game/core/storage_system.h"
+#include "game/online/net_session_fields.h"
 #include "rex/memory/field.h"
 
 namespace main_game {
 
 // The record itself and the global records the main loop passes around.
 constexpr uint32_t kMainGameObject = 0x828465E0;
-constexpr uint32_t kFrameRenderer = 0x82923170;      // frame renderer record
-constexpr uint32_t kRaceWorldBlock = 0x82AB6F80;     // `RaceWorldBlock`
-using net_session::kNetSession;                      // `NetSession` (net_session_fields.h)
-constexpr uint32_t kOnlineFlowObject = 0x82A59E98;   // `OnlineFlowObject`
-constexpr uint32_t kModeFlagRecord = 0x825E80D0;     // `ModeFlagRecord`; byte 0 is the first mode flag
-constexpr uint32_t kFrontEndData = 0x82A538C0;       // `FrontEndData`
-constexpr uint32_t kFrontEndRecord = 0x82A532B0;     // front-end record
+constexpr uint32_t kFrameRenderer = 0x82923170;     // frame renderer record
+constexpr uint32_t kRaceWorldBlock = 0x82AB6F80;    // `RaceWorldBlock`
+using net_session::kNetSession;                     // `NetSession` (net_session_fields.h)
+constexpr uint32_t kOnlineFlowObject = 0x82A59E98;  // `OnlineFlowObject`
+constexpr uint32_t kModeFlagRecord = 0x825E80D0;  // `ModeFlagRecord`; byte 0 is the first mode flag
+constexpr uint32_t kFrontEndData = 0x82A538C0;    // `FrontEndData`
+constexpr uint32_t kFrontEndRecord = 0x82A532B0;  // front-end record
 constexpr uint32_t kFrontEndManager = 0x82A528B0;    // `FrontEndManager`
 constexpr uint32_t kFrontEnd = 0x82A52CD4;           // front-end set-up record
 constexpr uint32_t kHudPassRecord = 0x82920D08;      // HUD pass record
@@ -27,29 +27,31 @@ constexpr uint32_t kFrameworkServices = 0x825EACE8;  // framework services (per-
 constexpr uint32_t kAudioManager = 0x825FB780;       // audio manager
 constexpr uint32_t kTextTable = 0x82825BD0;          // `TextTableObject`
 using storage::kStorageSystem;                       // `StorageSystem`, right after this record
-constexpr uint32_t kStorageManager = kStorageSystem + storage::kManager;  // `StorageManager` (0x828D1DA4)
-constexpr uint32_t kGameTime = 0x828217A8;           // float: sum of the frame time steps
-constexpr uint32_t kFiftyHertz = 0x82821794;         // byte: non-zero on a 50 Hz display
-constexpr uint32_t kDisplayValueWord = 0x82923E70;   // word handed to the platform every frame
-constexpr uint32_t kFrameCounter = 0x82D2AE48;       // 32-bit display frame counter
+constexpr uint32_t kStorageManager =
+    kStorageSystem + storage::kManager;             // `StorageManager` (0x828D1DA4)
+constexpr uint32_t kGameTime = 0x828217A8;          // float: sum of the frame time steps
+constexpr uint32_t kFiftyHertz = 0x82821794;        // byte: non-zero on a 50 Hz display
+constexpr uint32_t kDisplayValueWord = 0x82923E70;  // word handed to the platform every frame
+constexpr uint32_t kFrameCounter = 0x82D2AE48;      // 32-bit display frame counter
 constexpr uint32_t kFrontEndBusyByte = kFrontEndData + 0x577D;  // 0x82A5903D
 
 // Members (offsets from the record).
 // Copied into the storage record's follow-up byte by the profile save task; zero makes the
 // profile load task skip its manager operation. Also called the save flag.
 constexpr rex::Field<uint8_t> kProfileFollowUpFlag{0x3A};
-constexpr uint32_t kFrameTimeRecord = 0x5C;           // frame-time record (+0x31 cleared at start)
+constexpr uint32_t kFrameTimeRecord = 0x5C;  // frame-time record (+0x31 cleared at start)
 constexpr rex::Field<uint8_t> kByte8C{0x8C};
 constexpr rex::Field<uint8_t> kFrameTimeByte31{0x8D};  // byte +0x31 of the frame-time record
-constexpr rex::Field<float> kActivityTime{0x80};       // time copied into activity and input records
-constexpr uint32_t kControllerManager = 0x90;         // `ControllerManager`
-constexpr uint32_t kFirstControllerRecord = 0x478;    // four controller records (manager +1000)
+constexpr rex::Field<float> kActivityTime{0x80};    // time copied into activity and input records
+constexpr uint32_t kControllerManager = 0x90;       // `ControllerManager`
+constexpr uint32_t kFirstControllerRecord = 0x478;  // four controller records (manager +1000)
 constexpr uint32_t kControllerRecordStride = 360;
-constexpr uint32_t kPlayerControllerNumbers = 0xA19;  // signed bytes: controller record of players 0, 1
+constexpr uint32_t kPlayerControllerNumbers =
+    0xA19;  // signed bytes: controller record of players 0, 1
 constexpr rex::Field<uint8_t> kPlayer0HoldsController{0xA1B};
-constexpr rex::Field<uint32_t> kOnlineManager{0xA70}; // guest address of the online manager
-constexpr uint32_t kFileReader = 0xAB0;               // file reader
-constexpr uint32_t kReplayManager = 0x1364;           // `ReplayManager`
+constexpr rex::Field<uint32_t> kOnlineManager{0xA70};  // guest address of the online manager
+constexpr uint32_t kFileReader = 0xAB0;                // file reader
+constexpr uint32_t kReplayManager = 0x1364;            // `ReplayManager`
 constexpr rex::Field<uint8_t> kByte47ED{0x47ED};
 constexpr uint32_t kNetSessionMember = 0x4F80;        // network-session member
 constexpr rex::Field<uint8_t> kFilePumpByte{0x54EC};  // cleared before every start-up file pump
@@ -61,11 +63,11 @@ constexpr rex::Field<uint32_t> kInputController{0x00};
 constexpr rex::Field<uint32_t> kInputPlayerIndex{0x18};
 constexpr rex::Field<float> kInputTime{0x1C};
 constexpr rex::Field<uint8_t> kInputByte20{0x20};
-constexpr uint32_t kViewStateMachine0 = 0x2D360;      // `ViewStateMachine` of viewport 0
-constexpr uint32_t kViewStateMachine1 = 0x301F0;      // `ViewStateMachine` of viewport 1
+constexpr uint32_t kViewStateMachine0 = 0x2D360;  // `ViewStateMachine` of viewport 0
+constexpr uint32_t kViewStateMachine1 = 0x301F0;  // `ViewStateMachine` of viewport 1
 constexpr uint32_t kViewStateMachineSize = 11920;
-constexpr uint32_t kViewStateSwitched = 11913;        // state-switched flag byte of a view machine
-constexpr rex::Field<uint32_t> kMixWord0{0x33088};    // frame mixing pair
+constexpr uint32_t kViewStateSwitched = 11913;      // state-switched flag byte of a view machine
+constexpr rex::Field<uint32_t> kMixWord0{0x33088};  // frame mixing pair
 constexpr rex::Field<uint32_t> kMixWord1{0x3308C};
 constexpr rex::Field<uint32_t> kStartupFile2Region{0x33090};
 constexpr rex::Field<uint8_t> kStartupFile2Done{0x33094};
@@ -73,21 +75,21 @@ constexpr rex::Field<uint32_t> kStartupFile1Region{0x33098};
 constexpr rex::Field<uint8_t> kStartupFile1Done{0x3309C};
 constexpr rex::Field<uint32_t> kStartupFile5Copy{0x330A0};
 constexpr rex::Field<uint8_t> kStartupFile5Done{0x330A4};
-constexpr uint32_t kStartupFile3Buffer = 0x330B0;     // 8192 bytes
+constexpr uint32_t kStartupFile3Buffer = 0x330B0;  // 8192 bytes
 constexpr uint32_t kStartupFile3Size = 8192;
 constexpr rex::Field<uint32_t> kStartupFile3Word4{0x330B4};
-constexpr uint32_t kStartupFile4Buffer = 0x350B0;     // 4096 bytes
+constexpr uint32_t kStartupFile4Buffer = 0x350B0;  // 4096 bytes
 constexpr uint32_t kStartupFile4Size = 4096;
 constexpr rex::Field<uint32_t> kStartupFile4Word4{0x350B4};
 constexpr rex::Field<uint8_t> kStartupFile3Done{0x360B0};
 constexpr rex::Field<uint8_t> kStartupFile4Done{0x360B1};
 constexpr rex::Field<uint8_t> kStartupPhase1Done{0x360B2};
-constexpr uint32_t kFirstGameMode = 0x360B8;          // the first game-mode object
+constexpr uint32_t kFirstGameMode = 0x360B8;                // the first game-mode object
 constexpr rex::Field<uint64_t> kNextGameModeName{0x360F0};  // packed name of the mode to follow
 constexpr rex::Field<uint32_t> kNextGameModeWord{0x360F8};
 constexpr uint32_t kHudManager = 0x73848;
-constexpr uint32_t kSignInWatcher = 0x738A0;          // `SignInWatcher` (fields in sign_in_watcher.h)
-constexpr uint32_t kKeyboardRequest = 0x73BD8;        // `KeyboardRequest`
+constexpr uint32_t kSignInWatcher = 0x738A0;    // `SignInWatcher` (fields in sign_in_watcher.h)
+constexpr uint32_t kKeyboardRequest = 0x73BD8;  // `KeyboardRequest`
 constexpr uint32_t kKeyboardTextSize = 512;
 constexpr rex::Field<uint32_t> kKeyboardCallback{0x73DF4};
 constexpr rex::Field<uint32_t> kKeyboardContext{0x73DF8};
@@ -96,9 +98,9 @@ constexpr rex::Field<uint8_t> kByte73DFD{0x73DFD};
 constexpr rex::Field<uint8_t> kByte73DFF{0x73DFF};
 constexpr rex::Field<uint8_t> kSoundSuspended{0x73E01};
 constexpr uint32_t kInterfaceFillArg = 0x73E10;
-constexpr uint32_t kStepTimer = 0x73E20;              // `StepTimerRecord`
+constexpr uint32_t kStepTimer = 0x73E20;                  // `StepTimerRecord`
 constexpr rex::Field<int32_t> kStepsBeforeStop{0x73E48};  // step timer +0x28
-constexpr uint32_t kStartupText = 0x73E58;            // char[256]
+constexpr uint32_t kStartupText = 0x73E58;                // char[256]
 constexpr uint32_t kStartupTextSize = 256;
 constexpr rex::Field<uint32_t> kCurrentGameMode{0x73F58};
 constexpr rex::Field<uint32_t> kPendingGameMode{0x73F5C};
@@ -131,16 +133,17 @@ constexpr rex::Field<uint8_t> kStateEnableClear{0x73FA5};
 constexpr rex::Field<uint8_t> kStateEnableSet{0x73FA6};
 constexpr rex::Field<uint8_t> kSystemUiMark{0x73FA8};
 constexpr rex::Field<uint8_t> kSystemUiMark2{0x73FA9};
-constexpr uint32_t kRegistryBuffer = 0x73FB0;         // 0x12000 bytes
+constexpr uint32_t kRegistryBuffer = 0x73FB0;  // 0x12000 bytes
 constexpr uint32_t kRegistryBufferSize = 0x12000;
 constexpr rex::Field<uint32_t> kMusicResumeRecord{0x7A538};
-constexpr uint32_t kTailRecord = 0x85FB8;             // passed to the shared stub every frame
+constexpr uint32_t kTailRecord = 0x85FB8;  // passed to the shared stub every frame
 
 // The controller record of the player a per-player input record belongs to: the input record's
 // player index (low byte, signed) selects the player's controller number (signed).
 inline uint32_t PlayerControllerRecord(const uint8_t* base, uint32_t g, uint32_t input_record) {
   const int8_t player = static_cast<int8_t>(kInputPlayerIndex.Load(base, input_record) & 0xFF);
-  const int8_t number = static_cast<int8_t>(rex::LoadU8(base, g + kPlayerControllerNumbers + static_cast<uint32_t>(player)));
+  const int8_t number = static_cast<int8_t>(
+      rex::LoadU8(base, g + kPlayerControllerNumbers + static_cast<uint32_t>(player)));
   return g + kFirstControllerRecord + kControllerRecordStride * static_cast<uint32_t>(number);
 }
 
@@ -150,7 +153,7 @@ constexpr uint32_t kGameModeAfterStepsOffset = 0x10;
 constexpr uint32_t kGameModeLeaveOffset = 0x14;
 constexpr uint32_t kGameModeRestartOffset = 0x18;
 constexpr rex::Field<uint32_t> kGameModeSubObject{0x04};
-constexpr rex::Field<uint32_t> kGameModeRecord{0x08};   // its game-mode record
+constexpr rex::Field<uint32_t> kGameModeRecord{0x08};  // its game-mode record
 constexpr rex::Field<uint8_t> kGameModeStopped{0x0C};
 constexpr uint32_t kSubObjectWorldReadyOffset = 0xFC;
 constexpr rex::Field<uint8_t> kSubObjectByteC8{0xC8};

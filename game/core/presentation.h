@@ -3,9 +3,9 @@
 // big-endian.
 #pragma once
 
-#include "game/image_constants.h"
-
 #include <cstdint>
+
+#include "game/image_constants.h"
 
 namespace presentation {
 
@@ -13,10 +13,10 @@ namespace presentation {
 
 // `PresentState` (the global record at 0x82697100).
 constexpr uint32_t kPresentState = 0x82697100;
-constexpr uint32_t kViewMatrix = 0x00;          // 4 x 4 floats
-constexpr uint32_t kProjectionCopy = 0x40;      // 4 x 4 floats
-constexpr uint32_t kCombinedMatrix = 0x80;      // 4 x 4 floats
-constexpr uint32_t kDeviceCreated = 0xC0;       // set to 1 before the device is created
+constexpr uint32_t kViewMatrix = 0x00;      // 4 x 4 floats
+constexpr uint32_t kProjectionCopy = 0x40;  // 4 x 4 floats
+constexpr uint32_t kCombinedMatrix = 0x80;  // 4 x 4 floats
+constexpr uint32_t kDeviceCreated = 0xC0;   // set to 1 before the device is created
 constexpr uint32_t kDevice = 0xC4;
 constexpr uint32_t kTileDepthSurface = 0xC8;
 constexpr uint32_t kTileColourSurface = 0xCC;
@@ -41,16 +41,16 @@ constexpr uint32_t kPrimaryRing = 0x134;
 constexpr uint32_t kSecondaryRingSize = 0x138;
 constexpr uint32_t kSecondaryRing = 0x13C;
 constexpr uint32_t kPresentWord140 = 0x140;
-constexpr uint32_t kSourceRect = 0x144;          // 4 words
+constexpr uint32_t kSourceRect = 0x144;  // 4 words
 constexpr uint32_t kScaledOutputWidth = 0x154;
 constexpr uint32_t kScaledOutputHeight = 0x158;
 constexpr uint32_t kMultisampleType = 0x160;
 constexpr uint32_t kCurrentView = 0x164;
-constexpr uint32_t kTileTable = 0x168;           // up to 6 rectangles, then the count byte
-constexpr uint32_t kTileCount = 0x1C8;           // u8
+constexpr uint32_t kTileTable = 0x168;  // up to 6 rectangles, then the count byte
+constexpr uint32_t kTileCount = 0x1C8;  // u8
 constexpr uint32_t kTileWidth = 0x1CC;
 constexpr uint32_t kTileHeight = 0x1D0;
-constexpr uint32_t kProjectionMatrix = 0x240;    // 4 x 4 floats
+constexpr uint32_t kProjectionMatrix = 0x240;  // 4 x 4 floats
 
 // `VideoConfig` (124 bytes, built by the caller of the video set-up).
 constexpr uint32_t kConfigWidth = 0x00;
@@ -59,16 +59,16 @@ constexpr uint32_t kConfigBackFormat = 0x08;
 constexpr uint32_t kConfigFrontFormat = 0x0C;
 constexpr uint32_t kConfigDepthFormat = 0x10;
 constexpr uint32_t kConfigMultisample = 0x14;
-constexpr uint32_t kConfigTiles = 0x18;          // 6 rectangles, the count byte at +0x60 of it
+constexpr uint32_t kConfigTiles = 0x18;  // 6 rectangles, the count byte at +0x60 of it
 constexpr uint32_t kTileTableBytes = 100;
 constexpr uint32_t kTileTableCount = 0x60;
 
 // `TileResolveRequest`.
 constexpr uint32_t kResolveDestinations = 0x00;  // render targets 1 to 3
 constexpr uint32_t kResolveDepthDestination = 0x0C;
-constexpr uint32_t kResolveTargetCount = 0x10;   // u8
-constexpr uint32_t kResolveArea = 0x14;          // rectangle
-constexpr uint32_t kResolveDepth = 0x24;         // u8
+constexpr uint32_t kResolveTargetCount = 0x10;  // u8
+constexpr uint32_t kResolveArea = 0x14;         // rectangle
+constexpr uint32_t kResolveDepth = 0x24;        // u8
 
 // Rectangles: four signed words x1, y1, x2, y2 (x2 and y2 exclusive).
 constexpr uint32_t kRectLeft = 0, kRectTop = 4, kRectRight = 8, kRectBottom = 12;
@@ -98,13 +98,13 @@ constexpr FixedPool kTransformPool{0x82D14410, 160, 144, 144};
 constexpr FixedPool kRegionPool{0x82D14A50, 56, 52, 52};
 
 // `RenderView`.
-constexpr uint32_t kViewTransform = 0x00;        // linked `ViewTransformBlock`
-constexpr uint32_t kViewMode = 0x04;             // 2 = orthographic
-constexpr uint32_t kViewRegion = 0x50;           // first `SurfaceRegion`
+constexpr uint32_t kViewTransform = 0x00;  // linked `ViewTransformBlock`
+constexpr uint32_t kViewMode = 0x04;       // 2 = orthographic
+constexpr uint32_t kViewRegion = 0x50;     // first `SurfaceRegion`
 constexpr uint32_t kViewRegion2 = 0x54;
 constexpr uint32_t kViewExtentX = 0x58;
 constexpr uint32_t kViewExtentY = 0x5C;
-constexpr uint32_t kViewScaleX = 0x60;           // unit / horizontal extent
+constexpr uint32_t kViewScaleX = 0x60;  // unit / horizontal extent
 constexpr uint32_t kViewScaleY = 0x64;
 constexpr uint32_t kViewOffsetX = 0x68;
 constexpr uint32_t kViewOffsetY = 0x6C;
@@ -124,9 +124,9 @@ constexpr uint32_t kRegionRoot = 0x00;
 constexpr uint32_t kRegionWidth = 0x0C;
 constexpr uint32_t kRegionHeight = 0x10;
 constexpr uint32_t kRegionFormat = 0x14;
-constexpr uint32_t kRegionOffsetX = 0x1C;        // s16
-constexpr uint32_t kRegionOffsetY = 0x1E;        // s16
-constexpr uint32_t kRegionKind = 0x20;           // u8
+constexpr uint32_t kRegionOffsetX = 0x1C;  // s16
+constexpr uint32_t kRegionOffsetY = 0x1E;  // s16
+constexpr uint32_t kRegionKind = 0x20;     // u8
 constexpr uint32_t kRegionCreatedWidth = 0x28;
 constexpr uint32_t kRegionCreatedHeight = 0x2C;
 constexpr uint32_t kRegionCreatedFormat = 0x30;

@@ -7,7 +7,7 @@
 
 namespace profile_save {
 
-constexpr uint32_t kProfileSave = 0x82823328;          // also called shared record A
+constexpr uint32_t kProfileSave = 0x82823328;  // also called shared record A
 // Address of the current progress block; the start-up step stores kProfileSave here. Also
 // called the profile holder.
 constexpr uint32_t kCurrentProgressBlock = 0x82824E40;

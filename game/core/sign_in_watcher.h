@@ -38,10 +38,16 @@ constexpr rex::Field<uint32_t> kUiClosedCallback{0x328};
 constexpr rex::Field<uint32_t> kUiClosedArgument{0x32C};
 
 // The stored id and name of user `user`.
-constexpr uint32_t UserId(uint32_t watcher, uint32_t user) { return watcher + kUserIds + kUserStride * user; }
-constexpr uint32_t UserName(uint32_t watcher, uint32_t user) { return watcher + kUserNames + kUserStride * user; }
+constexpr uint32_t UserId(uint32_t watcher, uint32_t user) {
+  return watcher + kUserIds + kUserStride * user;
+}
+constexpr uint32_t UserName(uint32_t watcher, uint32_t user) {
+  return watcher + kUserNames + kUserStride * user;
+}
 
 // The stored name of the current user (the signed-in user's record of the online requests).
-inline uint32_t CurrentUserName(const uint8_t* base) { return UserName(kWatcher, kCurrentUser.Load(base, kWatcher)); }
+inline uint32_t CurrentUserName(const uint8_t* base) {
+  return UserName(kWatcher, kCurrentUser.Load(base, kWatcher));
+}
 
 }  // namespace sign_in

@@ -22,17 +22,17 @@ constexpr rex::Field<uint32_t> kQuestionTaskState{20};   // kind 5
 constexpr rex::Field<uint32_t> kProfileUpdateState{24};  // kind 6
 constexpr rex::Field<uint32_t> kMessageTaskState{28};    // kind 7
 constexpr rex::Field<uint32_t> kContentSaveState{36};    // kind 9
-constexpr rex::Field<uint32_t> kWorkerState{48};   // kind 12's state word, guarded by kWorkerLock
-constexpr uint32_t kMessageText = 52;              // char[1024], UTF-8
+constexpr rex::Field<uint32_t> kWorkerState{48};  // kind 12's state word, guarded by kWorkerLock
+constexpr uint32_t kMessageText = 52;             // char[1024], UTF-8
 constexpr uint32_t kMessageTextSize = 1024;
-constexpr rex::Field<uint32_t> kBusy{1076};        // busy indicator for the menus
-constexpr uint32_t kButtonLabels = 1080;           // four char[64]
+constexpr rex::Field<uint32_t> kBusy{1076};  // busy indicator for the menus
+constexpr uint32_t kButtonLabels = 1080;     // four char[64]
 constexpr uint32_t kButtonLabelSize = 64;
 constexpr uint32_t kFourthLabel = 1272;
-constexpr uint32_t kSlot44Utf8 = 1336;             // char[64]
+constexpr uint32_t kSlot44Utf8 = 1336;  // char[64]
 constexpr rex::Field<uint32_t> kButtonCount{1400};
 constexpr rex::Field<int32_t> kWord1404{1404};
-constexpr rex::Field<uint32_t> kMessageNumber{1408};   // number shown by the profile save's message
+constexpr rex::Field<uint32_t> kMessageNumber{1408};  // number shown by the profile save's message
 constexpr rex::Field<uint8_t> kSkipQuestions{1412};
 constexpr rex::Field<uint8_t> kMessageChanged{1413};
 constexpr rex::Field<uint8_t> kAwaitingAnswer{1414};
@@ -44,12 +44,12 @@ constexpr rex::Field<uint8_t> kProfileFollowUp{1420};  // first-device-operation
 constexpr rex::Field<uint8_t> kSlotChoiceOpen{1421};
 constexpr rex::Field<uint8_t> kSaveAnswer{1422};
 constexpr rex::Field<uint8_t> kKeyboardOpen{1423};
-constexpr rex::Field<uint8_t> kSaveSucceeded{1424};    // content save's success flag
-constexpr rex::Field<uint32_t> kStartupState{1428};    // `StorageStartState`
-constexpr rex::Field<int32_t> kChosenButton{1432};     // -1 = none
+constexpr rex::Field<uint8_t> kSaveSucceeded{1424};  // content save's success flag
+constexpr rex::Field<uint32_t> kStartupState{1428};  // `StorageStartState`
+constexpr rex::Field<int32_t> kChosenButton{1432};   // -1 = none
 constexpr rex::Field<int32_t> kChosenSlot{1436};
-constexpr rex::Field<int32_t> kActiveSlot{1440};       // slot last written or being loaded
-constexpr rex::Field<int32_t> kSlotCopy{1444};         // profile slot copy, -1 at start
+constexpr rex::Field<int32_t> kActiveSlot{1440};  // slot last written or being loaded
+constexpr rex::Field<int32_t> kSlotCopy{1444};    // profile slot copy, -1 at start
 constexpr rex::Field<uint32_t> kMenuValue{1448};
 constexpr rex::Field<uint32_t> kOperationWord16{1452};
 constexpr rex::Field<uint32_t> kOperationWord20{1456};
@@ -59,46 +59,46 @@ constexpr rex::Field<uint32_t> kThumbnailRecordAddr{1468};  // manager +52276
 constexpr rex::Field<uint32_t> kContentListAddr{1472};
 constexpr rex::Field<uint32_t> kManager52384Addr{1476};
 constexpr rex::Field<uint32_t> kContentNameAddr{1480};
-constexpr uint32_t kKeyboardDefault = 1484;            // UTF-16[64]
-constexpr uint32_t kDisplayNameAddrs = 1612;           // three words
+constexpr uint32_t kKeyboardDefault = 1484;                                         // UTF-16[64]
+constexpr uint32_t kDisplayNameAddrs = 1612;                                        // three words
 constexpr uint32_t kContentStrings[] = {2008, 1624, 1688, 1752, 1816, 1880, 1944};  // char[64] each
 constexpr uint32_t kContentStringSize = 64;
-constexpr uint32_t kSlotNames = 1624;                  // three char[64]
-constexpr uint32_t kDisplayNameCopies = 1816;          // three char[64]
-constexpr uint32_t kTypedName = 2008;                  // char[64]
-constexpr uint32_t kDateText = 2072;                   // UTF-16[32]
-constexpr uint32_t kDurationText = 2136;               // UTF-16[64]
-constexpr uint32_t kTypedDisplayName = 2200;           // UTF-16[32]
-constexpr uint32_t kSlotInUse = 2264;                  // three bytes
-constexpr uint32_t kSlotDamaged = 2267;                // three bytes
+constexpr uint32_t kSlotNames = 1624;          // three char[64]
+constexpr uint32_t kDisplayNameCopies = 1816;  // three char[64]
+constexpr uint32_t kTypedName = 2008;          // char[64]
+constexpr uint32_t kDateText = 2072;           // UTF-16[32]
+constexpr uint32_t kDurationText = 2136;       // UTF-16[64]
+constexpr uint32_t kTypedDisplayName = 2200;   // UTF-16[32]
+constexpr uint32_t kSlotInUse = 2264;          // three bytes
+constexpr uint32_t kSlotDamaged = 2267;        // three bytes
 constexpr rex::Field<uint8_t> kImageSource{2270};
-constexpr uint32_t kFileNameBase1 = 2271;              // char[32]
-constexpr uint32_t kFileNameBase2 = 2303;              // char[32]
+constexpr uint32_t kFileNameBase1 = 2271;  // char[32]
+constexpr uint32_t kFileNameBase2 = 2303;  // char[32]
 constexpr rex::Field<int32_t> kFirstFreeSlot{2336};
 constexpr rex::Field<uint32_t> kSavesPresent{2340};
 constexpr rex::Field<uint32_t> kEnumCount{2348};
 constexpr rex::Field<uint32_t> kImageBuffer{2356};
 constexpr rex::Field<uint32_t> kSaveListener{2364};
-constexpr uint32_t kEnumBuffer = 2368;                 // 64 `ContentData`
+constexpr uint32_t kEnumBuffer = 2368;  // 64 `ContentData`
 constexpr uint32_t kEnumBufferSize = 0x4D00;
-constexpr uint32_t kNewContent = 22080;                // `ContentData`
+constexpr uint32_t kNewContent = 22080;  // `ContentData`
 constexpr rex::Field<uint32_t> kDeviceId{22388};
 constexpr rex::Field<uint32_t> kSelectorFlags{22392};
 constexpr rex::Field<uint8_t> kDeviceRemoved{22396};
-constexpr uint32_t kAsyncCall = 22400;                 // 28 bytes; event at +12
+constexpr uint32_t kAsyncCall = 22400;  // 28 bytes; event at +12
 constexpr uint32_t kAsyncCallSize = 28;
-constexpr uint32_t kFileOverlapped = 22448;            // 20 bytes; event at +16
+constexpr uint32_t kFileOverlapped = 22448;  // 20 bytes; event at +16
 constexpr uint32_t kFileOverlappedSize = 20;
 constexpr rex::Field<uint32_t> kContentEvent{22468};
 constexpr rex::Field<uint32_t> kWriteEvent{22476};
 constexpr rex::Field<uint32_t> kFileHandle{22484};
-constexpr uint32_t kWorkerLock = 22488;                // critical section
+constexpr uint32_t kWorkerLock = 22488;  // critical section
 constexpr rex::Field<uint32_t> kWorkerThread{22516};
-constexpr uint32_t kManager = 22532;                   // the `StorageManager`
-constexpr uint32_t kManagerText = 22560;               // the manager's text buffer (manager +28)
-constexpr uint32_t kTextTableSlots = 74932;            // `StorageTextTable`: 78 text addresses
-constexpr uint32_t kContentDisplayName = 75244;        // up to 19 bytes
-constexpr uint32_t kProfileContent = 75280;            // three `ProfileSlot`
+constexpr uint32_t kManager = 22532;             // the `StorageManager`
+constexpr uint32_t kManagerText = 22560;         // the manager's text buffer (manager +28)
+constexpr uint32_t kTextTableSlots = 74932;      // `StorageTextTable`: 78 text addresses
+constexpr uint32_t kContentDisplayName = 75244;  // up to 19 bytes
+constexpr uint32_t kProfileContent = 75280;      // three `ProfileSlot`
 constexpr uint32_t kProfileContentSize = 21096;
 
 // The state words of task kinds 1 to 12.
@@ -109,12 +109,12 @@ constexpr uint32_t kManagerContentRequest = 35552;
 constexpr uint32_t kManagerContentDescription = 35568;
 constexpr uint32_t kManagerContentList = 35676;
 constexpr uint32_t kManagerContentName = 35692;
-constexpr rex::Field<uint32_t> kManagerResult{16};     // result code of the last operation
-constexpr rex::Field<uint32_t> kManagerOutcome{20};    // outcome of the last operation
-constexpr rex::Field<uint32_t> kManagerResult24{24};   // a further result word
+constexpr rex::Field<uint32_t> kManagerResult{16};    // result code of the last operation
+constexpr rex::Field<uint32_t> kManagerOutcome{20};   // outcome of the last operation
+constexpr rex::Field<uint32_t> kManagerResult24{24};  // a further result word
 constexpr rex::Field<uint8_t> kManagerAbandon{93};
 constexpr rex::Field<uint32_t> kManagerBusyWord{32988};
-constexpr uint32_t kManagerContentSlot = 21;           // virtual slot: open the content
+constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
 
 // `ProfileSlot` (7032 bytes).
 constexpr uint32_t kProfileSlotSize = 7032;
@@ -131,8 +131,8 @@ constexpr rex::Field<uint32_t> kSlotNumber{172};
 constexpr uint32_t kContentDataSize = 308;
 constexpr rex::Field<uint32_t> kContentDevice{0};
 constexpr rex::Field<uint32_t> kContentType{4};
-constexpr uint32_t kContentDataName = 8;               // UTF-16[128]
-constexpr uint32_t kContentDataFileName = 264;         // char[42]
+constexpr uint32_t kContentDataName = 8;        // UTF-16[128]
+constexpr uint32_t kContentDataFileName = 264;  // char[42]
 constexpr uint32_t kContentFileNameSize = 42;
 
 // The active profile: the profile image record and its `ProfileSlot` at +24.

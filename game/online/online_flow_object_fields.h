@@ -11,6 +11,6 @@ namespace online_flow {
 // Also called the online flow record.
 constexpr uint32_t kStorageTaskState = 0x82A5BF50;
 // Its word +24, the task kind (also called the online flow mode).
-constexpr uint32_t kStorageTaskKind = kStorageTaskState + 24;   // 0x82A5BF68
+constexpr uint32_t kStorageTaskKind = kStorageTaskState + 24;  // 0x82A5BF68
 
 }  // namespace online_flow

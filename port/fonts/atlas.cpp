@@ -8,8 +8,8 @@ namespace {
 
 // How readily a glyph is given up when the atlas is full: 2 first, then 1; 0 never.
 int DropClass(std::uint32_t code) {
-  if ((code >= 192 && code <= 255 && code != 215 && code != 247) ||
-      (code >= 256 && code <= 1023) || (code >= 1120 && code <= 8191))
+  if ((code >= 192 && code <= 255 && code != 215 && code != 247) || (code >= 256 && code <= 1023) ||
+      (code >= 1120 && code <= 8191))
     return 2;
   if ((code >= 160 && code <= 191 && code != 169 && code != 174) || code == 215 || code == 247)
     return 1;
@@ -22,8 +22,12 @@ int DropClass(std::uint32_t code) {
 class ShelfPacker {
  public:
   ShelfPacker(const std::vector<NewGlyph>& glyphs, int w, int h)
-      : glyphs_(glyphs), w_(w), h_(h), alive_(glyphs.size(), true),
-        sortedAt_(glyphs.size(), -1), placements_(glyphs.size(), Placement{-1, -1}) {
+      : glyphs_(glyphs),
+        w_(w),
+        h_(h),
+        alive_(glyphs.size(), true),
+        sortedAt_(glyphs.size(), -1),
+        placements_(glyphs.size(), Placement{-1, -1}) {
     for (std::size_t i = 0; i < glyphs.size(); ++i)
       if (glyphs[i].width >= 1 && glyphs[i].height >= 1) order_.push_back(int(i));
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
@@ -96,9 +100,8 @@ bool Pack(const std::vector<NewGlyph>& glyphs, int atlasWidth, int atlasHeight,
   return packer.ok();
 }
 
-bool Rebuild(Font& font, const std::vector<std::uint8_t>& source, int sourceWidth,
-             int sourceHeight, std::vector<NewGlyph> glyphs, std::vector<std::uint8_t>& out,
-             std::string* error) {
+bool Rebuild(Font& font, const std::vector<std::uint8_t>& source, int sourceWidth, int sourceHeight,
+             std::vector<NewGlyph> glyphs, std::vector<std::uint8_t>& out, std::string* error) {
   const int w = int(font.width);
   const int h = int(font.height);
   ShelfPacker packer(glyphs, w, h);

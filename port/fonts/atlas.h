@@ -34,8 +34,8 @@ bool Pack(const std::vector<NewGlyph>& glyphs, int atlasWidth, int atlasHeight,
 // the given glyphs, cut from source (sourceWidth x sourceHeight RGBA), and writes the file to
 // out. Glyphs that do not fit are dropped, least needed first; fails only when nothing
 // droppable is left, leaving out untouched.
-bool Rebuild(Font& font, const std::vector<std::uint8_t>& source, int sourceWidth,
-             int sourceHeight, std::vector<NewGlyph> glyphs, std::vector<std::uint8_t>& out,
+bool Rebuild(Font& font, const std::vector<std::uint8_t>& source, int sourceWidth, int sourceHeight,
+             std::vector<NewGlyph> glyphs, std::vector<std::uint8_t>& out,
              std::string* error = nullptr);
 
 }  // namespace morvane::fonts

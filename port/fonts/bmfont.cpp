@@ -1,11 +1,11 @@
 // BMFont text import and export, the atlas as plain pixels, and a line of text drawn with a
 // game font.
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-
-#include <stb_image_write.h>
 
 #include "atlas.h"
 #include "font_file.h"
@@ -24,14 +24,17 @@ std::int64_t Number(const std::string* value) {
   if (!value) return 0;
   std::size_t i = 0;
   bool negative = false;
-  if (i < value->size() && ((*value)[i] == '-' || (*value)[i] == '+')) negative = (*value)[i++] == '-';
+  if (i < value->size() && ((*value)[i] == '-' || (*value)[i] == '+'))
+    negative = (*value)[i++] == '-';
   std::int64_t n = 0;
   for (; i < value->size() && (*value)[i] >= '0' && (*value)[i] <= '9'; ++i)
     n = std::min<std::int64_t>(n * 10 + ((*value)[i] - '0'), std::int64_t(1) << 40);
   return negative ? -n : n;
 }
 
-std::int32_t Int(std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+std::int32_t Int(std::int64_t v) {
+  return std::int32_t(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
 
 const std::string* Find(const std::map<std::string, std::string>& fields, const char* key) {
   const auto it = fields.find(key);
@@ -169,8 +172,8 @@ bool ExportBmfont(std::span<const std::uint8_t> gameFont, const std::string& nam
                   std::string& fntText, Bytes& png, std::string* error) {
   Bytes withCyrillic;
   const bool added = AddCyrillic(gameFont, withCyrillic, nullptr);
-  const std::span<const std::uint8_t> chosen = added ? std::span<const std::uint8_t>(withCyrillic)
-                                                     : gameFont;
+  const std::span<const std::uint8_t> chosen =
+      added ? std::span<const std::uint8_t>(withCyrillic) : gameFont;
   Font font;
   if (!Read(chosen, font, error)) return false;
 

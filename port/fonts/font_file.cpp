@@ -88,8 +88,7 @@ bool Read(std::span<const std::uint8_t> bytes, Font& font, std::string* error) {
   const std::uint32_t w = Be16(data + o + 32);
   const std::uint32_t h = Be16(data + o + 34);
   const std::uint64_t texels = o + Be32(data + o + 48);
-  if (w == 0 || h == 0 || w % 32 != 0 || h % 32 != 0 ||
-      texels + std::uint64_t(w) * h * 4 > size)
+  if (w == 0 || h == 0 || w % 32 != 0 || h % 32 != 0 || texels + std::uint64_t(w) * h * 4 > size)
     return Fail(error, "an atlas of an unknown size");
 
   std::vector<std::uint64_t> offsets(kBucketCount);

@@ -34,8 +34,8 @@ inline constexpr std::size_t kTextureBlockSize = 4096;
 struct Font {
   std::vector<Record> records;
   Record fallback;
-  std::vector<std::uint8_t> header;          // file bytes 0..31
-  std::vector<std::uint8_t> textureHeader;   // the 4096-byte texture block
+  std::vector<std::uint8_t> header;         // file bytes 0..31
+  std::vector<std::uint8_t> textureHeader;  // the 4096-byte texture block
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;

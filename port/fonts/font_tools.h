@@ -53,8 +53,7 @@ bool AddLetters(std::span<const std::uint8_t> gameFont, std::string_view recipe,
                 std::string* error = nullptr);
 
 // AddLetters with the built-in Cyrillic recipe.
-bool AddCyrillic(std::span<const std::uint8_t> gameFont, Bytes& out,
-                 std::string* error = nullptr);
+bool AddCyrillic(std::span<const std::uint8_t> gameFont, Bytes& out, std::string* error = nullptr);
 
 // The built-in recipe that makes the Cyrillic alphabet out of Latin letters.
 const char* CyrillicRecipe();

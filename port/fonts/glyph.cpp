@@ -126,8 +126,7 @@ Glyph FlipH(const Glyph& g) {
   Glyph r = g;
   if (!HasPixels(g)) return r;
   for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x)
-      std::memcpy(Pixel(r, x, y), Pixel(g, g.width - 1 - x, y), 4);
+    for (int x = 0; x < g.width; ++x) std::memcpy(Pixel(r, x, y), Pixel(g, g.width - 1 - x, y), 4);
   return r;
 }
 

@@ -145,9 +145,12 @@ bool OutlineFont::CompositeIsSound(int glyph, int depth, int& budget) const {
     const int component = Be16(data_ + at + 2);
     if (!CompositeIsSound(component, depth + 1, budget)) return false;
     at += 4 + ((flags & 1) ? 4 : 2);
-    if (flags & 8) at += 2;
-    else if (flags & 0x40) at += 4;
-    else if (flags & 0x80) at += 8;
+    if (flags & 8)
+      at += 2;
+    else if (flags & 0x40)
+      at += 4;
+    else if (flags & 0x80)
+      at += 8;
     if (!(flags & 0x20)) return true;
   }
 }

@@ -4,12 +4,12 @@
 // that remains unchecked.
 #pragma once
 
+#include <stb_truetype.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-
-#include <stb_truetype.h>
 
 namespace morvane::fonts {
 

@@ -23,8 +23,8 @@ Glyph Maker::Get(std::uint32_t code) const {
   const Record& r = it->second;
   const int aw = int(font_.width);
   const int ah = int(font_.height);
-  Glyph g = Blank(std::max(Nearest(r.width * float(aw)), 1),
-                  std::max(Nearest(r.height * float(ah)), 1));
+  Glyph g =
+      Blank(std::max(Nearest(r.width * float(aw)), 1), std::max(Nearest(r.height * float(ah)), 1));
   const std::int64_t left = Nearest(r.u * float(aw));
   const std::int64_t top = Nearest(r.v * float(ah));
   const bool atlasOk = font_.pixels.size() >= std::size_t(aw) * std::size_t(ah) * 4;
@@ -95,9 +95,9 @@ Glyph Letters::Bar(int length) const {
 }
 
 Glyph Letters::Stem(int length) const {
-  return Resize(Crop(letterI, (letterI.width - stem) / 2, letterI.height / 4, stem,
-                     letterI.height / 2),
-                stem, length);
+  return Resize(
+      Crop(letterI, (letterI.width - stem) / 2, letterI.height / 4, stem, letterI.height / 2), stem,
+      length);
 }
 
 std::vector<std::string> Recipe::Tokens(std::string_view text) {
@@ -244,13 +244,18 @@ Glyph Recipe::Operation(const std::string& word, bool& shaped) {
   }
   if (word == "bar") {
     enum { kTop, kMiddle, kBottom } at = kMiddle;
-    if (Word("top")) at = kTop;
-    else if (Word("middle")) at = kMiddle;
-    else if (Word("bottom")) at = kBottom;
+    if (Word("top"))
+      at = kTop;
+    else if (Word("middle"))
+      at = kMiddle;
+    else if (Word("bottom"))
+      at = kBottom;
     const float n = Number(1.0f);
     enum { kNone, kLeft, kRight } side = kNone;
-    if (Word("left")) side = kLeft;
-    else if (Word("right")) side = kRight;
+    if (Word("left"))
+      side = kLeft;
+    else if (Word("right"))
+      side = kRight;
     Glyph x = Operand();
     if (!x.present) return x;
     const int len = std::max(Nearest(n * float(x.width)), 1);
@@ -262,8 +267,10 @@ Glyph Recipe::Operation(const std::string& word, bool& shaped) {
   }
   if (word == "stem") {
     enum { kNone, kLeft, kRight } side = kNone;
-    if (Word("left")) side = kLeft;
-    else if (Word("right")) side = kRight;
+    if (Word("left"))
+      side = kLeft;
+    else if (Word("right"))
+      side = kRight;
     Word("center");
     const float n = Number(0.0f);
     Glyph x = Operand();

@@ -120,7 +120,8 @@ bool FromTtf(std::span<const std::uint8_t> gameFont, std::span<const std::uint8_
     const double height = double(bottom) - double(top);
     Drawn d;
     d.glyph.code = code;
-    if (std::isnan(width) || std::isnan(height)) return Fail(error, "the glyphs do not fit an atlas");
+    if (std::isnan(width) || std::isnan(height))
+      return Fail(error, "the glyphs do not fit an atlas");
     if (width >= 1 && height >= 1) {
       // A bitmap wider than the sheet or taller than the tallest sheet can never be composed.
       if (width > sheetWidth || height > kLastSheetHeight)
@@ -142,8 +143,9 @@ bool FromTtf(std::span<const std::uint8_t> gameFont, std::span<const std::uint8_
 
   std::vector<Drawn*> order;
   for (Drawn& d : drawn) order.push_back(&d);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Drawn* a, const Drawn* b) { return a->glyph.height > b->glyph.height; });
+  std::stable_sort(order.begin(), order.end(), [](const Drawn* a, const Drawn* b) {
+    return a->glyph.height > b->glyph.height;
+  });
   int sheetHeight = kFirstSheetHeight;
   while (!Compose(order, sheetWidth, sheetHeight)) {
     if (sheetHeight >= kLastSheetHeight) return Fail(error, "the glyphs do not fit an atlas");

@@ -15,7 +15,8 @@ void ApplyAtStartFrom(const std::filesystem::path& conf_path) {
   if (conf.IsFalse("renderdoc")) setenv("MORVANE_NO_RENDERDOC", "1", 1);
   // A prompts style given by whoever started the game wins over the file.
   std::optional<std::string> prompts = conf.Value("prompts");
-  if (prompts && !std::getenv("MORVANE_PROMPTS_ARG")) setenv("MORVANE_PROMPTS", prompts->c_str(), 1);
+  if (prompts && !std::getenv("MORVANE_PROMPTS_ARG"))
+    setenv("MORVANE_PROMPTS", prompts->c_str(), 1);
 }
 
 void ApplyAtStart() {

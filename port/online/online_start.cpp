@@ -65,14 +65,16 @@ void StartLobbyNetwork() {
   auto server = std::make_unique<vexalobby::Server>(
       options, [](const std::string& line) { rex::GetLogger("core")->info("lobby: {}", line); });
   if (!server->Start()) {
-    rex::GetLogger("core")->warn("--online: could not start a lobby here (ports 31860/31861 in use?)");
+    rex::GetLogger("core")->warn(
+        "--online: could not start a lobby here (ports 31860/31861 in use?)");
     return;
   }
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.local_address = local;
   s.server = std::move(server);
-  rex::GetLogger("core")->info("--online: this copy's lobby is up at {} (ports 31860/31861)", dotted);
+  rex::GetLogger("core")->info("--online: this copy's lobby is up at {} (ports 31860/31861)",
+                               dotted);
 }
 
 }  // namespace morvane::online

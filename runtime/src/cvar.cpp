@@ -1,26 +1,29 @@
 #include "rex/cvar.h"
 
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
 
-#include <fmt/format.h>
-#include <toml++/toml.h>
-
 #include "rex/logging.h"
 
 // The runtime's own flags: folders, logging, window, input and online options that the launcher
 // passes to the game program.
-REXCVAR_DEFINE(std::string, game_data_root, "", "Storage", "Folder holding the game data (default.xex)");
+REXCVAR_DEFINE(std::string, game_data_root, "", "Storage",
+               "Folder holding the game data (default.xex)");
 REXCVAR_DEFINE(std::string, user_data_root, "", "Storage", "Folder for saves and user data");
 REXCVAR_DEFINE(std::string, update_data_root, "", "Storage", "Folder holding title update data");
 REXCVAR_DEFINE(std::string, cache_root, "", "Storage", "Folder for caches");
 REXCVAR_DEFINE(std::string, metadata_root, "", "Storage", "Folder for title metadata");
 REXCVAR_DEFINE(std::string, log_file, "", "Logging", "Log file path (empty: no log file)");
-REXCVAR_DEFINE(std::string, log_level, "info", "Logging", "trace, debug, info, warn, error, critical or off");
+REXCVAR_DEFINE(std::string, log_level, "info", "Logging",
+               "trace, debug, info, warn, error, critical or off");
 REXCVAR_DEFINE(bool, log_verbose, false, "Logging", "Turn an info log level into trace");
-REXCVAR_DEFINE(int32_t, log_max_file_size_mb, 0, "Logging", "Size at which the log file is rotated (0: never)");
+REXCVAR_DEFINE(int32_t, log_max_file_size_mb, 0, "Logging",
+               "Size at which the log file is rotated (0: never)");
 REXCVAR_DEFINE(int32_t, log_max_files, 1, "Logging", "Rotated log files kept");
 REXCVAR_DEFINE(bool, log_noisy, false, "Logging", "Log high-volume diagnostics too");
 REXCVAR_DEFINE(bool, fullscreen, false, "Display", "Start in full screen");
@@ -93,12 +96,18 @@ bool ParseNumber(std::string_view v, T& out) {
 
 std::string ValueText(const FlagInfo& f) {
   switch (f.type) {
-    case FlagType::kBool: return *static_cast<bool*>(f.storage) ? "true" : "false";
-    case FlagType::kInt32: return std::to_string(*static_cast<int32_t*>(f.storage));
-    case FlagType::kUint32: return std::to_string(*static_cast<uint32_t*>(f.storage));
-    case FlagType::kInt64: return std::to_string(*static_cast<int64_t*>(f.storage));
-    case FlagType::kDouble: return fmt::format("{}", *static_cast<double*>(f.storage));
-    case FlagType::kString: return *static_cast<std::string*>(f.storage);
+    case FlagType::kBool:
+      return *static_cast<bool*>(f.storage) ? "true" : "false";
+    case FlagType::kInt32:
+      return std::to_string(*static_cast<int32_t*>(f.storage));
+    case FlagType::kUint32:
+      return std::to_string(*static_cast<uint32_t*>(f.storage));
+    case FlagType::kInt64:
+      return std::to_string(*static_cast<int64_t*>(f.storage));
+    case FlagType::kDouble:
+      return fmt::format("{}", *static_cast<double*>(f.storage));
+    case FlagType::kString:
+      return *static_cast<std::string*>(f.storage);
   }
   return {};
 }
@@ -117,11 +126,17 @@ bool StoreValue(FlagInfo& f, std::string_view value) {
       *static_cast<bool*>(f.storage) = *b;
       return true;
     }
-    case FlagType::kInt32: return ParseNumber(value, *static_cast<int32_t*>(f.storage));
-    case FlagType::kUint32: return ParseNumber(value, *static_cast<uint32_t*>(f.storage));
-    case FlagType::kInt64: return ParseNumber(value, *static_cast<int64_t*>(f.storage));
-    case FlagType::kDouble: return ParseNumber(value, *static_cast<double*>(f.storage));
-    case FlagType::kString: *static_cast<std::string*>(f.storage) = std::string(value); return true;
+    case FlagType::kInt32:
+      return ParseNumber(value, *static_cast<int32_t*>(f.storage));
+    case FlagType::kUint32:
+      return ParseNumber(value, *static_cast<uint32_t*>(f.storage));
+    case FlagType::kInt64:
+      return ParseNumber(value, *static_cast<int64_t*>(f.storage));
+    case FlagType::kDouble:
+      return ParseNumber(value, *static_cast<double*>(f.storage));
+    case FlagType::kString:
+      *static_cast<std::string*>(f.storage) = std::string(value);
+      return true;
   }
   return false;
 }
@@ -145,7 +160,8 @@ bool IsPrefixFamily(std::string_view name) {
 }
 
 // Sets a flag; `from_file` values do not replace values given explicitly.
-bool SetFlagImpl(std::string_view name, std::string_view value, bool explicit_source, bool from_file) {
+bool SetFlagImpl(std::string_view name, std::string_view value, bool explicit_source,
+                 bool from_file) {
   std::string key(name);
   bool changed = false;
   {
@@ -153,7 +169,8 @@ bool SetFlagImpl(std::string_view name, std::string_view value, bool explicit_so
     auto it = registry().flags.find(name);
     if (it == registry().flags.end()) {
       if (IsPrefixFamily(name)) {
-        if (!from_file || !registry().prefixed.count(key)) registry().prefixed[key] = std::string(value);
+        if (!from_file || !registry().prefixed.count(key))
+          registry().prefixed[key] = std::string(value);
         return true;
       }
       GetLogger("core")->warn("Unknown flag --{} ignored", name);
@@ -192,8 +209,9 @@ std::string DefaultText(double v) { return fmt::format("{}", v); }
 std::string DefaultText(const std::string& v) { return v; }
 }  // namespace detail
 
-FlagRegistrar::FlagRegistrar(const char* name, const char* category, const char* help, FlagType type,
-                             void* storage, std::string default_text, std::vector<std::string> allowed)
+FlagRegistrar::FlagRegistrar(const char* name, const char* category, const char* help,
+                             FlagType type, void* storage, std::string default_text,
+                             std::vector<std::string> allowed)
     : name_(name) {
   std::lock_guard lock(registry().mutex);
   FlagInfo info{name_, category, help, type, storage, default_text, std::move(allowed)};

@@ -1,9 +1,9 @@
 #include "rex/runtime/function_dispatcher.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "rex/logging.h"
 #include "rex/memory/memory.h"
@@ -47,7 +47,8 @@ void UnwrittenFunction(const char* name, uint32_t guest_address) {
   throw GuestFault(message, guest_address);
 }
 
-FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, const PPCImageInfo& image, uint32_t indirect_span)
+FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, const PPCImageInfo& image,
+                                       uint32_t indirect_span)
     : memory_(memory), image_(image) {
   table_address_ = image.image_base + image.image_size;
   span_ = indirect_span ? indirect_span : image.code_size + 0x10000;

@@ -1,11 +1,11 @@
 #include "rex/logging.h"
 
-#include <mutex>
-#include <vector>
-
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <toml++/toml.h>
+
+#include <mutex>
+#include <vector>
 
 #include "rex/cvar.h"
 
@@ -84,14 +84,16 @@ void InitLoggingEarly() {
   Refresh(s);
 }
 
-LogConfig BuildLogConfig(std::string_view level, const std::map<std::string, std::string>& categories) {
+LogConfig BuildLogConfig(std::string_view level,
+                         const std::map<std::string, std::string>& categories) {
   LogConfig config;
   config.level = std::string(level);
   config.categories = categories;
   return config;
 }
 
-std::map<std::string, std::string> ParseCategoryLevelsFromConfig(const std::filesystem::path& path) {
+std::map<std::string, std::string> ParseCategoryLevelsFromConfig(
+    const std::filesystem::path& path) {
   std::map<std::string, std::string> out;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return out;
@@ -135,7 +137,8 @@ bool InitLogging(const LogConfig& config) {
       // A size limit of 0 means no rotation: one very large limit.
       size_t max_size = config.max_file_size ? config.max_file_size : size_t(1) << 62;
       size_t kept = config.max_files ? config.max_files - 1 : 0;
-      auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(config.file, max_size, kept);
+      auto sink =
+          std::make_shared<spdlog::sinks::rotating_file_sink_mt>(config.file, max_size, kept);
       sink->set_pattern(kPattern);
       sinks.push_back(sink);
     } catch (const std::exception& e) {

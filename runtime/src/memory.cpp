@@ -45,7 +45,8 @@ uint32_t Memory::SystemHeapAlloc(uint32_t size, uint32_t alignment) {
     if (aligned + rounded > end) continue;
     free_.erase(it);
     if (aligned > start) free_.emplace(uint32_t(start), uint32_t(aligned - start));
-    if (aligned + rounded < end) free_.emplace(uint32_t(aligned + rounded), uint32_t(end - aligned - rounded));
+    if (aligned + rounded < end)
+      free_.emplace(uint32_t(aligned + rounded), uint32_t(end - aligned - rounded));
     used_.emplace(uint32_t(aligned), uint32_t(rounded));
     std::memset(TranslateVirtual(uint32_t(aligned)), 0, rounded);
     return uint32_t(aligned);

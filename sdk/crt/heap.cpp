@@ -36,7 +36,8 @@ PPC_FUNC_IMPL(__imp__sub_8259F038) {
   const uint32_t fresh = memory.SystemHeapAlloc(std::max<uint32_t>(size, 1));
   if (fresh && block) {
     const uint32_t old_size = memory.SystemHeapSize(block);
-    std::memcpy(rex::GuestToHost(base, fresh), rex::GuestToHost(base, block), std::min(old_size, size));
+    std::memcpy(rex::GuestToHost(base, fresh), rex::GuestToHost(base, block),
+                std::min(old_size, size));
     memory.SystemHeapFree(block);
   }
   ctx.r3.u64 = fresh;
@@ -46,5 +47,8 @@ PPC_FUNC_IMPL(__imp__sub_8259F038) {
 // not fit 32 bits).
 PPC_FUNC_IMPL(__imp__sub_8259F130) {
   const uint64_t product = uint64_t(ctx.r3.u32) * ctx.r4.u32;
-  ctx.r3.u64 = product > 0xFFFFFFFFull ? 0 : GuestMemory().SystemHeapAlloc(std::max<uint32_t>(static_cast<uint32_t>(product), 1));
+  ctx.r3.u64 =
+      product > 0xFFFFFFFFull
+          ? 0
+          : GuestMemory().SystemHeapAlloc(std::max<uint32_t>(static_cast<uint32_t>(product), 1));
 }

@@ -74,7 +74,8 @@ std::string FormatGuest(const PPCContext& ctx, const uint8_t* base, uint32_t fmt
     // Flags, width, precision ('*' takes an argument), then length modifiers.
     for (;;) {
       const char f = static_cast<char>(LoadU8(base, fmt));
-      if (f == '-' || f == '+' || f == ' ' || f == '#' || f == '0' || f == '.' || (f >= '1' && f <= '9')) {
+      if (f == '-' || f == '+' || f == ' ' || f == '#' || f == '0' || f == '.' ||
+          (f >= '1' && f <= '9')) {
         spec += f;
         ++fmt;
       } else if (f == '*') {
@@ -111,13 +112,15 @@ std::string FormatGuest(const PPCContext& ctx, const uint8_t* base, uint32_t fmt
         if (s == 0) {
           text = "(null)";
         } else {
-          for (uint32_t a = s; LoadU8(base, a) != 0; ++a) text += static_cast<char>(LoadU8(base, a));
+          for (uint32_t a = s; LoadU8(base, a) != 0; ++a)
+            text += static_cast<char>(LoadU8(base, a));
         }
         piece = Format(spec + 's', text.c_str());
         break;
       }
       default:
-        throw runtime::GuestFault(std::string(routine) + ": unsupported conversion '%" + conv + "'", address);
+        throw runtime::GuestFault(std::string(routine) + ": unsupported conversion '%" + conv + "'",
+                                  address);
     }
     out += piece;
   }
@@ -144,7 +147,8 @@ PPC_FUNC_IMPL(__imp__sub_8259DA78) {
 PPC_FUNC_IMPL(__imp__sub_8259D1B0) {
   const uint32_t buffer = ctx.r3.u32;
   const std::string out = FormatGuest(ctx, base, ctx.r4.u32, 3, "sprintf", 0x8259D1B0);
-  for (size_t i = 0; i < out.size(); ++i) StoreU8(base, buffer + static_cast<uint32_t>(i), static_cast<uint8_t>(out[i]));
+  for (size_t i = 0; i < out.size(); ++i)
+    StoreU8(base, buffer + static_cast<uint32_t>(i), static_cast<uint8_t>(out[i]));
   StoreU8(base, buffer + static_cast<uint32_t>(out.size()), 0);
   ctx.r3.u64 = static_cast<uint32_t>(out.size());
 }

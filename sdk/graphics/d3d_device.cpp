@@ -2,26 +2,25 @@
 // textures and placed surfaces are records in guest memory, and binding, tiling, resolve and swap
 // calls note their effect in the device record. It draws and copies no pixels: presenting is the
 // port's graphics hooks' work, which stand in front of these entries.
-#include "sdk/graphics/d3d_runtime.h"
-
 #include "rex/memory/be.h"
 #include "rex/memory/memory.h"
+#include "sdk/graphics/d3d_runtime.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace d3d_runtime;
 
 // The replaceable entries of the named functions: a replacement slot, then the body.
-#define MORVANE_D3D_DEFAULT_ENTRY(name)                                     \
-  extern "C" {                                                              \
-  PPCFunc* __override__##name = nullptr;                                    \
-  }                                                                         \
+#define MORVANE_D3D_DEFAULT_ENTRY(name)                                        \
+  extern "C" {                                                                 \
+  PPCFunc* __override__##name = nullptr;                                       \
+  }                                                                            \
   extern "C" __attribute__((weak)) void name(PPCContext& ctx, uint8_t* base) { \
-    if (PPCFunc* replacement = __override__##name) [[unlikely]] {           \
-      replacement(ctx, base);                                               \
-      return;                                                               \
-    }                                                                       \
-    __imp__##name(ctx, base);                                               \
+    if (PPCFunc* replacement = __override__##name) [[unlikely]] {              \
+      replacement(ctx, base);                                                  \
+      return;                                                                  \
+    }                                                                          \
+    __imp__##name(ctx, base);                                                  \
   }
 
 MORVANE_D3D_DEFAULT_ENTRY(Direct3D_CreateDevice)
@@ -81,7 +80,8 @@ PPC_FUNC_IMPL(__imp__D3DDevice_Swap) {
 // Placed surface creation: r3 = width, r4 = height, r5 = format, r6 = multisample type, r7 = the
 // placement record whose first word gives the surface's place. r3 = the surface.
 PPC_FUNC_IMPL(__imp__sub_8237FF98) {
-  const uint32_t width = ctx.r3.u32, height = ctx.r4.u32, format = ctx.r5.u32, multisample = ctx.r6.u32;
+  const uint32_t width = ctx.r3.u32, height = ctx.r4.u32, format = ctx.r5.u32,
+                 multisample = ctx.r6.u32;
   const uint32_t placement = ctx.r7.u32;
   const uint32_t surface = NewRecord(kResourceSize);
   if (surface != 0) {
@@ -106,7 +106,8 @@ PPC_FUNC_IMPL(__imp__sub_8237E138) { StoreU32(base, ctx.r3.u32 + kDeviceDepthSte
 
 // Sets the viewport from the six-word record at r4.
 PPC_FUNC_IMPL(__imp__sub_8237D520) {
-  for (uint32_t i = 0; i < 24; i += 4) StoreU32(base, ctx.r3.u32 + kDeviceViewport + i, LoadU32(base, ctx.r4.u32 + i));
+  for (uint32_t i = 0; i < 24; i += 4)
+    StoreU32(base, ctx.r3.u32 + kDeviceViewport + i, LoadU32(base, ctx.r4.u32 + i));
 }
 
 // Selects the tiles that following commands apply to (r4 = mask; 0 ends the selection).

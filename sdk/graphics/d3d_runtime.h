@@ -29,14 +29,14 @@ namespace d3d_runtime {
 // The stand-in's device record (guest memory, big-endian).
 constexpr uint32_t kDeviceRenderTargets = 0x00;  // four words
 constexpr uint32_t kDeviceDepthStencil = 0x10;
-constexpr uint32_t kDeviceTiling = 0x14;          // 1 inside a tiled pass
+constexpr uint32_t kDeviceTiling = 0x14;  // 1 inside a tiled pass
 constexpr uint32_t kDeviceTileMask = 0x18;
-constexpr uint32_t kDeviceViewport = 0x1C;        // x, y, width, height, two floats
+constexpr uint32_t kDeviceViewport = 0x1C;  // x, y, width, height, two floats
 constexpr uint32_t kDeviceResolveCount = 0x34;
 constexpr uint32_t kDeviceSwapCount = 0x38;
-constexpr uint32_t kDeviceFrontBuffer = 0x3C;     // texture of the last swap
+constexpr uint32_t kDeviceFrontBuffer = 0x3C;  // texture of the last swap
 constexpr uint32_t kDevicePresentParameters = 0x40;
-constexpr uint32_t kDeviceLastRegister = 0x44;    // three words of the last register write
+constexpr uint32_t kDeviceLastRegister = 0x44;  // three words of the last register write
 constexpr uint32_t kDeviceSize = 0x60;
 
 // Texture and surface records of the stand-in.

@@ -1,16 +1,15 @@
 // This copy's own lobby at start-up: started once, only with --online and no configured server.
-#include <gtest/gtest.h>
+#include "port/online/online_start.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <sstream>
 
-#include <spdlog/sinks/ostream_sink.h>
-
-#include "port/online/online_start.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
@@ -53,7 +52,8 @@ TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
         rex::FlushLogging();
         _exit(0);
       },
-      ::testing::ExitedWithCode(0), "could not start a lobby here \\(ports 31860/31861 in use\\?\\)");
+      ::testing::ExitedWithCode(0),
+      "could not start a lobby here \\(ports 31860/31861 in use\\?\\)");
 
   // Hold the beacon port so that this copy's lobby opens no beacon socket: the test must send
   // nothing beyond this machine (no broadcast, no multicast membership).
@@ -62,7 +62,8 @@ TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
   any.sin_family = AF_INET;
   any.sin_port = htons(31859);
   any.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(beacon, reinterpret_cast<sockaddr*>(&any), sizeof any), 0) << "UDP port 31859 is taken";
+  ASSERT_EQ(bind(beacon, reinterpret_cast<sockaddr*>(&any), sizeof any), 0)
+      << "UDP port 31859 is taken";
 
   std::ostringstream out;
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);

@@ -1,8 +1,7 @@
 // The game program as a whole, run under SDL's offscreen video driver: start-up failures,
 // launching a guest image, and closing after MORVANE_RUN_SECONDS.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,8 +31,8 @@ struct Result {
 };
 
 // Runs the program with extra environment variables; stdout and stderr together.
-Result RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-           const std::filesystem::path& cwd) {
+Result RunProgram(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, const std::filesystem::path& cwd) {
   std::map<std::string, std::string> all;
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
@@ -72,7 +71,8 @@ Result RunProgram(const std::vector<std::string>& args, const std::map<std::stri
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   char buf[4096];
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       r.output += "\n[test: program killed after 60 s]\n";
@@ -135,8 +135,10 @@ TEST_F(Program, StartUpFailuresGiveTheirTextAndExitCode1) {
        "[error] --game_data_root does not exist: " + (dir_ / "missing").string()},
       {{"--game_data_root=" + (dir_ / "empty").string()},
        "[error] Entrypoint XEX not found: " + (dir_ / "empty" / "default.xex").string()},
-      {{"--game_data_root=" + (dir_ / "packed").string()}, "[error] Failed to load XEX (game:\\default.xex): C00000BB"},
-      {{"--game_data_root=" + game(), "--gpu_plugin=nope"}, "[error] Failed to load GPU plugin 'nope'. See log for details."},
+      {{"--game_data_root=" + (dir_ / "packed").string()},
+       "[error] Failed to load XEX (game:\\default.xex): C00000BB"},
+      {{"--game_data_root=" + game(), "--gpu_plugin=nope"},
+       "[error] Failed to load GPU plugin 'nope'. See log for details."},
   };
   for (const Case& c : cases) {
     Result r = RunWith(c.args);
@@ -181,7 +183,8 @@ TEST_F(Program, RunSecondsClosesATitleThatNeverEndsAsIfTheWindowClosed) {
   SCOPED_TRACE(r.output);
   EXPECT_EQ(r.exit_code, 0);
   size_t running = r.At("test title: running until closed");
-  size_t elapsed = r.At("[info] MORVANE_RUN_SECONDS=1 elapsed; closing as if the window were closed");
+  size_t elapsed =
+      r.At("[info] MORVANE_RUN_SECONDS=1 elapsed; closing as if the window were closed");
   size_t closing = r.At("[info] Window closing, shutting down...");
   size_t terminated = r.At("[info] Title terminated; hard-exiting process.");
   ASSERT_NE(running, std::string::npos);

@@ -114,8 +114,8 @@ TEST_F(ImagedigProgramTest, BadCommandLinesGiveTheUsageText) {
 TEST_F(ImagedigProgramTest, AcceptsAMatchingDigestInAnyCaseAndExtracts) {
   const std::string image = SmallImage();
   const std::string out = dir_ / "game";
-  const Result r = RunImagedig({"--sha256", kOtherDigest, "--sha256", Upper(digest_), image, out},
-                               dir_.path());
+  const Result r =
+      RunImagedig({"--sha256", kOtherDigest, "--sha256", Upper(digest_), image, out}, dir_.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string(kCheckLine) + "checksum matches " + digest_ +
@@ -189,9 +189,8 @@ TEST_F(ImagedigProgramTest, ListModeWritesTheListingOnly) {
     }
   }
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"./Language/", "./Language/mainuk.bin\t5",
-                                             "./More/", "./More/huge.bin\t1610612736",
-                                             "./empty/"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"./Language/", "./Language/mainuk.bin\t5", "./More/",
+                                             "./More/huge.bin\t1610612736", "./empty/"}));
   EXPECT_EQ(r.err, "volume found at offset 0xFD90000\n2 files, 1.5 GiB in total\n");
   const auto after = fs::directory_iterator(dir_.path());
   EXPECT_EQ(size_t(std::distance(after, fs::directory_iterator())), entries_before);
@@ -208,8 +207,9 @@ TEST_F(ImagedigProgramTest, DiscOf832FilesShowsProgressEvery200Files) {
                                "\rfiles written: 600\r", "\rfiles written: 800\r"}) {
     EXPECT_NE(r.err.find(progress), std::string::npos) << progress;
   }
-  EXPECT_TRUE(r.err.size() > 0 && r.err.rfind("\r832 files, 0.0 GiB in total\n") ==
-                                      r.err.size() - std::string("\r832 files, 0.0 GiB in total\n").size());
+  EXPECT_TRUE(r.err.size() > 0 &&
+              r.err.rfind("\r832 files, 0.0 GiB in total\n") ==
+                  r.err.size() - std::string("\r832 files, 0.0 GiB in total\n").size());
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir_ / "game")) {
     files += entry.is_regular_file();
@@ -228,10 +228,9 @@ TEST_F(ImagedigProgramTest, AFailureAfterProgressStandsOnItsOwnLine) {
     XdvdfsImage reader(image);
     uint32_t root = 0, size = 0;
     reader.Root(&root, &size);
-    XdvdfsExtract(reader, root, size, dir_ / "game", true,
-                  [&](const std::string& path, uint64_t) {
-                    if (path.back() != '/') files.push_back(path);
-                  });
+    XdvdfsExtract(reader, root, size, dir_ / "game", true, [&](const std::string& path, uint64_t) {
+      if (path.back() != '/') files.push_back(path);
+    });
   }
   ASSERT_EQ(files.size(), 300u);
   fs::create_directories(files[249]);

@@ -55,7 +55,8 @@ TEST_P(Sha256EngineTest, MatchesStandardVectors) {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmno"
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmn"
+       "o"
        "pqrsmnopqrstnopqrstu",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'),
@@ -112,7 +113,8 @@ class Sha256FileTest : public testing::Test {
     progress_.clear();
     char buffer[4096];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, progress)) > 0) progress_.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, progress)) > 0)
+      progress_.append(buffer, got);
     std::fclose(progress);
     return ok;
   }

@@ -176,9 +176,9 @@ TEST_F(XdvdfsTest, ExtractsNestedFoldersAndEmptyEntries) {
   EXPECT_LT(position("Language/"), position("Language/Fonts/"));
   EXPECT_LT(position("Language/Fonts/"), position("Language/Fonts/Big.bin"));
 
-  EXPECT_EQ(Tree(out), (std::vector<std::string>{"Language/", "Language/Fonts/",
-                                                 "Language/Fonts/Big.bin", "Language/mainuk.bin",
-                                                 "default.xex", "empty/", "zero.bin"}));
+  EXPECT_EQ(Tree(out),
+            (std::vector<std::string>{"Language/", "Language/Fonts/", "Language/Fonts/Big.bin",
+                                      "Language/mainuk.bin", "default.xex", "empty/", "zero.bin"}));
   EXPECT_EQ(test::ReadFile(out + "/default.xex"), std::string(5000, 'x'));
   EXPECT_EQ(test::ReadFile(out + "/Language/Fonts/Big.bin"), "big font");
   EXPECT_EQ(fs::file_size(out + "/zero.bin"), 0u);

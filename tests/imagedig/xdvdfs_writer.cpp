@@ -62,7 +62,8 @@ std::vector<XdvdfsNode> XdvdfsSampleDisc(int file_count) {
   std::vector<XdvdfsNode> content[5];
   for (int i = 1; i < file_count; ++i) {
     const std::string name = "file" + std::to_string(i) + ".bin";
-    content[i % 5].push_back(XdvdfsNode::File(name, std::string(size_t(1 + i * 37 % 3000), char(i))));
+    content[i % 5].push_back(
+        XdvdfsNode::File(name, std::string(size_t(1 + i * 37 % 3000), char(i))));
   }
   for (int f = 0; f < 5; ++f) {
     if (!content[f].empty()) root.push_back(XdvdfsNode::Folder(folders[f], std::move(content[f])));
@@ -140,8 +141,8 @@ void XdvdfsImageWriter::SetRoot(uint32_t sector, uint32_t size) {
 
 void XdvdfsImageWriter::PutSector(uint32_t sector, std::string_view bytes) {
   PutBytes(SectorOffset(sector), bytes);
-  const uint64_t end = (uint64_t(sector) * kSectorSize + bytes.size() + kSectorSize - 1) /
-                       kSectorSize;
+  const uint64_t end =
+      (uint64_t(sector) * kSectorSize + bytes.size() + kSectorSize - 1) / kSectorSize;
   next_sector_ = uint32_t(std::max<uint64_t>(next_sector_, end));
 }
 

@@ -1,4 +1,6 @@
 // The launcher run as a whole program from a throw-away install folder.
+#include "launcher.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "launcher.h"
 #include "temp_install.h"
 
 namespace morvane::launcher {
@@ -73,14 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"AsyncPresentAbsent", "", "MORVANE_ASYNC_PRESENT", std::nullopt},
         EnvCase{"EarlySubmitFalse", "early_submit = false", "MORVANE_ACQUIRE_FIRST", "1"},
         EnvCase{"EarlySubmitAbsent", "", "MORVANE_ACQUIRE_FIRST", std::nullopt},
-        EnvCase{"PackedVerticesFalse", "packed_vertices = False", "MORVANE_FULL_VERTICES",
-                "1"},
+        EnvCase{"PackedVerticesFalse", "packed_vertices = False", "MORVANE_FULL_VERTICES", "1"},
         EnvCase{"PackedVerticesTrue", "packed_vertices = true", "MORVANE_FULL_VERTICES",
                 std::nullopt},
         EnvCase{"Culling", "culling = true", "MORVANE_CULL", "1"},
         EnvCase{"ReflectionSplit", "reflection_split = true", "MORVANE_REFLECTION_SPLIT", "1"},
-        EnvCase{"RenderResolution", "render_resolution = 2560x1440",
-                "MORVANE_RENDER_RESOLUTION", "2560x1440"},
+        EnvCase{"RenderResolution", "render_resolution = 2560x1440", "MORVANE_RENDER_RESOLUTION",
+                "2560x1440"},
         EnvCase{"AnisotropyOff", "anisotropy = OFF", "MORVANE_MAX_ANISOTROPY", "1"},
         EnvCase{"AnisotropyValue", "anisotropy = 8", "MORVANE_MAX_ANISOTROPY", "8"},
         EnvCase{"AnisotropyEmpty", "anisotropy = ", "MORVANE_MAX_ANISOTROPY", std::nullopt},
@@ -110,10 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"GpuTrace", "debug = true\ndebug_gpu_trace = true", "MORVANE_GPU_TRACE", "1"},
         EnvCase{"GpuTraceWithoutDebug", "debug_gpu_trace = true", "MORVANE_GPU_TRACE",
                 std::nullopt},
-        EnvCase{"MovieTrace", "debug = true\ndebug_movie_trace = true", "MORVANE_MOVIE_TRACE",
+        EnvCase{"MovieTrace", "debug = true\ndebug_movie_trace = true", "MORVANE_MOVIE_TRACE", "1"},
+        EnvCase{"PipelineLog", "debug = true\ndebug_pipeline_log = true", "MORVANE_PIPELINE_LOG",
                 "1"},
-        EnvCase{"PipelineLog", "debug = true\ndebug_pipeline_log = true",
-                "MORVANE_PIPELINE_LOG", "1"},
         EnvCase{"VertexTraceAbsentWithDebug", "debug = true", "MORVANE_VERTEX_TRACE", "1"},
         EnvCase{"VertexTraceFalseWithDebug", "debug = true\ndebug_vertex_trace = false",
                 "MORVANE_VERTEX_TRACE", std::nullopt},
@@ -132,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "1"},
         EnvCase{"CommentedOut", "  # bloom = true", "MORVANE_NO_BLOOM", "1"},
         EnvCase{"LastLineWins", "bloom = true\nbloom = false", "MORVANE_NO_BLOOM", "1"},
-        EnvCase{"EmptyKeyLineSkipped", "= true\nbloom = true", "MORVANE_NO_BLOOM",
-                std::nullopt},
+        EnvCase{"EmptyKeyLineSkipped", "= true\nbloom = true", "MORVANE_NO_BLOOM", std::nullopt},
         EnvCase{"KeysAreCaseSensitive", "Bloom = true", "MORVANE_NO_BLOOM", "1"},
         EnvCase{"ValueWithEquals", "menu_video = a=b = c", "MORVANE_MENU_VIDEO", "a=b = c"},
         EnvCase{"CarriageReturnLines", "language = de\r\nbloom = true\r\n", "MORVANE_LANGUAGE",
@@ -160,12 +158,9 @@ TEST(LauncherEnvDefaultsTest, VariablesOfAnEarlierStartAreDropped) {
   TempInstall install;
   install.WriteConf("bloom = true\nrenderer = xenos\nlanguage = it\n");
   LaunchOptions options;
-  options.env = {{"MORVANE_NO_BLOOM", "1"},
-                 {"MORVANE_D3D_TARGETS", "1"},
-                 {"MORVANE_DEBUG", "1"},
-                 {"MORVANE_GPU_TRACE", "1"},
-                 {"MORVANE_LANGUAGE", "fr"},
-                 {"MORVANE_RUN_SECONDS", "5"},
+  options.env = {{"MORVANE_NO_BLOOM", "1"},  {"MORVANE_D3D_TARGETS", "1"},
+                 {"MORVANE_DEBUG", "1"},     {"MORVANE_GPU_TRACE", "1"},
+                 {"MORVANE_LANGUAGE", "fr"}, {"MORVANE_RUN_SECONDS", "5"},
                  {"OTHER", "kept"}};
   LaunchResult result = install.Launch(options);
   ASSERT_TRUE(result.game_ran);
@@ -192,12 +187,21 @@ void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> Head(const std::string& level, const std::string& log_file) {
   return {"{base}/bin/skarvel",
-          "--game_data_root", "{base}/game",
-          "--gpu_plugin", "plume", "--gpu_backend", "plume",
+          "--game_data_root",
+          "{base}/game",
+          "--gpu_plugin",
+          "plume",
+          "--gpu_backend",
+          "plume",
           "--no-vulkan_async_skip_incomplete_frames",
-          "--log_level", level,
-          "--log_file", log_file,
-          "--log_max_file_size_mb", "32", "--log_max_files", "3"};
+          "--log_level",
+          level,
+          "--log_file",
+          log_file,
+          "--log_max_file_size_mb",
+          "32",
+          "--log_max_files",
+          "3"};
 }
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -241,9 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"Defaults", "", Concat(Head("info", kDefaultLog), {"--fullscreen"})},
         ArgsCase{"Windowed", "windowed = TRUE",
                  Concat(Head("info", kDefaultLog), {"--no-fullscreen"})},
-        ArgsCase{"Xenos", "renderer = XENOS",
-                 {"{base}/bin/skarvel", "--game_data_root", "{base}/game", "--gpu_plugin",
-                  "xenos", "--gpu_backend", "xenos", "--no-vulkan_async_skip_incomplete_frames",
+        ArgsCase{"Xenos",
+                 "renderer = XENOS",
+                 {"{base}/bin/skarvel", "--game_data_root", "{base}/game", "--gpu_plugin", "xenos",
+                  "--gpu_backend", "xenos", "--no-vulkan_async_skip_incomplete_frames",
                   "--log_level", "info", "--log_file", "{logs}/skarvel.log",
                   "--log_max_file_size_mb", "32", "--log_max_files", "3", "--fullscreen"}},
         ArgsCase{"DebugLevelDefault", "debug = true",
@@ -265,8 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "keyboard = true\nkeyboard_player = 2\nkeybind_a = K\nkeybind_b =\n"
                  "keybind_a = J L\nkeybind_start = Return",
                  Concat(Head("info", kDefaultLog),
-                        {"--fullscreen", "--mnk_mode=true", "--keyboard_player=2",
-                         "--keybind_a=K", "--keybind_a=J L", "--keybind_start=Return"})},
+                        {"--fullscreen", "--mnk_mode=true", "--keyboard_player=2", "--keybind_a=K",
+                         "--keybind_a=J L", "--keybind_start=Return"})},
         ArgsCase{"BindsNeedKeyboard", "keybind_a = K\nkeyboard_player = 1\nkeyboard = yes",
                  Concat(Head("info", kDefaultLog), {"--fullscreen"})},
         ArgsCase{"Gamertag", "gamertag = Ann Lee",
@@ -286,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "windowed = true\nportable = true\n",
                  Concat(Head("trace", "{base}/logs/skarvel.log"),
                         {"--user_data_root", "{base}/userdata", "--cache_root", "{base}/cache",
-                         "--no-fullscreen", "--mnk_mode=true", "--keybind_x=Q",
-                         "--log_noisy=true", "--gamertag=Ann", "--online",
-                         "--online_fake_lobby=false", "--lobby_server=10.0.0.2"})}),
+                         "--no-fullscreen", "--mnk_mode=true", "--keybind_x=Q", "--log_noisy=true",
+                         "--gamertag=Ann", "--online", "--online_fake_lobby=false",
+                         "--lobby_server=10.0.0.2"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -438,15 +443,16 @@ TEST_F(LauncherRunTest, MissingGameProgramOnATerminal) {
 // Bad settings files: the launcher reads what it can and starts the game.
 
 TEST_F(LauncherRunTest, BinaryBytesLongLinesAndNoFinalLineFeed) {
-  std::string conf = "\x00\x01\xFF\xFE garbage\n"s +           // binary junk
-                     "windowed = true\n"s +                     //
-                     "junk\x00 = \x00\n"s +                     // NULs in key and value
+  std::string conf = "\x00\x01\xFF\xFE garbage\n"s +                      // binary junk
+                     "windowed = true\n"s +                               //
+                     "junk\x00 = \x00\n"s +                               // NULs in key and value
                      "music_dir = " + std::string(1 << 20, 'm') + "\n" +  // a 1 MiB line
                      "gamertag = " + std::string(64 << 10, 'g') + "\n" +  // passed on whole
-                     std::string(1 << 20, '\xAB') + "\n" +     // a 1 MiB line of junk
-                     "keyboard = true\n"s +                     //
-                     "keybind_a = A\x00" "B\n"s +               // value cut at its NUL
-                     "language = fr"s;                          // no final line feed
+                     std::string(1 << 20, '\xAB') + "\n" +                // a 1 MiB line of junk
+                     "keyboard = true\n"s +                               //
+                     "keybind_a = A\x00"
+                     "B\n"s +           // value cut at its NUL
+                     "language = fr"s;  // no final line feed
   install_.WriteConf(conf);
   LaunchResult result = install_.Launch();
   ASSERT_TRUE(result.game_ran);
@@ -472,8 +478,7 @@ TEST(LauncherLogPathTest, FollowsTheLastLogFileWithAValue) {
   EXPECT_EQ(LauncherLogPath({"x", "--log_file", "/a/b/s.log"}), fs::path("/a/b/launcher.log"));
   EXPECT_EQ(LauncherLogPath({"--log_file", "/a/s.log", "--log_file", "c/s.log"}),
             fs::path("c/launcher.log"));
-  EXPECT_EQ(LauncherLogPath({"--log_file", "/a/s.log", "--log_file"}),
-            fs::path("/a/launcher.log"));
+  EXPECT_EQ(LauncherLogPath({"--log_file", "/a/s.log", "--log_file"}), fs::path("/a/launcher.log"));
   EXPECT_EQ(LauncherLogPath({"--log_file", "s.log"}), fs::path("launcher.log"));
   EXPECT_EQ(LauncherLogPath({"--log_file=/a/s.log"}), fs::path("launcher.log"));
 }

@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KeyCaseKept", "Bloom = TRUE", Entry{"Bloom", "TRUE"}},
         LineCase{"OtherWhitespaceIsNotBlank", "\vbloom = true\f", Entry{"\vbloom", "true\f"}},
         LineCase{"InnerCarriageReturnKept", "a = x\ry", Entry{"a", "x\ry"}},
-        LineCase{"Empty", "", std::nullopt},
-        LineCase{"AllBlank", " \t\r ", std::nullopt},
+        LineCase{"Empty", "", std::nullopt}, LineCase{"AllBlank", " \t\r ", std::nullopt},
         LineCase{"Comment", "# bloom = true", std::nullopt},
         LineCase{"CommentAfterBlanks", " \t# bloom = true", std::nullopt},
         LineCase{"NoEquals", "bloom true", std::nullopt},
@@ -73,10 +72,10 @@ struct WordCase {
 
 TEST(ValueIsTest, LowerCasesTheValueAndComparesExactly) {
   const WordCase cases[] = {
-      {"true", "true", true},   {"TRUE", "true", true},     {"tRuE", "true", true},
-      {"false", "true", false}, {"yes", "true", false},     {"1", "true", false},
-      {"on", "true", false},    {"true ", "true", false},   {"truex", "true", false},
-      {"", "true", false},      {"Xenos", "xenos", true},   {"OFF", "off", true},
+      {"true", "true", true},    {"TRUE", "true", true},   {"tRuE", "true", true},
+      {"false", "true", false},  {"yes", "true", false},   {"1", "true", false},
+      {"on", "true", false},     {"true ", "true", false}, {"truex", "true", false},
+      {"", "true", false},       {"Xenos", "xenos", true}, {"OFF", "off", true},
       {"\xC3\x9F", "ss", false},
   };
   for (const WordCase& c : cases) {

@@ -1,11 +1,10 @@
 #include "temp_install.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -93,8 +92,8 @@ TempInstall::TempInstall() {
          << "printf '" << kGameStderr.substr(0, kGameStderr.size() - 1) << "\\n' >&2\n"
          << "exit " << kGameExitCode << "\n";
   script.close();
-  fs::permissions(install / "bin" / "skarvel", fs::perms::owner_all | fs::perms::group_read |
-                                                   fs::perms::group_exec);
+  fs::permissions(install / "bin" / "skarvel",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 TempInstall::~TempInstall() {
@@ -116,14 +115,12 @@ std::string TempInstall::LauncherStdout() const { return ReadFile(root / "stdout
 LaunchResult TempInstall::Launch(const LaunchOptions& options) const {
   fs::remove_all(record);
 
-  const fs::path program =
-      options.program.empty() ? install / "skarvel_kalbrun" : options.program;
+  const fs::path program = options.program.empty() ? install / "skarvel_kalbrun" : options.program;
   const fs::path folder = options.start_folder.empty() ? start : options.start_folder;
   std::vector<std::string> args = {program.string()};
   args.insert(args.end(), options.args.begin(), options.args.end());
 
-  std::map<std::string, std::string> env_map = {{"PATH", "/usr/bin:/bin"},
-                                                {"HOME", home.string()}};
+  std::map<std::string, std::string> env_map = {{"PATH", "/usr/bin:/bin"}, {"HOME", home.string()}};
   for (const auto& [name, value] : options.env) {
     if (value) {
       env_map[name] = *value;

@@ -1,15 +1,15 @@
 // The shared arithmetic helpers over tables of edge values.
+#include "rex/ppc/arith.h"
+
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <thread>
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include "rex/logging.h"
-#include "rex/ppc/arith.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ TEST(Arith, SelectOnSignAndSignBitDisagreeOnNegativeZeroAndNaN) {
     int select;  // 1: a, 2: b
     bool sign_bit;
   } cases[] = {
-      {1.0, 1, false}, {0.0, 1, false}, {-0.0, 1, true},
-      {-1.0, 2, true}, {kNaN, 2, false}, {-kNaN, 2, true},
+      {1.0, 1, false},  {0.0, 1, false},  {-0.0, 1, true},
+      {-1.0, 2, true},  {kNaN, 2, false}, {-kNaN, 2, true},
       {kInf, 1, false}, {-kInf, 2, true}, {-DBL_TRUE_MIN, 2, true},
   };
   for (const Case& c : cases) {
@@ -103,7 +103,9 @@ TEST(Arith, DivisionsTheGuestTrapsOnGiveZeroAndAWarning) {
   rex::RemoveSink(sink);
   std::string text = out.str();
   size_t lines = 0;
-  for (size_t p = 0; (p = text.find("cpu|warning|tw/td trap hit (type 6)\n", p)) != std::string::npos; ++p) ++lines;
+  for (size_t p = 0;
+       (p = text.find("cpu|warning|tw/td trap hit (type 6)\n", p)) != std::string::npos; ++p)
+    ++lines;
   EXPECT_EQ(lines, 5u) << text;
 }
 

@@ -1,11 +1,11 @@
 // Runtime flags from the command line, the environment and the configuration file.
+#include "rex/cvar.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "rex/cvar.h"
 
 REXCVAR_DECLARE(std::string, game_data_root);
 REXCVAR_DECLARE(std::string, log_level);
@@ -14,7 +14,8 @@ REXCVAR_DECLARE(bool, online);
 REXCVAR_DECLARE(int32_t, log_max_files);
 REXCVAR_DECLARE(bool, vulkan_async_skip_incomplete_frames);
 
-REXCVAR_DEFINE_ALLOWED(std::string, test_backend, "metal", "Test", "A flag with allowed values", "metal", "vulkan");
+REXCVAR_DEFINE_ALLOWED(std::string, test_backend, "metal", "Test", "A flag with allowed values",
+                       "metal", "vulkan");
 
 namespace {
 
@@ -25,13 +26,16 @@ class CvarTest : public ::testing::Test {
 
 TEST_F(CvarTest, CommandLineFormsAsTheLauncherPassesThem) {
   auto positional = rex::cvar::InitFromArgs({
-      "--game_data_root", "/opt/game",
+      "--game_data_root",
+      "/opt/game",
       "--log_level=debug",
       "--fullscreen",
       "--no-vulkan_async_skip_incomplete_frames",
-      "--log_max_files", "3",
+      "--log_max_files",
+      "3",
       "--keybind_up=W",
-      "--keybind_down", "S",
+      "--keybind_down",
+      "S",
       "extra",
       "--online=true",
   });
@@ -48,8 +52,8 @@ TEST_F(CvarTest, CommandLineFormsAsTheLauncherPassesThem) {
 }
 
 TEST_F(CvarTest, UnknownFlagsAndBadValuesAreIgnored) {
-  auto positional = rex::cvar::InitFromArgs({"--no_such_flag=1", "--log_max_files=many", "--test_backend=dx12",
-                                             "--fullscreen=maybe"});
+  auto positional = rex::cvar::InitFromArgs(
+      {"--no_such_flag=1", "--log_max_files=many", "--test_backend=dx12", "--fullscreen=maybe"});
   EXPECT_TRUE(positional.empty());
   EXPECT_EQ(REXCVAR_GET(log_max_files), 1);
   EXPECT_EQ(REXCVAR_GET(test_backend), "metal");
@@ -62,7 +66,8 @@ TEST_F(CvarTest, ConfigFileDoesNotOverrideExplicitValues) {
   auto dir = std::filesystem::temp_directory_path() / ("cvar_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto file = dir / "skarvel.toml";
-  std::ofstream(file) << "log_level = \"trace\"\nfullscreen = true\n[Storage]\ngame_data_root = \"/from/file\"\n";
+  std::ofstream(file)
+      << "log_level = \"trace\"\nfullscreen = true\n[Storage]\ngame_data_root = \"/from/file\"\n";
   setenv("REX_LOG_MAX_FILES", "7", 1);
   rex::cvar::InitFromArgs({"--game_data_root=/from/cli"});
   rex::cvar::ApplyEnvironment();

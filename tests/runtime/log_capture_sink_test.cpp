@@ -1,9 +1,8 @@
 // The in-memory log capture behind the console overlay.
-#include <gtest/gtest.h>
-
-#include <spdlog/logger.h>
-
 #include "rex/ui/log_capture_sink.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/logger.h>
 
 namespace {
 

@@ -1,4 +1,6 @@
 // Logging: categories with their own levels, the log file with its size limit and kept files.
+#include "rex/logging.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,12 +8,12 @@
 #include <sstream>
 
 #include "rex/cvar.h"
-#include "rex/logging.h"
 
 namespace {
 
 TEST(Logging, FileRotatesAtTheLimitAndCategoriesKeepTheirLevels) {
-  auto dir = std::filesystem::temp_directory_path() / ("logging_test_" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("logging_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   auto toml = dir / "app.toml";

@@ -89,7 +89,12 @@ TEST_F(MachineryTest, IndirectCallBeyondTheTableStillResolves) {
 TEST_F(MachineryTest, ThunkGivesAHostFunctionAGuestAddress) {
   static int calls = 0;
   calls = 0;
-  uint32_t thunk = dispatcher().AllocateThunk([](PPCContext& c, uint8_t*) { ++calls; c.r3.u64 = 5; }, 0);
+  uint32_t thunk = dispatcher().AllocateThunk(
+      [](PPCContext& c, uint8_t*) {
+        ++calls;
+        c.r3.u64 = 5;
+      },
+      0);
   ASSERT_NE(thunk, 0u);
   EXPECT_NE(dispatcher().AllocateThunk([](PPCContext&, uint8_t*) {}, 0), thunk);
   CallIndirect(ctx, base(), thunk);

@@ -1,4 +1,6 @@
 // Guest memory: big-endian values, the address translation and the system heap.
+#include "rex/memory/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <set>
 
 #include "rex/memory/be.h"
-#include "rex/memory/memory.h"
 
 namespace {
 
@@ -48,11 +49,8 @@ TEST(GuestMemory, AddressesFromE0000000AreOnePageFurther) {
     uint32_t guest;
     uint64_t host_offset;
   } cases[] = {
-      {0x00000000, 0x00000000},
-      {0x82000000, 0x82000000},
-      {0xDFFFFFFC, 0xDFFFFFFC},
-      {0xE0000000, 0xE0001000},
-      {0xFFFFFFFC, 0x100000FFCull},
+      {0x00000000, 0x00000000}, {0x82000000, 0x82000000},     {0xDFFFFFFC, 0xDFFFFFFC},
+      {0xE0000000, 0xE0001000}, {0xFFFFFFFC, 0x100000FFCull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.guest);

@@ -1,7 +1,6 @@
 // The runtime object: set-up with a function table, loading an image from the game folder,
 // and the guest main thread at its entry point.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -27,7 +26,8 @@ using morvane::test::XexSpec;
 class RuntimeLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("runtime_launch_" + std::to_string(::getpid()));
+    root_ =
+        std::filesystem::temp_directory_path() / ("runtime_launch_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     runtime_ = std::make_unique<rex::Runtime>(root_, root_ / "user", "", root_ / "cache", "");
@@ -139,9 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"MissingFile", "game:\\other.xex", nullptr, rex::X_STATUS_NO_SUCH_FILE},
         LoadCase{"UnknownDevice", "cache:\\default.xex", nullptr, rex::X_STATUS_NO_SUCH_FILE},
         LoadCase{"ParentStep", "game:\\..\\outside.xex", nullptr, rex::X_STATUS_NO_SUCH_FILE},
-        LoadCase{"Compressed", "game:\\default.xex", [](XexSpec& s) { s.compression = 2; }, rex::X_STATUS_NOT_SUPPORTED},
+        LoadCase{"Compressed", "game:\\default.xex", [](XexSpec& s) { s.compression = 2; },
+                 rex::X_STATUS_NOT_SUPPORTED},
         LoadCase{"OtherImageBase", "game:\\default.xex",
-                 [](XexSpec& s) { s.image_base = 0x90000000; s.entry_point = 0x90000000; },
+                 [](XexSpec& s) {
+                   s.image_base = 0x90000000;
+                   s.entry_point = 0x90000000;
+                 },
                  rex::X_STATUS_CONFLICTING_ADDRESSES}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 

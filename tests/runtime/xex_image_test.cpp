@@ -1,10 +1,11 @@
 // Reading guest images in the XEX2 container: what loads, and a clear refusal for the rest.
+#include "rex/system/xex_image.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "rex/system/status.h"
-#include "rex/system/xex_image.h"
 #include "support/xex_builder.h"
 
 namespace {
@@ -68,14 +69,35 @@ TEST_P(XexImageRefuses, WithStatusAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XexImageRefuses,
     ::testing::Values(
-        BadImage{"Empty", [] { return std::vector<uint8_t>{}; }, rex::X_STATUS_INVALID_IMAGE_FORMAT, "no XEX2 signature"},
-        BadImage{"OtherMagic", [] { auto f = With([](XexSpec&) {}); f[3] = '1'; return f; },
+        BadImage{"Empty", [] { return std::vector<uint8_t>{}; }, rex::X_STATUS_INVALID_IMAGE_FORMAT,
+                 "no XEX2 signature"},
+        BadImage{"OtherMagic",
+                 [] {
+                   auto f = With([](XexSpec&) {});
+                   f[3] = '1';
+                   return f;
+                 },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "no XEX2 signature"},
-        BadImage{"HeaderOnly", [] { auto f = With([](XexSpec&) {}); f.resize(0x10); return f; },
+        BadImage{"HeaderOnly",
+                 [] {
+                   auto f = With([](XexSpec&) {});
+                   f.resize(0x10);
+                   return f;
+                 },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "truncated"},
-        BadImage{"HeaderTableTooLong", [] { auto f = With([](XexSpec&) {}); f[20] = 0x7F; return f; },
+        BadImage{"HeaderTableTooLong",
+                 [] {
+                   auto f = With([](XexSpec&) {});
+                   f[20] = 0x7F;
+                   return f;
+                 },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "optional header table"},
-        BadImage{"BaseFileOutsideFile", [] { auto f = With([](XexSpec&) {}); f[8] = 0x40; return f; },
+        BadImage{"BaseFileOutsideFile",
+                 [] {
+                   auto f = With([](XexSpec&) {});
+                   f[8] = 0x40;
+                   return f;
+                 },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "base file offset"},
         BadImage{"Compressed", [] { return With([](XexSpec& s) { s.compression = 1; }); },
                  rex::X_STATUS_NOT_SUPPORTED, "compressed (type 1)"},
@@ -87,9 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "no entry point"},
         BadImage{"NoImageBase", [] { return With([](XexSpec& s) { s.has_image_base = false; }); },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "no image base"},
-        BadImage{"EntryOutsideImage", [] { return With([](XexSpec& s) { s.entry_point = 0x83000000; }); },
+        BadImage{"EntryOutsideImage",
+                 [] { return With([](XexSpec& s) { s.entry_point = 0x83000000; }); },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "entry point 0x83000000 lies outside"},
-        BadImage{"PastAddressSpace", [] { return With([](XexSpec& s) { s.image_base = 0xFFFFF000; s.entry_point = 0xFFFFF000; }); },
+        BadImage{"PastAddressSpace",
+                 [] {
+                   return With([](XexSpec& s) {
+                     s.image_base = 0xFFFFF000;
+                     s.entry_point = 0xFFFFF000;
+                   });
+                 },
                  rex::X_STATUS_INVALID_IMAGE_FORMAT, "past the guest address space"}),
     [](const ::testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
 

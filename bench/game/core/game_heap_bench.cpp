@@ -13,8 +13,8 @@
 namespace {
 
 struct Step {
-  uint32_t size;     // bytes to allocate
-  int32_t release;   // index of an earlier allocation to release first, or -1
+  uint32_t size;    // bytes to allocate
+  int32_t release;  // index of an earlier allocation to release first, or -1
 };
 
 // A frame-like mix: mostly small records, some medium buffers, a few large ones; about half of
@@ -26,7 +26,10 @@ const std::vector<Step>& Sequence() {
     std::vector<int32_t> live;
     for (int i = 0; i < 20000; ++i) {
       const uint32_t r = rng() % 100;
-      const uint32_t size = r < 60 ? 8 + rng() % 56 : r < 90 ? 64 + rng() % 960 : r < 99 ? 1024 + rng() % 15360 : 65536;
+      const uint32_t size = r < 60   ? 8 + rng() % 56
+                            : r < 90 ? 64 + rng() % 960
+                            : r < 99 ? 1024 + rng() % 15360
+                                     : 65536;
       int32_t release = -1;
       if (!live.empty() && rng() % 2) {
         const size_t k = rng() % live.size();

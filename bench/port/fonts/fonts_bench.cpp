@@ -60,7 +60,11 @@ void BM_RebuildWithDrops(benchmark::State& state) {
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_RebuildWithDrops)->RangeMultiplier(4)->Range(256, 16384)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildWithDrops)
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

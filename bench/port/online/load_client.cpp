@@ -46,9 +46,7 @@ struct Settings {
   int pauseMs = 100;
 };
 
-double Micros(Clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // CPU time (user + system) of a process so far, in seconds, from /proc.
 double ProcessCpuSeconds(pid_t pid) {
@@ -174,8 +172,8 @@ void Worker(Shared& shared, const Settings& settings, int thread) {
     Ask(client, "pers", {{"PERS", name}}, setupTimes);
     const int group = client.index / 4;
     if (client.index % 4 == 0) {
-      const FieldMap record = Ask(client, "gcre", {{"NAME", "Room" + std::to_string(group)}, {"MAXSIZE", "4"}},
-                                  setupTimes);
+      const FieldMap record = Ask(
+          client, "gcre", {{"NAME", "Room" + std::to_string(group)}, {"MAXSIZE", "4"}}, setupTimes);
       shared.roomIds[group] = std::stoi(record.at("IDENT"));
     } else {
       Ask(client, "gjoi", {{"IDENT", std::to_string(shared.roomIds[group].load())}}, setupTimes);
@@ -193,7 +191,8 @@ void Worker(Shared& shared, const Settings& settings, int thread) {
   std::uniform_int_distribution<int> mix(0, 9);
   std::vector<double> loadTimes;
   auto schedule = [&](Client& client) {
-    client.nextAt = Clock::now() + std::chrono::microseconds(static_cast<long>(pause(random) * 1000));
+    client.nextAt =
+        Clock::now() + std::chrono::microseconds(static_cast<long>(pause(random) * 1000));
   };
   for (Client& client : clients) schedule(client);
   std::vector<pollfd> set(clients.size());
@@ -250,16 +249,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const int value = std::atoi(argv[i + 1]);
-    if (key == "--clients") settings.clients = value;
-    else if (key == "--threads") settings.threads = value;
-    else if (key == "--seconds") settings.seconds = value;
-    else if (key == "--pause-ms") settings.pauseMs = value;
+    if (key == "--clients")
+      settings.clients = value;
+    else if (key == "--threads")
+      settings.threads = value;
+    else if (key == "--seconds")
+      settings.seconds = value;
+    else if (key == "--pause-ms")
+      settings.pauseMs = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
       return 2;
     }
   }
-  if (settings.clients <= 0 || settings.threads <= 0 || settings.seconds <= 0 || settings.pauseMs <= 0) {
+  if (settings.clients <= 0 || settings.threads <= 0 || settings.seconds <= 0 ||
+      settings.pauseMs <= 0) {
     std::fprintf(stderr, "options must be positive\n");
     return 2;
   }
@@ -306,7 +310,8 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   for (int t = 0; t < settings.threads; ++t)
     workers.emplace_back(Worker, std::ref(shared), std::cref(settings), t);
-  while (shared.connected < settings.clients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (shared.connected < settings.clients)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
   const double cpuBefore = ProcessCpuSeconds(child);
   const auto loadStart = Clock::now();
@@ -324,11 +329,13 @@ int main(int argc, char** argv) {
   const double cpuTotal = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
                           usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 
-  std::printf("%d clients in rooms of four, %d client threads, pause %d ms (mean) between requests\n",
-              settings.clients, settings.threads, settings.pauseMs);
+  std::printf(
+      "%d clients in rooms of four, %d client threads, pause %d ms (mean) between requests\n",
+      settings.clients, settings.threads, settings.pauseMs);
   Report("setup", shared.setupTimes, setupSeconds);
   Report("load", shared.loadTimes, loadSeconds);
-  std::printf("server CPU: %.2f s during the %.1f s load phase (%.0f %% of one core), %.2f s in all\n",
-              cpuLoad, loadSeconds, 100 * cpuLoad / loadSeconds, cpuTotal);
+  std::printf(
+      "server CPU: %.2f s during the %.1f s load phase (%.0f %% of one core), %.2f s in all\n",
+      cpuLoad, loadSeconds, 100 * cpuLoad / loadSeconds, cpuTotal);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

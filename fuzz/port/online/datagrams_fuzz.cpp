@@ -23,12 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!beacon->recordHex.empty() && beacon->recordHex.size() <= 1999);
     const vexalobby::Bytes record = vexalobby::Unhex(beacon->recordHex);
     Check(record.size() == beacon->recordHex.size() / 2);
-    vexalobby::ParseFields(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    vexalobby::ParseFields(
+        std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
   }
   if (const auto nat = vexalobby::ParseNatDatagram(datagram)) {
     Check(datagram.starts_with(vexalobby::kNatPrefix));
     Check(nat->ownPort >= 1 && !nat->verb.empty() && nat->verb.size() <= 7);
-    Check(!nat->request || (nat->verb == "ASK" && nat->wantedPort >= 1 && nat->address.size() <= 15));
+    Check(!nat->request ||
+          (nat->verb == "ASK" && nat->wantedPort >= 1 && nat->address.size() <= 15));
   }
   // Hex of any bytes reads back as those bytes.
   const vexalobby::Bytes bytes(data, data + size);

@@ -40,17 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vexalobby::News::Wanted(request);
 
   const fs::path root = Scratch() / "store";
-  vexalobby::Locker store(root, [](const std::string& key) { return key == "k" ? std::string("P") : key; },
-                          nullptr);
+  vexalobby::Locker store(
+      root, [](const std::string& key) { return key == "k" ? std::string("P") : key; }, nullptr);
   const vexalobby::Bytes reply = store.Handle(request);
   const std::string text(reply.begin(), reply.end());
-  Check(text.starts_with("HTTP/1.1 200 OK\r\n") || text.starts_with("HTTP/1.1 400 Bad Request\r\n"));
+  Check(text.starts_with("HTTP/1.1 200 OK\r\n") ||
+        text.starts_with("HTTP/1.1 400 Bad Request\r\n"));
   store.Clips();
 
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(Scratch(), error)) Check(entry.path() == root);
-  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
     Check(it.depth() <= 1 && (it.depth() == 1 || it->is_directory()));
   fs::remove_all(root, error);
   return 0;

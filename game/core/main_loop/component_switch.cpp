@@ -24,7 +24,8 @@ constexpr uint64_t kSignInComponentKey = 0x94413E8F1B21EBB8ull;
 constexpr uint32_t kConnectionState = 0x82A5900C;
 constexpr uint32_t kRendererByte17 = main_game::kFrameRenderer + 0x17;
 
-void SwitchComponent(PPCContext& ctx, uint8_t* base, uint32_t owner, uint64_t key, uint32_t arg, uint32_t force) {
+void SwitchComponent(PPCContext& ctx, uint8_t* base, uint32_t owner, uint64_t key, uint32_t arg,
+                     uint32_t force) {
   ctx.r3.u64 = owner;
   ctx.r4.u64 = key;
   ctx.r5.u64 = arg;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "game/core/main_game_object.h"
+#include "game/core/main_loop/storage_messages.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/core/state_image_control_fields.h"
-#include "game/core/main_loop/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -50,7 +50,9 @@ constexpr uint32_t kImageFileName = 0x3190;
 constexpr uint32_t kDisplayNameUnits = 128;
 
 uint8_t User(const uint8_t* base) { return sign_in::kCurrentUser.Load(base, sign_in::kWatcher); }
-uint8_t SystemUi(const uint8_t* base) { return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher); }
+uint8_t SystemUi(const uint8_t* base) {
+  return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher);
+}
 
 void Clear(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t size) {
   ctx.r3.u64 = address;
@@ -103,7 +105,8 @@ void OneButton(PPCContext& ctx, uint8_t* base, uint32_t s) {
   SetLabels(ctx, base, s, SlotText(base, s, 20));
 }
 
-void SetSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t b0, uint32_t b1) {
+void SetSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t b0,
+                    uint32_t b1) {
   ShowSlotMessage(ctx, base, s, text, {b0, b1});
 }
 
@@ -163,14 +166,16 @@ uint32_t ListDevice(PPCContext& ctx, uint8_t* base, uint32_t s) {
     for (uint32_t r = 0; r < count; ++r) {
       const uint32_t record = s + kEnumBuffer + kContentDataSize * r;
       if (kContentType.Load(base, record) != kSavedGame) continue;
-      const char* a = reinterpret_cast<const char*>(GuestToHost(base, record + kContentDataFileName));
+      const char* a =
+          reinterpret_cast<const char*>(GuestToHost(base, record + kContentDataFileName));
       const char* b = reinterpret_cast<const char*>(GuestToHost(base, name));
       if (strncmp(a, b, kContentFileNameSize) == 0) {
         kSavesPresent.Store(base, s, kSavesPresent.Load(base, s) + 1);
         taken = true;
       }
     }
-    if (!taken && kFirstFreeSlot.Load(base, s) == -1) kFirstFreeSlot.Store(base, s, static_cast<int32_t>(i));
+    if (!taken && kFirstFreeSlot.Load(base, s) == -1)
+      kFirstFreeSlot.Store(base, s, static_cast<int32_t>(i));
   }
   if (kFirstFreeSlot.Load(base, s) == -1) return 13;
   return kImageSource.Load(base, s) != 0 ? 7 : 5;
@@ -228,7 +233,8 @@ void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
     SetText(ctx, base, s, saving, display);
   }
 
-  FormatFileName(ctx, base, s, record + kContentDataFileName, static_cast<uint32_t>(kFirstFreeSlot.Load(base, s)));
+  FormatFileName(ctx, base, s, record + kContentDataFileName,
+                 static_cast<uint32_t>(kFirstFreeSlot.Load(base, s)));
   CopyText(ctx, base, image + kImageFileName, record + kContentDataFileName, kContentFileNameSize);
 
   ctx.r3.u64 = User(base);
@@ -412,8 +418,10 @@ PPC_FUNC_IMPL(__imp__sub_821173D8) {
       break;
     case 3: {
       const uint32_t r = Wait(ctx, base, s);
-      if (r == 0) set(4);
-      else if (r != kErrorPending && r != kErrorIoPending) set(16);
+      if (r == 0)
+        set(4);
+      else if (r != kErrorPending && r != kErrorIoPending)
+        set(16);
       break;
     }
     case 4:

@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t kControllerRecords = 1000;
 constexpr uint32_t kControllerRecordSize = 360;
 constexpr rex::Field<uint8_t> kChosenController{2440};
-constexpr uint32_t kPlayerController = 2441;   // s8 per player
-constexpr uint32_t kPlayerHolds = 2443;        // u8 per player
+constexpr uint32_t kPlayerController = 2441;  // s8 per player
+constexpr uint32_t kPlayerHolds = 2443;       // u8 per player
 // Controller record fields.
 constexpr rex::Field<uint32_t> kPadRecord{4};
 constexpr rex::Field<uint16_t> kCountA{164};
@@ -21,7 +21,9 @@ constexpr uint32_t kInputStart = 16;
 constexpr uint32_t kInputSelect = 12;
 constexpr uint8_t kNone = 0xFF;
 
-uint32_t Controller(uint32_t m, uint32_t i) { return m + kControllerRecords + kControllerRecordSize * i; }
+uint32_t Controller(uint32_t m, uint32_t i) {
+  return m + kControllerRecords + kControllerRecordSize * i;
+}
 
 bool Acting(PPCContext& ctx, uint8_t* base, uint32_t c) {
   ctx.r3.u64 = c;
@@ -43,7 +45,8 @@ bool PadTest(PPCContext& ctx, uint8_t* base, uint32_t c, PPCFunc* test, uint32_t
 
 // Notes the game time on a controller with an input beyond the dead zone.
 void NoteActivity(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  if (Acting(ctx, base, c)) kLastInputTime.Store(base, c, kActivityTime.Load(base, kMainGameObject));
+  if (Acting(ctx, base, c))
+    kLastInputTime.Store(base, c, kActivityTime.Load(base, kMainGameObject));
 }
 }  // namespace
 
@@ -61,8 +64,9 @@ PPC_FUNC_IMPL(__imp__sub_821156B8) {
     if (mode == 1) {
       chosen = Acting(ctx, base, c);
     } else {
-      chosen = PadTest(ctx, base, c, sub_823608C8, kInputStart) || PadTest(ctx, base, c, sub_82360878, kInputStart) ||
-               kCountB.Load(base, c) != 0 || PadTest(ctx, base, c, sub_823608C8, kInputSelect);
+      chosen = PadTest(ctx, base, c, sub_823608C8, kInputStart) ||
+               PadTest(ctx, base, c, sub_82360878, kInputStart) || kCountB.Load(base, c) != 0 ||
+               PadTest(ctx, base, c, sub_823608C8, kInputSelect);
       if (!chosen) {
         ctx.r3.u64 = c;
         ctx.r4.u64 = kInputSelect;
@@ -86,16 +90,17 @@ PPC_FUNC_IMPL(__imp__sub_82115850) {
   for (uint32_t i = 0; i < 4; ++i) {
     bool held = false;
     for (uint32_t p = 0; p < 2; ++p) {
-      if (LoadU8(base, m + kPlayerHolds + p) != 0 && static_cast<int8_t>(LoadU8(base, m + kPlayerController + p)) ==
-                                                         static_cast<int8_t>(i)) {
+      if (LoadU8(base, m + kPlayerHolds + p) != 0 &&
+          static_cast<int8_t>(LoadU8(base, m + kPlayerController + p)) == static_cast<int8_t>(i)) {
         held = true;
       }
     }
     if (held) continue;
     const uint32_t c = Controller(m, i);
     NoteActivity(ctx, base, c);
-    const bool taken = mode != 0 ? Acting(ctx, base, c)
-                                 : PadTest(ctx, base, c, sub_82360878, kInputStart) || kCountB.Load(base, c) != 0;
+    const bool taken =
+        mode != 0 ? Acting(ctx, base, c)
+                  : PadTest(ctx, base, c, sub_82360878, kInputStart) || kCountB.Load(base, c) != 0;
     if (taken) {
       StoreU8(base, m + kPlayerHolds + k, 1);
       StoreU8(base, m + kPlayerController + k, static_cast<uint8_t>(i));

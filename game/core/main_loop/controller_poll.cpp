@@ -25,7 +25,6 @@ constexpr int32_t kPortConnected = 2;
 // The graphics device object (its address at this word) and its overlay-state routine.
 constexpr uint32_t kOverlayRoutineOffset = 0x1DC;
 
-
 void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
   ctx.r3.u64 = r3;
   f(ctx, base);
@@ -73,7 +72,8 @@ PPC_FUNC_IMPL(__imp__sub_82115588) {
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t c = m + kControllerRecords + kControllerRecordSize * i;
     Call(ctx, base, sub_8210B630, c);
-    if (ctx.r3.u32 != 0) kControllerLastInput.Store(base, c, kActivityTime.Load(base, kMainGameObject));
+    if (ctx.r3.u32 != 0)
+      kControllerLastInput.Store(base, c, kActivityTime.Load(base, kMainGameObject));
   }
 }
 
@@ -154,7 +154,8 @@ PPC_FUNC_IMPL(__imp__sub_8211A6B8) {
     Call(ctx, base, sub_821149C0, n);
     sign_in::kPopupShown.Store(base, n, 1);
   }
-  if (sign_in::kSystemUiShown.Load(base, n) != 0 || sign_in::kRelaunchConfirmed.Load(base, n) == 0) {
+  if (sign_in::kSystemUiShown.Load(base, n) != 0 ||
+      sign_in::kRelaunchConfirmed.Load(base, n) == 0) {
     ctx.r3.u64 = 0;
     return;
   }

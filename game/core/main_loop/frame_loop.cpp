@@ -1,9 +1,9 @@
 // The frame body: the fixed head, one game state's work and the fixed tail that ends in the
 // present.
-#include "game/core/main_loop/frame_body.h"
 #include "game/core/main_game_object.h"
-#include "game/online/net_session_fields.h"
+#include "game/core/main_loop/frame_body.h"
 #include "game/core/sign_in_watcher.h"
+#include "game/online/net_session_fields.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -36,9 +36,7 @@ void ResetPlayerRequests(uint8_t* base, uint32_t g) {
   kResumeRequest.Store(base, g, -1);
 }
 
-void SessionUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sub_82231138, kNetSession);
-}
+void SessionUpdate(PPCContext& ctx, uint8_t* base) { Call(ctx, base, sub_82231138, kNetSession); }
 
 void TakePendingGameMode(PPCContext& ctx, uint8_t* base, uint32_t g) {
   kCurrentGameMode.Store(base, g, kPendingGameMode.Load(base, g));
@@ -93,7 +91,8 @@ void LoadWorld(PPCContext& ctx, uint8_t* base, uint32_t g) {
   }
   Call(ctx, base, sub_82363E38, g + kStepTimer);
   SetState(base, g, kStateWorldRunning);
-  if (kWorldByte25BFFB.Load(base, kRaceWorldBlock) == 0 && kWorldByte25BFFA.Load(base, kRaceWorldBlock) == 0) {
+  if (kWorldByte25BFFB.Load(base, kRaceWorldBlock) == 0 &&
+      kWorldByte25BFFA.Load(base, kRaceWorldBlock) == 0) {
     Call(ctx, base, sub_82203880, kOnlineFlowObject);
   }
   RunWorldState(ctx, base, g);
@@ -102,7 +101,8 @@ void LoadWorld(PPCContext& ctx, uint8_t* base, uint32_t g) {
 void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
   const uint32_t s0 = kMixWord0.Load(base, g);
   const uint32_t s1 = kMixWord1.Load(base, g);
-  const uint32_t t0 = (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16))) + s1;
+  const uint32_t t0 =
+      (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16))) + s1;
   kMixWord0.Store(base, g, t0);
   kMixWord1.Store(base, g, t0 + s1);
 
@@ -128,13 +128,15 @@ void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
 
   Call(ctx, base, sub_8210B3C8, g + kFrameTimeRecord);
   const double step = ctx.f1.f64;
-  StoreF32(base, kGameTime, static_cast<float>(static_cast<double>(LoadF32(base, kGameTime)) + step));
+  StoreF32(base, kGameTime,
+           static_cast<float>(static_cast<double>(LoadF32(base, kGameTime)) + step));
 
   if (kState.Load(base, g) != kStateWorldRunning) kStepCount.Store(base, g, 1);
 
   Call(ctx, base, sub_82361AB8, g + kSignInWatcher);
   Call(ctx, base, sub_8210D660, g + kSignInWatcher);
-  if (sign_in::kProfileEvent.Load(base, g + kSignInWatcher) != 0) Call(ctx, base, sub_8211A6B8, g + kSignInWatcher);
+  if (sign_in::kProfileEvent.Load(base, g + kSignInWatcher) != 0)
+    Call(ctx, base, sub_8211A6B8, g + kSignInWatcher);
 
   Call(ctx, base, sub_8210D8F8, g + kKeyboardRequest);
   Call(ctx, base, sub_820FC018, g + kTailRecord);
@@ -142,8 +144,10 @@ void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
   Call(ctx, base, sub_82222878, g + kNetSessionMember);
 
   const int32_t state = kState.Load(base, g);
-  const bool world_shown = (kWorldReady.Load(base, g) != 0 && state != kStateWaitAfterEnter) || state == kStateFirst;
-  if (!(world_shown && LoadU8(base, kFrontEndBusyByte) == 0)) Call(ctx, base, sub_821508C0, kFrameRenderer);
+  const bool world_shown =
+      (kWorldReady.Load(base, g) != 0 && state != kStateWaitAfterEnter) || state == kStateFirst;
+  if (!(world_shown && LoadU8(base, kFrontEndBusyByte) == 0))
+    Call(ctx, base, sub_821508C0, kFrameRenderer);
 }
 
 void StateWork(PPCContext& ctx, uint8_t* base, uint32_t g) {

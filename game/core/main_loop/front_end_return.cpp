@@ -2,9 +2,9 @@
 // each brings the front end back up, resumes the race set-up and music, sets up player 0's
 // input and view 0, and finally names the game mode to follow. A step that must wait returns 0
 // and runs again from its beginning on the next call; 1 means finished (or nothing to do).
-#include "game/image_constants.h"
-#include "game/frontend/front_end_manager_fields.h"
 #include "game/core/main_game_object.h"
+#include "game/frontend/front_end_manager_fields.h"
+#include "game/image_constants.h"
 #include "game/online/net_session_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -20,7 +20,8 @@ constexpr uint32_t G = kMainGameObject;
 // Game-mode object fields.
 constexpr rex::Field<uint32_t> kOfflineReturnState{0x10};
 constexpr rex::Field<uint32_t> kOnlineReturnState{0x2C};
-constexpr uint32_t kSubObjectHudValueOffset = 0x148;  // class-table offset of the sub-object's method
+constexpr uint32_t kSubObjectHudValueOffset =
+    0x148;  // class-table offset of the sub-object's method
 // The game-mode record: its current entry (+8) selects one of its entries.
 constexpr rex::Field<uint32_t> kModeRecordEntry{0x08};
 constexpr uint32_t kModeRecordEntries = 0x10;
@@ -31,7 +32,7 @@ constexpr rex::Field<int32_t> kEntryLocalPlayer{0x130};
 constexpr uint32_t kJobFlag = 0x825EBC1C;
 constexpr uint32_t kJobsRunning = 0x825EBC20;
 
-constexpr uint32_t kServiceTable = 0x82A555C8;  // `FrontEndData` +0x1D08
+constexpr uint32_t kServiceTable = 0x82A555C8;          // `FrontEndData` +0x1D08
 constexpr rex::Field<uint32_t> kSessionHostKind{0x20};  // of the session's event record
 constexpr uint32_t kAudioObject = 0x826798F0;
 constexpr uint32_t kHudRecord = 0x82A51300;
@@ -137,7 +138,8 @@ uint32_t SessionPlayer(PPCContext& ctx, uint8_t* base, uint32_t i) {
 // its own record; above 6 binds nothing.
 void BindSessionPlayers(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = kGameModeRecord.Load(base, kCurrentGameMode.Load(base, G));
-  const uint32_t entry = record + kModeRecordEntries + kModeRecordEntrySize * kModeRecordEntry.Load(base, record);
+  const uint32_t entry =
+      record + kModeRecordEntries + kModeRecordEntrySize * kModeRecordEntry.Load(base, record);
   const int32_t local = kEntryLocalPlayer.Load(base, entry);
   bool gap = false;
   for (int32_t i = 0; i < kSessionPlayerCount.Load(base, kNetSession); ++i) {

@@ -2,11 +2,11 @@
 // into a known state before the start-up step, and the text table's first set-up.
 #include <initializer_list>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/profile_save_fields.h"
 #include "game/core/state_image_control_fields.h"
 #include "game/core/storage_system.h"
+#include "game/image_constants.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -20,9 +20,9 @@ constexpr uint32_t kStepLength60Hz = 0x8201346C;
 constexpr uint32_t kStartupTextFormat = 0x82013410;
 
 // Global records set up here.
-constexpr uint32_t kGlobalZeroWordsA = 0x82821718;   // 12 words := 0
+constexpr uint32_t kGlobalZeroWordsA = 0x82821718;     // 12 words := 0
 constexpr uint32_t kGlobalMinusOneWords = 0x82821748;  // 19 words := -1
-constexpr uint32_t kGlobalZeroWordsB = 0x82825B88;   // 16 words := 0
+constexpr uint32_t kGlobalZeroWordsB = 0x82825B88;     // 16 words := 0
 
 // The game-mode objects in the order their set-up methods run; the fifth is set up twice.
 constexpr uint32_t kGameModeSetupOrder[] = {
@@ -190,7 +190,8 @@ PPC_FUNC_IMPL(__imp__sub_821159A8) {
   const uint32_t t = ctx.r3.u32;
   kTextLoaderState.Store(base, t, 1);
   StoreU32(base, t + 0x04, 1);
-  for (uint32_t off : {0x08u, 0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x24u, 0x40u}) StoreU32(base, t + off, 0);
+  for (uint32_t off : {0x08u, 0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x24u, 0x40u})
+    StoreU32(base, t + off, 0);
   kTextLanguage.Store(base, t, kTextDefaultLanguage);
   StoreU8(base, t + 0x36, 0);
   StoreU8(base, t + 0x37, 0);

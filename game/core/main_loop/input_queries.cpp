@@ -7,8 +7,8 @@
 using namespace rex;
 
 namespace {
-constexpr uint32_t kInputCodeTable = 0x820130C8;   // button entry of each input code
-constexpr uint32_t kInputState = 12;               // a controller record's input state block
+constexpr uint32_t kInputCodeTable = 0x820130C8;  // button entry of each input code
+constexpr uint32_t kInputState = 12;              // a controller record's input state block
 constexpr uint32_t kButtonEntrySize = 12;
 constexpr uint32_t kButtonActive = 8;
 constexpr uint32_t kRangeRowSize = 80;

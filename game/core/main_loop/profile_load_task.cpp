@@ -3,10 +3,10 @@
 // becomes the active profile. Entered from the profile start task it skips its opening
 // question and hands control back when it ends.
 #include "game/core/main_game_object.h"
-#include "game/online/online_flow_object_fields.h"
-#include "game/core/sign_in_watcher.h"
 #include "game/core/main_loop/storage_messages.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_system.h"
+#include "game/online/online_flow_object_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t kLastState = 21;
 constexpr uint32_t kReplacedState = 20;
-constexpr uint32_t kStartTaskReturn = 3;   // the profile start task's state while it hands over
+constexpr uint32_t kStartTaskReturn = 3;  // the profile start task's state while it hands over
 constexpr uint32_t kStartTaskDone = 17;
 
 void EmptySlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
@@ -88,8 +88,10 @@ uint32_t LoadSlot(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t m) {
   sub_821134E8(ctx, base);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t copy = s + kDisplayNameCopies + 64 * i;
-    if (LoadU8(base, s + kSlotInUse + i) != 0) CopyText(ctx, base, copy, DisplayNameRecord(base, s, i), 64);
-    else StoreU8(base, copy, 0);
+    if (LoadU8(base, s + kSlotInUse + i) != 0)
+      CopyText(ctx, base, copy, DisplayNameRecord(base, s, i), 64);
+    else
+      StoreU8(base, copy, 0);
   }
   kSlotCopy.Store(base, s, kActiveSlot.Load(base, s));
   if (main_game::kProfileFollowUpFlag.Load(base, G) == 0) return 15;

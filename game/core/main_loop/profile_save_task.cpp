@@ -4,12 +4,12 @@
 // the slot descriptions the slot choice shows.
 #include <cstring>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
-#include "game/online/online_flow_object_fields.h"
-#include "game/core/sign_in_watcher.h"
 #include "game/core/main_loop/storage_messages.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_system.h"
+#include "game/image_constants.h"
+#include "game/online/online_flow_object_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -28,7 +28,9 @@ constexpr uint32_t kNameListEntrySize = 68;
 constexpr uint32_t kDescriptionSize = 1024;
 constexpr uint32_t kEndState = 31;
 
-bool SystemUiShown(const uint8_t* base) { return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 1; }
+bool SystemUiShown(const uint8_t* base) {
+  return sign_in::kSystemUiShown.Load(base, sign_in::kWatcher) == 1;
+}
 
 bool OnlineReady(PPCContext& ctx, uint8_t* base) {
   ctx.r3.u64 = online_flow::kStorageTaskState;
@@ -95,7 +97,8 @@ void BuildAndWrite(PPCContext& ctx, uint8_t* base, uint32_t s) {
   sub_821133E8(ctx, base);
 
   const uint32_t i = static_cast<uint32_t>(slot);
-  std::memcpy(GuestToHost(base, SlotRecord(s, i)), GuestToHost(base, kActiveProfileSlot), kProfileSlotSize);
+  std::memcpy(GuestToHost(base, SlotRecord(s, i)), GuestToHost(base, kActiveProfileSlot),
+              kProfileSlotSize);
   CopyText(ctx, base, s + kSlotNames + 64 * i, s + kTypedName, 64);
   const uint8_t was_in_use = LoadU8(base, s + kSlotInUse + i);
   StoreU8(base, s + kSlotInUse + i, 1);
@@ -116,8 +119,8 @@ void BuildAndWrite(PPCContext& ctx, uint8_t* base, uint32_t s) {
 
 // Appends a UTF-16 text as UTF-8 to a description with the room that is left.
 void AppendText16(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t text) {
-  const uint32_t used = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)),
-                                                      kDescriptionSize));
+  const uint32_t used = static_cast<uint32_t>(
+      strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)), kDescriptionSize));
   if (text == 0 || used + 1 >= kDescriptionSize) return;
   ctx.r3.u64 = text;
   ctx.r4.u64 = buffer + used;
@@ -126,8 +129,8 @@ void AppendText16(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t text
 }
 
 void AppendText8(uint8_t* base, uint32_t buffer, uint32_t text) {
-  uint32_t used = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)),
-                                                kDescriptionSize));
+  uint32_t used = static_cast<uint32_t>(
+      strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)), kDescriptionSize));
   for (uint32_t i = 0; used + 1 < kDescriptionSize; ++i, ++used) {
     const uint8_t c = LoadU8(base, text + i);
     if (c == 0) break;
@@ -139,14 +142,14 @@ void AppendText8(uint8_t* base, uint32_t buffer, uint32_t text) {
 void AppendLineFeed(uint8_t* base, uint32_t buffer) {
   StoreU8(base, buffer + kDescriptionSize - 1, 0);
   const uint8_t lf[2] = {10, 0};
-  const uint32_t used = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)),
-                                                      kDescriptionSize));
+  const uint32_t used = static_cast<uint32_t>(
+      strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)), kDescriptionSize));
   if (used + 1 < kDescriptionSize) std::memcpy(GuestToHost(base, buffer + used), lf, 2);
 }
 
 // _snprintf of a number pair or a single number into a 64-byte local, appended.
-void AppendNumbers(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t scratch, uint32_t format, uint32_t a,
-                   uint32_t b) {
+void AppendNumbers(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t scratch,
+                   uint32_t format, uint32_t a, uint32_t b) {
   ctx.r3.u64 = scratch;
   ctx.r4.u64 = 64;
   ctx.r5.u64 = format;
@@ -290,8 +293,10 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
     }
     case 10: {
       const int32_t a = TakeAnswer(base, s);
-      if (a == 0) ClearMessage(ctx, base, s);
-      else if (a == 1) set(28);
+      if (a == 0)
+        ClearMessage(ctx, base, s);
+      else if (a == 1)
+        set(28);
       break;
     }
     case 11:
@@ -334,7 +339,8 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       ctx.r4.u64 = newest;
       sub_8211BEE0(ctx, base);
       SetLabelSlots(ctx, base, s, {49, 50, 51});
-      const bool parent = kProfileStartState.Load(base, s) == 16 || kQuestionTaskState.Load(base, s) == 5;
+      const bool parent =
+          kProfileStartState.Load(base, s) == 16 || kQuestionTaskState.Load(base, s) == 5;
       ctx.r3.u64 = s;
       ctx.r4.u64 = 3;
       ctx.r5.u64 = SlotText(base, s, parent ? 17 : 9);
@@ -406,7 +412,8 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       }
       const uint32_t title = LookUpText(ctx, base, kProfileKeyboardTitleId);
       const uint32_t description = LookUpText(ctx, base, kProfileKeyboardDescriptionId);
-      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description, kProfileKeyboardCallback);
+      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description,
+                   kProfileKeyboardCallback);
       kKeyboardOpen.Store(base, s, 1);
       set(21);
       break;

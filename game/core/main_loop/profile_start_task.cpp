@@ -3,9 +3,9 @@
 // to storage, takes a name from the keyboard, runs the content check and ends or hands over to
 // the profile save task. Also the content check step shared with the profile load task.
 #include "game/core/main_game_object.h"
+#include "game/core/main_loop/storage_messages.h"
 #include "game/core/profile_save_fields.h"
 #include "game/core/sign_in_watcher.h"
-#include "game/core/main_loop/storage_messages.h"
 #include "game/core/storage_system.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -114,7 +114,8 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       const uint32_t description = LookUpText(ctx, base, kProfileKeyboardDescriptionId);
       const uint32_t title = LookUpText(ctx, base, kProfileKeyboardTitleId);
       const uint32_t default_text = LookUpText(ctx, base, kProfileKeyboardDefaultId);
-      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description, kProfileKeyboardCallback);
+      OpenKeyboard(ctx, base, s, kNameLength, default_text, title, description,
+                   kProfileKeyboardCallback);
       kKeyboardOpen.Store(base, s, 1);
       set(9);
       break;
@@ -155,7 +156,8 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       break;
     case 15:
       set(kSkipQuestions.Load(base, s) != 0 ||
-                  (main_game::kProfileFollowUpFlag.Load(base, G) == 0 && kSaveAnswer.Load(base, s) == 0)
+                  (main_game::kProfileFollowUpFlag.Load(base, G) == 0 &&
+                   kSaveAnswer.Load(base, s) == 0)
               ? kLastState
               : 16);
       break;

@@ -94,8 +94,10 @@ PPC_FUNC_IMPL(__imp__sub_821181E8) {
       const uint32_t r = kManagerResult.Load(base, m);
       if (r > 12 || r == 6 || r == 10) break;
       if (r == 0 || r == 9) {
-        if (OperationUnchanged(ctx, base, s)) set(Manager(ctx, base, s, sub_82362F40) == 0 ? 7 : 9);
-        else set(3);
+        if (OperationUnchanged(ctx, base, s))
+          set(Manager(ctx, base, s, sub_82362F40) == 0 ? 7 : 9);
+        else
+          set(3);
       } else {
         set(3);
       }

@@ -3,12 +3,12 @@
 // sort-mode change and the end of the pending mode after a content save.
 #include <cstring>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
-#include "game/online/net_session_fields.h"
-#include "game/core/sign_in_watcher.h"
 #include "game/core/main_loop/replay_manager.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/storage_system.h"
+#include "game/image_constants.h"
+#include "game/online/net_session_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -36,8 +36,8 @@ void Order(PPCContext& ctx, uint8_t* base, uint32_t x) {
 }
 
 // Fills a prepared slot from a reported entry.
-void FillSlot(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t slot, uint32_t text, uint32_t entry,
-              uint16_t value) {
+void FillSlot(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t slot, uint32_t text,
+              uint32_t entry, uint16_t value) {
   const uint8_t entry_kind = LoadU8(base, entry + 0x35);
   ctx.r3.u64 = x + kLoginList;
   ctx.r4.u64 = entry + 0x24;
@@ -59,7 +59,8 @@ void FillSlot(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t slot, uint32_
     ctx.r4.u64 = slot + kSlotEntryName;
     sub_821095B0(ctx, base);
     flags = kSlotFlags.Load(base, slot);
-    flags = static_cast<uint8_t>((flags & ~kFlagOwnListed) | (ctx.r3.u32 != 0 ? kFlagOwnListed : 0));
+    flags =
+        static_cast<uint8_t>((flags & ~kFlagOwnListed) | (ctx.r3.u32 != 0 ? kFlagOwnListed : 0));
     kSlotFlags.Store(base, slot, flags);
   }
   ctx.r3.u64 = slot;
@@ -107,7 +108,8 @@ PPC_FUNC_IMPL(__imp__sub_82119AC8) {
 
   bool filled = false;
   if (ok) {
-    const bool prepared = kSlotPreparedKind.Load(base, slot) == 4 && kSlotPreparedMark.Load(base, slot) == 27;
+    const bool prepared =
+        kSlotPreparedKind.Load(base, slot) == 4 && kSlotPreparedMark.Load(base, slot) == 27;
     if (prepared) {
       FillSlot(ctx, base, x, slot, text, entry, value);
       filled = true;
@@ -126,7 +128,8 @@ PPC_FUNC_IMPL(__imp__sub_82119AC8) {
     const uint32_t user = CurrentUser(base);
     const uint64_t own_id = LoadU64(base, sign_in::UserId(kWatcher, user));
     if (kind == 2 || kSlotOwnerId.Load(base, slot) == own_id) {
-      CopyBounded(ctx, base, slot + kSlotOwner, sign_in::UserName(kWatcher, user), sign_in::kUserNameSize);
+      CopyBounded(ctx, base, slot + kSlotOwner, sign_in::UserName(kWatcher, user),
+                  sign_in::kUserNameSize);
     }
     StoreU32(base, x + kSlotOrder + 4 * count, count);
     kSlotCount.Store(base, x, count + 1);
@@ -170,8 +173,10 @@ PPC_FUNC_IMPL(__imp__sub_82119940) {
   }
   const uint32_t position = kSortPosition.Load(base, x);
   uint32_t p;
-  if (next) p = position + 1 >= n ? 0 : position + 1;
-  else p = position == 0 || position > n ? n - 1 : position - 1;
+  if (next)
+    p = position + 1 >= n ? 0 : position + 1;
+  else
+    p = position == 0 || position > n ? n - 1 : position - 1;
   kSortPosition.Store(base, x, p);
   kSortMode.Store(base, x, LoadU32(base, modes + 4 * p));
   Order(ctx, base, x);

@@ -3,13 +3,13 @@
 // sign-in and of posted store results; the online menus start its actions on a list position.
 #include <cstring>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
-#include "game/core/state_image_control_fields.h"
-#include "game/online/online_flow_object_fields.h"
-#include "game/online/net_session_fields.h"
-#include "game/core/sign_in_watcher.h"
 #include "game/core/main_loop/replay_manager.h"
+#include "game/core/sign_in_watcher.h"
+#include "game/core/state_image_control_fields.h"
+#include "game/image_constants.h"
+#include "game/online/net_session_fields.h"
+#include "game/online/online_flow_object_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -32,7 +32,9 @@ constexpr uint32_t kDeleteKind = 5;
 constexpr uint32_t kEntryName = kSlotEntryName;
 constexpr uint32_t kEntryOwner = kSlotOwner;
 
-uint32_t Entry(const uint8_t* base, uint32_t x, uint32_t n) { return kReplaySlots.Load(base, x) + kReplaySlotSize * n; }
+uint32_t Entry(const uint8_t* base, uint32_t x, uint32_t n) {
+  return kReplaySlots.Load(base, x) + kReplaySlotSize * n;
+}
 
 void Progress(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t code) {
   const uint32_t callback = kOperationCallback.Load(base, x);
@@ -60,7 +62,8 @@ void ToFrontEnd(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t entry) {
   f(ctx, base);
 }
 
-void StoreCall(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3, uint32_t owner, uint32_t kind, uint32_t name) {
+void StoreCall(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3, uint32_t owner,
+               uint32_t kind, uint32_t name) {
   ctx.r3.u64 = r3;
   ctx.r4.u64 = owner;
   ctx.r5.u64 = kind;
@@ -78,7 +81,8 @@ void RefreshFlags(PPCContext& ctx, uint8_t* base, uint32_t x) {
   const uint32_t count = kSlotCount.Load(base, x);
   for (uint32_t n = 0; n < count; ++n) {
     const uint32_t e = Entry(base, x, n);
-    StoreCall(ctx, base, sub_821099B0, x + kLoginList, e + kEntryOwner, kSlotKind.Load(base, e), e + kEntryName);
+    StoreCall(ctx, base, sub_821099B0, x + kLoginList, e + kEntryOwner, kSlotKind.Load(base, e),
+              e + kEntryName);
     const uint32_t store_name = ctx.r3.u32;
     bool same = false;
     if (store_name != 0) {
@@ -129,7 +133,8 @@ PPC_FUNC_IMPL(__imp__sub_8211F620) {
   if (kRequestKind.Load(base, x) == kListRefreshKind) Call(ctx, base, sub_8211C620, x);
 
   const int32_t action = kPendingMode.Load(base, x);
-  if (kSignInFollowUp.Load(base, x) != 0 && (action == 1 || action == 7)) Call(ctx, base, sub_8211BFE8, x);
+  if (kSignInFollowUp.Load(base, x) != 0 && (action == 1 || action == 7))
+    Call(ctx, base, sub_8211BFE8, x);
 
   Call(ctx, base, sub_8222DF00, x);
 

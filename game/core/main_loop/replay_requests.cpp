@@ -3,13 +3,13 @@
 // a fetched record list and the upload record to the network layer. Nothing here waits.
 #include <algorithm>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
-#include "game/online/online_flow_object_fields.h"
-#include "game/online/net_session_fields.h"
-#include "game/frontend/front_end_manager_fields.h"
-#include "game/core/sign_in_watcher.h"
 #include "game/core/main_loop/replay_manager.h"
+#include "game/core/sign_in_watcher.h"
+#include "game/frontend/front_end_manager_fields.h"
+#include "game/image_constants.h"
+#include "game/online/net_session_fields.h"
+#include "game/online/online_flow_object_fields.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -19,7 +19,7 @@ using namespace replay;
 
 namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr uint32_t kRequestTable = 0x825E7E60;   // 8-byte entries, kinds 0 to 8
+constexpr uint32_t kRequestTable = 0x825E7E60;  // 8-byte entries, kinds 0 to 8
 constexpr uint32_t kLastKind = 8;
 constexpr uint32_t kSelectionId = 0x820133F0;
 constexpr uint32_t kListingReply = 0x8211C520;

@@ -1,10 +1,11 @@
 // The sign-in watcher's notification handler: follows the system interface, the signed-in
 // users and their profile settings, and raises a profile event when the profile that drives
 // the game signs out or is replaced.
+#include "game/core/sign_in_watcher.h"
+
 #include <cstring>
 
 #include "game/core/main_game_object.h"
-#include "game/core/sign_in_watcher.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -14,7 +15,7 @@ using namespace rex;
 namespace {
 using namespace sign_in;
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr uint32_t kProfileValues = 0x29;        // `MainGameObject` bytes, one per user
+constexpr uint32_t kProfileValues = 0x29;  // `MainGameObject` bytes, one per user
 constexpr uint32_t kPromptAnswer = 0x82114A78;
 constexpr uint32_t kPromptKind = 6;
 enum : uint32_t { kUiShownOrHidden = 9, kSignInChanged = 10, kSettingsChanged = 14 };
@@ -72,7 +73,8 @@ void UiShownOrHidden(PPCContext& ctx, uint8_t* base, uint32_t w) {
     sub_821E6928(ctx, base);
     return;
   }
-  if (Valid(current) && NameDiffers(ctx, base, w, current, kUserNameSize)) RaiseEvent(base, w, kReplaced);
+  if (Valid(current) && NameDiffers(ctx, base, w, current, kUserNameSize))
+    RaiseEvent(base, w, kReplaced);
 }
 
 void SignInChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {

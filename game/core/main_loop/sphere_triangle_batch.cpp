@@ -29,8 +29,12 @@ struct V3 {
 };
 V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 Load3(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+V3 Cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+V3 Load3(const uint8_t* base, uint32_t a) {
+  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
+}
 
 // Tests slot i; writes its normal and flag.
 void TestSlot(uint8_t* base, uint32_t batch, uint32_t i, float k1, float k2) {
@@ -69,15 +73,20 @@ void TestSlot(uint8_t* base, uint32_t batch, uint32_t i, float k1, float k2) {
   const bool vb = ab > bb && bc > bb;
   const bool vc = ac > cc && bc > cc;
   bool sep_vertex;
-  if (bb > aa) sep_vertex = aa > cc ? vc : va;
-  else sep_vertex = cc > bb ? vb : vc;
+  if (bb > aa)
+    sep_vertex = aa > cc ? vc : va;
+  else
+    sep_vertex = cc > bb ? vb : vc;
 
   const float e_ab = aa * bb - ab * ab;
-  const bool edge_ab = e_ab > rr * ((aa - ab) + (bb - ab)) && (bb - ab) * ac + (aa - ab) * bc > e_ab;
+  const bool edge_ab =
+      e_ab > rr * ((aa - ab) + (bb - ab)) && (bb - ab) * ac + (aa - ab) * bc > e_ab;
   const float e_bc = bb * cc - bc * bc;
-  const bool edge_bc = e_bc > rr * ((bb - bc) + (cc - bc)) && ab * (cc - bc) + ac * (bb - bc) > e_bc;
+  const bool edge_bc =
+      e_bc > rr * ((bb - bc) + (cc - bc)) && ab * (cc - bc) + ac * (bb - bc) > e_bc;
   const float e_ca = aa * cc - ac * ac;
-  const bool edge_ca = e_ca > rr * ((cc - ac) + (aa - ac)) && bc * (aa - ac) + ab * (cc - ac) > e_ca;
+  const bool edge_ca =
+      e_ca > rr * ((cc - ac) + (aa - ac)) && bc * (aa - ac) + ab * (cc - ac) > e_ca;
 
   const bool separated = sep_plane || (!inside && (sep_vertex || edge_ab || edge_bc || edge_ca));
   StoreU32(base, batch + kHitFlags + 4 * i, separated ? 0 : 0xFFFFFFFFu);

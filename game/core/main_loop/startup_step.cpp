@@ -3,9 +3,9 @@
 // phase by phase. A phase that must wait returns 0 and runs again on the next call.
 #include <initializer_list>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/profile_save_fields.h"
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
 
@@ -69,7 +69,8 @@ uint32_t RegionSize(PPCContext& ctx, uint8_t* base, uint32_t code) {
   return ctx.r3.u32;
 }
 
-void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t done, uint32_t dest, uint32_t size) {
+void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t done, uint32_t dest,
+              uint32_t size) {
   ctx.r3.u64 = G + kFileReader;
   ctx.r4.u64 = name;
   ctx.r5.u64 = done;
@@ -81,7 +82,8 @@ void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t done, uint
 
 // Loads a file into the region of a code, recording the region in `field`; false while the
 // region is not available (its 0 is recorded all the same).
-bool LoadIntoRegion(PPCContext& ctx, uint8_t* base, uint32_t code, uint32_t field, uint32_t name, uint32_t done) {
+bool LoadIntoRegion(PPCContext& ctx, uint8_t* base, uint32_t code, uint32_t field, uint32_t name,
+                    uint32_t done) {
   const uint32_t region = Region(ctx, base, code);
   StoreU32(base, field, region);
   if (region == 0) return false;
@@ -182,7 +184,9 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       kStartupPhase1Done.Store(base, g, 1);
       [[fallthrough]];
     case 2:
-      if (!LoadIntoRegion(ctx, base, kFile1Code, kStartupFile1Region.at(g), kFile1Name, kStartupFile1Done.at(g))) return false;
+      if (!LoadIntoRegion(ctx, base, kFile1Code, kStartupFile1Region.at(g), kFile1Name,
+                          kStartupFile1Done.at(g)))
+        return false;
       next(3);
       [[fallthrough]];
     case 3:
@@ -195,7 +199,9 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       next(5);
       [[fallthrough]];
     case 5:
-      if (!LoadIntoRegion(ctx, base, kFile2Code, kStartupFile2Region.at(g), kFile2Name, kStartupFile2Done.at(g))) return false;
+      if (!LoadIntoRegion(ctx, base, kFile2Code, kStartupFile2Region.at(g), kFile2Name,
+                          kStartupFile2Done.at(g)))
+        return false;
       next(6);
       [[fallthrough]];
     case 6:
@@ -206,17 +212,21 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
         sub_82189630(ctx, base);
         sub_821F8400(ctx, base);
       }
-      LoadFile(ctx, base, kFile3Name, kStartupFile3Done.at(g), g + kStartupFile3Buffer, kStartupFile3Size);
+      LoadFile(ctx, base, kFile3Name, kStartupFile3Done.at(g), g + kStartupFile3Buffer,
+               kStartupFile3Size);
       next(7);
       [[fallthrough]];
     case 7:
       if (kStartupFile3Done.Load(base, g) == 0) return false;
-      LoadFile(ctx, base, kFile4Name, kStartupFile4Done.at(g), g + kStartupFile4Buffer, kStartupFile4Size);
+      LoadFile(ctx, base, kFile4Name, kStartupFile4Done.at(g), g + kStartupFile4Buffer,
+               kStartupFile4Size);
       next(8);
       [[fallthrough]];
     case 8:
       if (kStartupFile4Done.Load(base, g) == 0) return false;
-      if (!LoadIntoRegion(ctx, base, kFile5Code, kStartupFile5Region.at(g), kFile5Name, kStartupFile5Done.at(g))) return false;
+      if (!LoadIntoRegion(ctx, base, kFile5Code, kStartupFile5Region.at(g), kFile5Name,
+                          kStartupFile5Done.at(g)))
+        return false;
       next(9);
       [[fallthrough]];
     case 9:
@@ -235,7 +245,8 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       DrawLoadingScreen(ctx, base, image::kZeroFloat);
       [[fallthrough]];
     case 11:
-      if (static_cast<int32_t>(LoadU32(base, kAudioStartedWord)) <= 0) Call(ctx, base, sub_822CBEB8, kAudioManager);
+      if (static_cast<int32_t>(LoadU32(base, kAudioStartedWord)) <= 0)
+        Call(ctx, base, sub_822CBEB8, kAudioManager);
       if (!Ready(ctx, base, sub_822CC288, kAudioManager)) return false;
       next(12);
       [[fallthrough]];

@@ -38,7 +38,8 @@ void SetSlotTexts(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t first, ui
   SetText(ctx, base, s, SlotText(base, s, first), SlotText(base, s, second));
 }
 
-void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b, uint32_t c,
+               uint32_t d) {
   ctx.r3.u64 = s;
   ctx.r4.u64 = a;
   ctx.r5.u64 = b;
@@ -47,7 +48,8 @@ void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t 
   sub_82105B30(ctx, base);
 }
 
-void SetLabelSlots(PPCContext& ctx, uint8_t* base, uint32_t s, std::initializer_list<uint32_t> slots) {
+void SetLabelSlots(PPCContext& ctx, uint8_t* base, uint32_t s,
+                   std::initializer_list<uint32_t> slots) {
   uint32_t texts[4] = {0, 0, 0, 0};
   uint32_t i = 0;
   for (uint32_t slot : slots) {
@@ -89,8 +91,8 @@ bool PollManager(PPCContext& ctx, uint8_t* base, uint32_t s) {
   return ManagerIdle(ctx, base, s);
 }
 
-uint32_t Manager(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* routine, uint64_t r4, uint64_t r5, uint64_t r6,
-                 uint64_t r7) {
+uint32_t Manager(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* routine, uint64_t r4,
+                 uint64_t r5, uint64_t r6, uint64_t r7) {
   ctx.r3.u64 = s + kManager;
   ctx.r4.u64 = r4;
   ctx.r5.u64 = r5;
@@ -100,7 +102,8 @@ uint32_t Manager(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* routine, u
   return ctx.r3.u32;
 }
 
-void OpenContent(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t name, uint32_t r5, uint32_t r6, uint32_t r7) {
+void OpenContent(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t name, uint32_t r5,
+                 uint32_t r6, uint32_t r7) {
   const uint32_t m = s + kManager;
   ctx.r4.u64 = name;
   ctx.r5.u64 = r5;
@@ -109,7 +112,9 @@ void OpenContent(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t name, uint
   ppc::CallVirtualSlot(ctx, base, m, kManagerContentSlot);
 }
 
-uint32_t ContentName(const uint8_t* base, uint32_t s) { return LoadU32(base, kContentNameAddr.Load(base, s)); }
+uint32_t ContentName(const uint8_t* base, uint32_t s) {
+  return LoadU32(base, kContentNameAddr.Load(base, s));
+}
 
 uint32_t DisplayNameRecord(const uint8_t* base, uint32_t s, uint32_t i) {
   return LoadU32(base, s + kDisplayNameAddrs + 4 * i);
@@ -138,8 +143,8 @@ void CopyText(PPCContext& ctx, uint8_t* base, uint32_t dest, uint32_t src, uint3
   sub_8259D2A0(ctx, base);
 }
 
-void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length, uint32_t default_text,
-                  uint32_t title, uint32_t description, uint32_t callback) {
+void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length,
+                  uint32_t default_text, uint32_t title, uint32_t description, uint32_t callback) {
   ctx.r3.u64 = main_game::kMainGameObject + main_game::kKeyboardRequest;
   ctx.r4.u64 = 0x30000064;
   ctx.r5.u64 = length;
@@ -151,13 +156,15 @@ void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length, u
   sub_8210D978(ctx, base);
 }
 
-void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons) {
+void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text,
+                 std::initializer_list<uint32_t> buttons) {
   ShowSlotText(ctx, base, s, text);
   SetLabelSlots(ctx, base, s, buttons);
   kMessageChanged.Store(base, s, 1);
 }
 
-void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons) {
+void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text,
+                     std::initializer_list<uint32_t> buttons) {
   ClearMessage(ctx, base, s);
   ShowSlotText(ctx, base, s, text);
   SetLabelSlots(ctx, base, s, buttons);

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/storage_system.h"
+#include "game/image_constants.h"
 #include "rex/ppc/context.h"
 
 namespace storage {
 
-using main_game::kTextTable;                  // `TextTableObject`
+using main_game::kTextTable;  // `TextTableObject`
 constexpr int32_t kNoAnswer = -1;
 
 // The console keyboard of the profile tasks: id strings of its texts and its callback.
@@ -28,25 +28,31 @@ uint32_t LookUpText(PPCContext& ctx, uint8_t* base, uint32_t id);
 // Clears the message block.
 void ClearMessage(PPCContext& ctx, uint8_t* base, uint32_t s);
 // Sets the message text from up to three UTF-16 texts (0 = none).
-void SetText(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b = 0, uint32_t c = 0);
+void SetText(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b = 0,
+             uint32_t c = 0);
 // Sets the message text from one slot's text, or one slot's, a blank line and another's.
 void SetSlotTexts(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t first, uint32_t second);
 // Sets up to four labels from UTF-16 texts (0 = empty).
-void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b = 0, uint32_t c = 0,
-               uint32_t d = 0);
+void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b = 0,
+               uint32_t c = 0, uint32_t d = 0);
 // Sets the labels from the texts of the given slots, in order; the others are empty.
-void SetLabelSlots(PPCContext& ctx, uint8_t* base, uint32_t s, std::initializer_list<uint32_t> slots);
+void SetLabelSlots(PPCContext& ctx, uint8_t* base, uint32_t s,
+                   std::initializer_list<uint32_t> slots);
 // Puts the text of one slot into the message text as UTF-8 and marks the message changed.
 void ShowSlotText(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t slot);
 // Shows one slot's text as a question with the labels of the given slots and marks the
 // message changed.
-void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons);
+void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text,
+                 std::initializer_list<uint32_t> buttons);
 // Clears the message block, then shows one slot's text with the labels of the given slots.
-void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, std::initializer_list<uint32_t> buttons);
+void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text,
+                     std::initializer_list<uint32_t> buttons);
 // Puts the text of one slot into the manager's display-name record of profile slot i.
 void ToDisplayName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t i, uint32_t slot);
 // The `ProfileSlot` of profile slot i in the profile content.
-inline uint32_t SlotRecord(uint32_t s, uint32_t i) { return s + kProfileContent + kProfileSlotSize * i; }
+inline uint32_t SlotRecord(uint32_t s, uint32_t i) {
+  return s + kProfileContent + kProfileSlotSize * i;
+}
 // Puts a UTF-16 text into a UTF-8 buffer (emptied first; left empty when the text is 0).
 void ToUtf8(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t dest, uint32_t size);
 // Takes the player's answer: kNoAnswer while the menus have not taken the buttons or no
@@ -57,10 +63,11 @@ bool PollManager(PPCContext& ctx, uint8_t* base, uint32_t s);
 // True when the manager is idle.
 bool ManagerIdle(PPCContext& ctx, uint8_t* base, uint32_t s);
 // Calls a manager routine with r3 = the manager and up to four more arguments; returns r3.
-uint32_t Manager(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* routine, uint64_t r4 = 0, uint64_t r5 = 0,
-                 uint64_t r6 = 0, uint64_t r7 = 0);
+uint32_t Manager(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* routine, uint64_t r4 = 0,
+                 uint64_t r5 = 0, uint64_t r6 = 0, uint64_t r7 = 0);
 // The manager's virtual method that opens the profile content.
-void OpenContent(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t name, uint32_t r5, uint32_t r6, uint32_t r7);
+void OpenContent(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t name, uint32_t r5,
+                 uint32_t r6, uint32_t r7);
 // The address of the content display name (word 0 of the manager's content name record).
 uint32_t ContentName(const uint8_t* base, uint32_t s);
 // The address of the manager's display-name record of slot i.
@@ -74,7 +81,7 @@ bool NotEmpty(const uint8_t* base, uint32_t text);
 // C runtime strncpy over guest memory.
 void CopyText(PPCContext& ctx, uint8_t* base, uint32_t dest, uint32_t src, uint32_t count);
 // Opens the console keyboard for the typed name of a profile task.
-void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length, uint32_t default_text,
-                  uint32_t title, uint32_t description, uint32_t callback);
+void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length,
+                  uint32_t default_text, uint32_t title, uint32_t description, uint32_t callback);
 
 }  // namespace storage

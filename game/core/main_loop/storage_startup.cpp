@@ -2,10 +2,10 @@
 // working one (content strings, the manager's own start-up, the localised texts, the manager's
 // content records, an optional first device operation) and creates the storage worker thread.
 // Also the text reload request of the language component.
-#include "game/image_constants.h"
 #include "game/core/main_game_object.h"
 #include "game/core/main_loop/storage_messages.h"
 #include "game/core/storage_system.h"
+#include "game/image_constants.h"
 #include "rex/kernel/critical_section.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
@@ -14,19 +14,29 @@ using namespace rex;
 using namespace storage;
 
 namespace {
-enum StartState : uint32_t { kBegin = 1, kManagerStartup = 2, kTexts = 3, kFirstOperation = 4, kWaitIdle = 5,
-                             kWorker = 6, kWorkerMade = 7, kFinished = 28, kReset = 56 };
+enum StartState : uint32_t {
+  kBegin = 1,
+  kManagerStartup = 2,
+  kTexts = 3,
+  kFirstOperation = 4,
+  kWaitIdle = 5,
+  kWorker = 6,
+  kWorkerMade = 7,
+  kFinished = 28,
+  kReset = 56
+};
 
 // Id strings of the 77 texts, in lookup order.
 constexpr uint32_t kTextIds[77] = {
-    0x82016AB0, 0x82016AA0, 0x82016A94, 0x82016A84, 0x82016A70, 0x82016A5C, 0x82016A44, 0x82016A30, 0x82016A24,
-    0x82016A14, 0x82016A04, 0x820169F4, 0x820169DC, 0x820169CC, 0x820169B4, 0x8201699C, 0x82016988, 0x8201696C,
-    0x82016950, 0x8201693C, 0x82016924, 0x8201690C, 0x820168F4, 0x820168DC, 0x820168C4, 0x820168AC, 0x82016894,
-    0x82016880, 0x8201686C, 0x82016858, 0x82016844, 0x82016830, 0x82016818, 0x82016804, 0x820167EC, 0x820167D4,
-    0x820167BC, 0x820167A4, 0x8201678C, 0x82016778, 0x8201675C, 0x8201674C, 0x8201673C, 0x82016730, 0x8201671C,
-    0x82016704, 0x820166E8, 0x820166D0, 0x820166C4, 0x820166B8, 0x820166AC, 0x82016698, 0x82016684, 0x82016674,
-    0x82016660, 0x8201664C, 0x82016634, 0x82016620, 0x82016610, 0x820165F8, 0x820165E8, 0x820165D4, 0x820165C0,
-    0x820165AC, 0x82016594, 0x8201657C, 0x82016560, 0x82016540, 0x82016520, 0x82016500, 0x820164F0, 0x820164D8,
+    0x82016AB0, 0x82016AA0, 0x82016A94, 0x82016A84, 0x82016A70, 0x82016A5C, 0x82016A44, 0x82016A30,
+    0x82016A24, 0x82016A14, 0x82016A04, 0x820169F4, 0x820169DC, 0x820169CC, 0x820169B4, 0x8201699C,
+    0x82016988, 0x8201696C, 0x82016950, 0x8201693C, 0x82016924, 0x8201690C, 0x820168F4, 0x820168DC,
+    0x820168C4, 0x820168AC, 0x82016894, 0x82016880, 0x8201686C, 0x82016858, 0x82016844, 0x82016830,
+    0x82016818, 0x82016804, 0x820167EC, 0x820167D4, 0x820167BC, 0x820167A4, 0x8201678C, 0x82016778,
+    0x8201675C, 0x8201674C, 0x8201673C, 0x82016730, 0x8201671C, 0x82016704, 0x820166E8, 0x820166D0,
+    0x820166C4, 0x820166B8, 0x820166AC, 0x82016698, 0x82016684, 0x82016674, 0x82016660, 0x8201664C,
+    0x82016634, 0x82016620, 0x82016610, 0x820165F8, 0x820165E8, 0x820165D4, 0x820165C0, 0x820165AC,
+    0x82016594, 0x8201657C, 0x82016560, 0x82016540, 0x82016520, 0x82016500, 0x820164F0, 0x820164D8,
     0x820164C4, 0x820164AC, 0x820164A0, 0x82016484, 0x82016470};
 
 // The table slot of text key k: slot 36 is skipped and key 18 goes to slot 47.
@@ -73,7 +83,8 @@ uint32_t Accessor(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* f, uint64
 }
 
 void BeginState(PPCContext& ctx, uint8_t* base, uint32_t s) {
-  for (uint32_t dest : kContentStrings) CopyText(ctx, base, s + dest, image::kEmptyText, kContentStringSize);
+  for (uint32_t dest : kContentStrings)
+    CopyText(ctx, base, s + dest, image::kEmptyText, kContentStringSize);
   for (uint32_t i = 0; i < 3; ++i) StoreU8(base, s + kSlotInUse + i, 0);
   CopyBytes(base, s + kFileNameBase1, kBase1Source, 16);
   CopyBytes(base, s + kFileNameBase2, kBase2Source, 10);

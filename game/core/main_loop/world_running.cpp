@@ -1,10 +1,10 @@
 // The running world: a fixed-step logic loop that spends the step count the step timer gave at
 // the end of the previous frame, with lost-controller and system-interface checks between steps.
-#include "game/core/main_loop/frame_body.h"
 #include "game/core/main_game_object.h"
+#include "game/core/main_loop/frame_body.h"
+#include "game/core/sign_in_watcher.h"
 #include "game/core/state_image_control_fields.h"
 #include "game/online/net_session_fields.h"
-#include "game/core/sign_in_watcher.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -53,7 +53,8 @@ uint32_t GameModeSubObject(const uint8_t* base, uint32_t g) {
 }
 
 bool WorldAllowsPause(const uint8_t* base) {
-  return kWorldByte25BFF9.Load(base, kRaceWorldBlock) == 0 && kWorldByte25BFF8.Load(base, kRaceWorldBlock) == 0;
+  return kWorldByte25BFF9.Load(base, kRaceWorldBlock) == 0 &&
+         kWorldByte25BFF8.Load(base, kRaceWorldBlock) == 0;
 }
 
 void Resume(PPCContext& ctx, uint8_t* base, uint32_t g) {
@@ -81,13 +82,16 @@ void ControllerWork(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t lost_by
   const uint32_t sub = GameModeSubObject(base, g);
 
   if (all_present) {
-    if (sign_in::kSystemUiShown.Load(base, g + kSignInWatcher) == 1 && kSystemUiMark.Load(base, g) == 0 && kPausedPlayer.Load(base, g) == -1 &&
-        kPauseRequest.Load(base, g) == -1 && FlowInGame(base) && WorldAllowsPause(base) && sub != 0 &&
-        kSubObjectByteC8.Load(base, sub) == 0 && kSubObjectByte13C.Load(base, sub) != 0) {
+    if (sign_in::kSystemUiShown.Load(base, g + kSignInWatcher) == 1 &&
+        kSystemUiMark.Load(base, g) == 0 && kPausedPlayer.Load(base, g) == -1 &&
+        kPauseRequest.Load(base, g) == -1 && FlowInGame(base) && WorldAllowsPause(base) &&
+        sub != 0 && kSubObjectByteC8.Load(base, sub) == 0 &&
+        kSubObjectByte13C.Load(base, sub) != 0) {
       if (!suspend_on_loss) kPauseRequest.Store(base, g, 0);
       kSystemUiMark2.Store(base, g, 1);
       kSystemUiMark.Store(base, g, 1);
-    } else if (sign_in::kSystemUiShown.Load(base, g + kSignInWatcher) == 0 && kSystemUiMark.Load(base, g) != 0) {
+    } else if (sign_in::kSystemUiShown.Load(base, g + kSignInWatcher) == 0 &&
+               kSystemUiMark.Load(base, g) != 0) {
       kSystemUiMark.Store(base, g, 0);
     } else {
       Resume(ctx, base, g);
@@ -101,8 +105,8 @@ void ControllerWork(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t lost_by
       sub_82114700(ctx, base);
       kSoundSuspended.Store(base, g, 1);
     }
-  } else if (kPausedPlayer.Load(base, g) == -1 && FlowInGame(base) && WorldAllowsPause(base) && sub != 0 &&
-             kSubObjectByte13C.Load(base, sub) != 0) {
+  } else if (kPausedPlayer.Load(base, g) == -1 && FlowInGame(base) && WorldAllowsPause(base) &&
+             sub != 0 && kSubObjectByte13C.Load(base, sub) != 0) {
     kPauseRequest.Store(base, g, static_cast<int8_t>(LoadU8(base, lost_byte)));
     kSystemUiMark2.Store(base, g, 0);
   }
@@ -132,8 +136,9 @@ void RestoreSnapshot(PPCContext& ctx, uint8_t* base, const uint32_t* r) {
 
 bool FrozenStep(const uint8_t* base) {
   const uint32_t w = kRaceWorldBlock;
-  return kGlobalPauseA.Load(base, w) != 0 && kGlobalPauseB.Load(base, w) != 0 && LoadU8(base, kFiftyHertz) == 0 &&
-         kFreezeWord.Load(base, w) != 0 && LoadU32(base, kFrameCounter) % 6 == 0;
+  return kGlobalPauseA.Load(base, w) != 0 && kGlobalPauseB.Load(base, w) != 0 &&
+         LoadU8(base, kFiftyHertz) == 0 && kFreezeWord.Load(base, w) != 0 &&
+         LoadU32(base, kFrameCounter) % 6 == 0;
 }
 
 // One logic step. Returns false for a frozen step, which skips the rest of the iteration.
@@ -149,7 +154,8 @@ bool LogicStep(PPCContext& ctx, uint8_t* base, uint32_t g, const ppc::GuestStack
   ctx.r8.u64 = results + 16;
   ctx.r9.u64 = results + 20;
   ctx.r10.u64 = results + 24;
-  for (uint32_t n = 9; n <= 13; ++n) StoreU32(base, frame.outgoing_arg(n) + 4, results + 4 * (n - 2));
+  for (uint32_t n = 9; n <= 13; ++n)
+    StoreU32(base, frame.outgoing_arg(n) + 4, results + 4 * (n - 2));
   sub_8210DC70(ctx, base);
 
   Call(ctx, base, sub_82104260, g);
@@ -191,15 +197,18 @@ void RunWorldState(PPCContext& ctx, uint8_t* base, uint32_t g) {
 
   Call(ctx, base, sub_821152D0, g);
 
-  const int32_t mode = kTimerMode.Load(base, g) == 3 ? kTimerModeAlt.Load(base, g) : kTimerMode.Load(base, g);
-  const bool pause = kPausedPlayer.Load(base, g) != -1 || kStateEnable.Load(base, g) == 0 || !FirstModeFlag(base);
+  const int32_t mode =
+      kTimerMode.Load(base, g) == 3 ? kTimerModeAlt.Load(base, g) : kTimerMode.Load(base, g);
+  const bool pause =
+      kPausedPlayer.Load(base, g) != -1 || kStateEnable.Load(base, g) == 0 || !FirstModeFlag(base);
   ctx.r3.u64 = g + kStepTimer;
   ctx.r4.s64 = mode;
   ctx.r5.u64 = pause ? 1 : 0;
   sub_82363E58(ctx, base);
 
   Call(ctx, base, sub_820F9CB0, state_image::kStateImageControl);
-  if (ctx.r3.u8 != 0 && kWorldByte25BFFB.Load(base, w) != 0) kStepCount.Store(base, g, kStepCount.Load(base, g) + 2);
+  if (ctx.r3.u8 != 0 && kWorldByte25BFFB.Load(base, w) != 0)
+    kStepCount.Store(base, g, kStepCount.Load(base, g) + 2);
 
   {
     ppc::GuestStackFrame frame(ctx, base, 64, 5);
@@ -215,8 +224,8 @@ void RunWorldState(PPCContext& ctx, uint8_t* base, uint32_t g) {
       } else {
         kStateEnableClear.Store(base, g, 0);
       }
-      if (kPendingState.Load(base, g) != kStateWorldRunning || kStateEnableClear.Load(base, g) != 0 ||
-          kStateEnableSet.Load(base, g) != 0) {
+      if (kPendingState.Load(base, g) != kStateWorldRunning ||
+          kStateEnableClear.Load(base, g) != 0 || kStateEnableSet.Load(base, g) != 0) {
         break;
       }
     }

@@ -20,13 +20,15 @@ int32_t PaddedLength(int32_t n, uint32_t alignment) {
 }
 
 int32_t BytesLeft(const uint8_t* base, uint32_t cursor) {
-  const uint32_t used = LoadU32(base, cursor + kCursorPosition) - LoadU32(base, cursor + kCursorBase);
+  const uint32_t used =
+      LoadU32(base, cursor + kCursorPosition) - LoadU32(base, cursor + kCursorBase);
   return static_cast<int32_t>(LoadU32(base, cursor + kCursorCapacity) - used);
 }
 
 void Advance(uint8_t* base, uint32_t cursor, uint32_t position) {
   StoreU32(base, cursor + kCursorPosition, position);
-  if (LoadU32(base, cursor + kCursorMark) < position) StoreU32(base, cursor + kCursorMark, position);
+  if (LoadU32(base, cursor + kCursorMark) < position)
+    StoreU32(base, cursor + kCursorMark, position);
 }
 
 // One transfer between the position and `other`; `to_buffer` writes into the buffer.
@@ -44,7 +46,9 @@ void Transfer(PPCContext& ctx, uint8_t* base, bool to_buffer) {
   ctx.r4.u64 = to_buffer ? other : position;
   ctx.r5.u64 = static_cast<uint32_t>(n);
   sub_8259D3A0(ctx, base);  // memcpy
-  Advance(base, cursor, position + static_cast<uint32_t>(PaddedLength(n, LoadU32(base, cursor + kCursorAlignment))));
+  Advance(
+      base, cursor,
+      position + static_cast<uint32_t>(PaddedLength(n, LoadU32(base, cursor + kCursorAlignment))));
   ctx.r3.u64 = 1;
 }
 
@@ -75,7 +79,8 @@ PPC_FUNC_IMPL(__imp__sub_823476E0) { Transfer(ctx, base, false); }
 
 // Bytes used: position - base.
 PPC_FUNC_IMPL(__imp__sub_823475B0) {
-  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + kCursorPosition) - LoadU32(base, ctx.r3.u32 + kCursorBase);
+  ctx.r3.u64 =
+      LoadU32(base, ctx.r3.u32 + kCursorPosition) - LoadU32(base, ctx.r3.u32 + kCursorBase);
 }
 
 // The position (also the +8 getter of many other records).
@@ -85,7 +90,9 @@ PPC_FUNC_IMPL(__imp__sub_823475C0) { ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + kCu
 PPC_FUNC_IMPL(__imp__sub_823475E8) { ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + kCursorCapacity); }
 
 // Bytes left: capacity - (position - base).
-PPC_FUNC_IMPL(__imp__sub_823475F0) { ctx.r3.u64 = static_cast<uint32_t>(BytesLeft(base, ctx.r3.u32)); }
+PPC_FUNC_IMPL(__imp__sub_823475F0) {
+  ctx.r3.u64 = static_cast<uint32_t>(BytesLeft(base, ctx.r3.u32));
+}
 
 // The mark as a byte count: mark - base.
 PPC_FUNC_IMPL(__imp__sub_82347608) {

@@ -39,7 +39,9 @@ void Heap::ClearBinMark(uint32_t i) const {
   Set(word, U32(word) & ~(1u << (i % 32)));
 }
 
-bool Heap::BinMarked(uint32_t i) const { return (U32(s_ + kBinMap + 4 * (i / 32)) >> (i % 32)) & 1; }
+bool Heap::BinMarked(uint32_t i) const {
+  return (U32(s_ + kBinMap + 4 * (i / 32)) >> (i % 32)) & 1;
+}
 
 // Small sizes go to the back of their bin; large bins stay sorted, smallest at the front, a
 // chunk not larger than the first going in front of it and otherwise behind the last chunk that
@@ -379,7 +381,9 @@ void Heap::Release(uint32_t block) {
   if (head & kOwnChunk) return;
   uint32_t merged_size = 0;
   const uint32_t merged = CoalesceAndPlace(p, s, &merged_size);
-  if (merged_size >= 65536 && IsFirstFence(merged + merged_size) && merged_size >= Field(kTrimThreshold)) Trim();
+  if (merged_size >= 65536 && IsFirstFence(merged + merged_size) &&
+      merged_size >= Field(kTrimThreshold))
+    Trim();
 }
 
 void Heap::Consolidate() {
@@ -414,8 +418,8 @@ void Heap::MakeTop(uint32_t c, bool file_old) {
 void Heap::ChooseTop() {
   const uint32_t sentinel = s_ + kSegmentList;
   uint32_t best = 0, best_size = 0;
-  for (uint32_t seg = U32(sentinel + kSegNext); seg != sentinel && !(best && best_size == 0xFFFFFFFF);
-       seg = U32(seg + kSegNext)) {
+  for (uint32_t seg = U32(sentinel + kSegNext);
+       seg != sentinel && !(best && best_size == 0xFFFFFFFF); seg = U32(seg + kSegNext)) {
     const uint32_t fence = seg + U32(seg + kSegSize) - 16;
     for (uint32_t c = U32(seg + kSegFirstChunk); c < fence;) {
       const uint32_t size = Size(c);
@@ -591,8 +595,8 @@ uint32_t Heap::Trim() {
   return released;
 }
 
-uint32_t Heap::AddRegion(uint32_t block, uint32_t size, uint8_t releasable, uint8_t byte, uint32_t fn,
-                         uint32_t fn_ctx) {
+uint32_t Heap::AddRegion(uint32_t block, uint32_t size, uint8_t releasable, uint8_t byte,
+                         uint32_t fn, uint32_t fn_ctx) {
   const uint32_t lock = Enter();
   uint32_t result = 0;
   if (block != 0) {

@@ -16,30 +16,31 @@ constexpr uint32_t kAllocatorRegionSize = 4;
 constexpr uint32_t kAllocatorState = 8;
 
 // `HeapState` fields.
-constexpr uint32_t kInitialised = 0;       // u8
-constexpr uint32_t kFastLimit = 4;         // largest fast chunk size; bit 0: fast lists hold chunks
-constexpr uint32_t kFastLists = 8;         // list for chunk size s at state + s/2 (sizes 16..88)
-constexpr uint32_t kBins = 48;             // bin i is a fake chunk at state + 40 + 8i; bin 1 = unsorted
-constexpr uint32_t kBinMap = 1072;         // 4 words
+constexpr uint32_t kInitialised = 0;  // u8
+constexpr uint32_t kFastLimit = 4;    // largest fast chunk size; bit 0: fast lists hold chunks
+constexpr uint32_t kFastLists = 8;    // list for chunk size s at state + s/2 (sizes 16..88)
+constexpr uint32_t kBins = 48;        // bin i is a fake chunk at state + 40 + 8i; bin 1 = unsorted
+constexpr uint32_t kBinMap = 1072;    // 4 words
 constexpr uint32_t kTop = 1088;
 constexpr uint32_t kLastRemainder = 1092;
-constexpr uint32_t kSegmentList = 1096;    // sentinel shaped as a `HeapSegment`
-constexpr uint32_t kSplit = 1128;          // split point of the two-ended mode; 0 = off
-constexpr uint32_t kSplitGivenUp = 1132;   // u8
-constexpr uint32_t kGrow = 1133;           // u8: grow from the C runtime
+constexpr uint32_t kSegmentList = 1096;   // sentinel shaped as a `HeapSegment`
+constexpr uint32_t kSplit = 1128;         // split point of the two-ended mode; 0 = off
+constexpr uint32_t kSplitGivenUp = 1132;  // u8
+constexpr uint32_t kGrow = 1133;          // u8: grow from the C runtime
 constexpr uint32_t kCheckDepth = 1136;
-constexpr uint32_t kReportChar = 1140;     // u8 (tab)
-constexpr uint32_t kReportChar2 = 1141;    // u8 (line feed)
+constexpr uint32_t kReportChar = 1140;   // u8 (tab)
+constexpr uint32_t kReportChar2 = 1141;  // u8 (line feed)
 constexpr uint32_t kModeWord = 1144;
 constexpr uint32_t kModeCount = 1148;
 constexpr uint32_t kModeThird = 1152;
-constexpr uint32_t kValidating = 1156;     // u8
+constexpr uint32_t kValidating = 1156;  // u8
 constexpr uint32_t kOwnChunkCount = 1160;
 constexpr uint32_t kWord1164 = 1164;
 constexpr uint32_t kOwnChunkLimit = 1168;
 constexpr uint32_t kOption8Size = 1172;
-constexpr uint32_t kPagesTopDown = 1176;   // u8
-constexpr uint32_t kOwnChunkList = 1180;   // list head of chunks obtained on their own (fd +1188, bk +1192)
+constexpr uint32_t kPagesTopDown = 1176;  // u8
+constexpr uint32_t kOwnChunkList =
+    1180;  // list head of chunks obtained on their own (fd +1188, bk +1192)
 constexpr uint32_t kOomHandler = 1196;
 constexpr uint32_t kOomContext = 1200;
 constexpr uint32_t kOomCallLimit = 1204;
@@ -53,10 +54,10 @@ constexpr uint32_t kInitialTop = 1232;
 constexpr uint32_t kPageSize = 1236;
 constexpr uint32_t kMinSegmentSize = 1240;
 constexpr uint32_t kOption4Size = 1244;
-constexpr uint32_t kDumpHidden = 1248;     // u8
+constexpr uint32_t kDumpHidden = 1248;  // u8
 constexpr uint32_t kLockAddress = 1252;
-constexpr uint32_t kLock = 1256;           // `HeapLock`
-constexpr uint32_t kMarkBytes = 1288;      // 5 bytes
+constexpr uint32_t kLock = 1256;       // `HeapLock`
+constexpr uint32_t kMarkBytes = 1288;  // 5 bytes
 constexpr uint32_t kStateSize = 1296;
 
 // `HeapLock`: a console critical section (28 bytes) and the nesting depth.
@@ -199,14 +200,16 @@ class Heap {
   uint32_t ReleaseSegment(uint32_t segment, bool forced);
   void LinkSegmentAfter(uint32_t segment, uint32_t after) const;
   void UnlinkSegment(uint32_t segment) const;
-  uint32_t AddRegion(uint32_t block, uint32_t size, uint8_t releasable, uint8_t byte, uint32_t fn, uint32_t fn_ctx);
-  void Initialise(uint32_t block, uint32_t size, uint8_t releasable, uint8_t byte, uint32_t fn, uint32_t fn_ctx);
+  uint32_t AddRegion(uint32_t block, uint32_t size, uint8_t releasable, uint8_t byte, uint32_t fn,
+                     uint32_t fn_ctx);
+  void Initialise(uint32_t block, uint32_t size, uint8_t releasable, uint8_t byte, uint32_t fn,
+                  uint32_t fn_ctx);
   void Destroy();
   // Frees a chunk that a split cut off, with the mode word cleared around the release.
   void ReleaseCutChunk(uint32_t c);
 
   // The lock (no-ops when the state has none).
-  uint32_t Enter();             // returns the lock address read at entry
+  uint32_t Enter();  // returns the lock address read at entry
   void Leave(uint32_t lock);
 
  private:

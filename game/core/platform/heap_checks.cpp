@@ -101,7 +101,8 @@ class Checker {
     const uint32_t list = h_.state() + kOwnChunkList;
     bool found = false;
     uint32_t steps = 0;
-    for (uint32_t p = h_.U32(list + kFd); p != list && steps < kMaxListEntries; p = h_.U32(p + kFd), ++steps) {
+    for (uint32_t p = h_.U32(list + kFd); p != list && steps < kMaxListEntries;
+         p = h_.U32(p + kFd), ++steps) {
       if (p == c) {
         found = true;
         break;
@@ -158,7 +159,8 @@ class Checker {
 
     const uint32_t sentinel = s + kSegmentList;
     uint32_t segments = 0;
-    for (uint32_t seg = h_.U32(sentinel + kSegNext); seg != sentinel; seg = h_.U32(seg + kSegNext)) {
+    for (uint32_t seg = h_.U32(sentinel + kSegNext); seg != sentinel;
+         seg = h_.U32(seg + kSegNext)) {
       if (++segments > kMaxListEntries) {
         ++bad;
         break;
@@ -184,13 +186,15 @@ class Checker {
     const uint32_t size = h_.Size(c);
     if (size >= 16 && size <= 88) {
       uint32_t steps = 0;
-      for (uint32_t p = h_.U32(h_.FastList(size)); p && steps < kMaxListEntries; p = h_.U32(p + kBk), ++steps) {
+      for (uint32_t p = h_.U32(h_.FastList(size)); p && steps < kMaxListEntries;
+           p = h_.U32(p + kBk), ++steps) {
         if (p == c) return 1;
       }
     }
     for (uint32_t bin : {h_.Bin(BinIndex(size)), h_.Unsorted()}) {
       uint32_t steps = 0;
-      for (uint32_t p = h_.U32(bin + kFd); p != bin && steps < kMaxListEntries; p = h_.U32(p + kFd), ++steps) {
+      for (uint32_t p = h_.U32(bin + kFd); p != bin && steps < kMaxListEntries;
+           p = h_.U32(p + kFd), ++steps) {
         if (p == c) return 2;
       }
     }

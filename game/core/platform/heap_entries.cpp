@@ -5,8 +5,8 @@
 
 #include "game/core/platform/game_heap.h"
 #include "rex/kernel/critical_section.h"
-#include "rex/ppc/call.h"
 #include "rex/memory/be.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace game_heap;
@@ -32,7 +32,9 @@ void Locked(PPCContext& ctx, uint8_t* base, Body body) {
   ctx.r3.u64 = r3;
 }
 
-uint32_t RoundUpTo(uint32_t value, uint32_t unit) { return unit ? (value + unit - 1) / unit * unit : value; }
+uint32_t RoundUpTo(uint32_t value, uint32_t unit) {
+  return unit ? (value + unit - 1) / unit * unit : value;
+}
 
 // Keeps chunk p (at least nb bytes, t bytes now) for a block: a tail of 16 bytes or more is cut
 // off and released.
@@ -51,7 +53,8 @@ uint32_t KeepChunk(Heap& h, uint32_t p, uint32_t t, uint32_t nb) {
   return p + 8;
 }
 
-uint32_t AlignedAllocate(Heap& h, uint32_t request, uint32_t alignment, uint32_t offset, uint32_t flags) {
+uint32_t AlignedAllocate(Heap& h, uint32_t request, uint32_t alignment, uint32_t offset,
+                         uint32_t flags) {
   if (alignment <= 8 && offset == 0) return h.Allocate(request, flags);
   if (alignment < 16) alignment = 16;
   if (alignment & (alignment - 1)) alignment = 1u << (32 - __builtin_clz(alignment));
@@ -170,15 +173,16 @@ uint32_t ZeroFilled(Heap& h, uint32_t count, uint32_t element, uint32_t flags) {
 }
 
 // n blocks carved from one chunk; k = 1: every block has sizes[0], else block i has sizes[i].
-uint32_t SeveralBlocks(Heap& h, uint32_t n, uint32_t k, uint32_t sizes, uint32_t array, uint32_t flags) {
+uint32_t SeveralBlocks(Heap& h, uint32_t n, uint32_t k, uint32_t sizes, uint32_t array,
+                       uint32_t flags) {
   if (n == 0) return array ? array : h.Allocate(0, flags);
   auto block_chunk = [&](uint32_t i) -> uint64_t {
     const uint32_t request = h.U32(sizes + 4 * (k == 1 ? 0 : i));
     return request > kLargestRequest ? uint64_t(1) << 40 : RequestToChunk(request);
   };
   if (h.Field(kFastLimit) & 1) h.Consolidate();
-  const uint64_t array_chunk = array ? 0 : (uint64_t(n) * 4 > kLargestRequest ? uint64_t(1) << 40
-                                                                                : RequestToChunk(n * 4));
+  const uint64_t array_chunk =
+      array ? 0 : (uint64_t(n) * 4 > kLargestRequest ? uint64_t(1) << 40 : RequestToChunk(n * 4));
   uint64_t total = array_chunk;
   for (uint32_t i = 0; i < n; ++i) total += block_chunk(i);
   if (total - 7 > kLargestRequest) return 0;
@@ -258,14 +262,29 @@ uint32_t SetOption(Heap& h, uint32_t option, uint32_t value) {
       h.Leave(lock);
       return 1;
     }
-    case 6: h.SetField(kTrimThreshold, value); return 1;
-    case 7: h.SetField(kTopPad, value); return 1;
-    case 8: h.SetField(kOption8Size, value); return 1;
-    case 9: h.SetField(kOwnChunkLimit, value); return 1;
-    case 10: h.Set8(h.state() + kPagesTopDown, value != 0); return 1;
-    case 11: h.Set8(h.state() + kDumpHidden, value != 0); return 1;
-    case 12: h.SetField(kOomCallLimit, value); return 1;
-    default: return 0;
+    case 6:
+      h.SetField(kTrimThreshold, value);
+      return 1;
+    case 7:
+      h.SetField(kTopPad, value);
+      return 1;
+    case 8:
+      h.SetField(kOption8Size, value);
+      return 1;
+    case 9:
+      h.SetField(kOwnChunkLimit, value);
+      return 1;
+    case 10:
+      h.Set8(h.state() + kPagesTopDown, value != 0);
+      return 1;
+    case 11:
+      h.Set8(h.state() + kDumpHidden, value != 0);
+      return 1;
+    case 12:
+      h.SetField(kOomCallLimit, value);
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -368,7 +387,8 @@ PPC_FUNC_IMPL(__imp__sub_824015C0) {
 // r7 = address array or 0, r8 = flags.
 PPC_FUNC_IMPL(__imp__sub_824016E0) {
   Heap h(ctx, base, ctx.r3.u32);
-  const uint32_t n = ctx.r4.u32, k = ctx.r5.u32, sizes = ctx.r6.u32, array = ctx.r7.u32, flags = ctx.r8.u32;
+  const uint32_t n = ctx.r4.u32, k = ctx.r5.u32, sizes = ctx.r6.u32, array = ctx.r7.u32,
+                 flags = ctx.r8.u32;
   ctx.r3.u64 = SeveralBlocks(h, n, k, sizes, array, flags);
 }
 
@@ -379,8 +399,10 @@ PPC_FUNC_IMPL(__imp__sub_823FD800) {
   uint32_t result = 0;
   if (block) {
     const uint32_t p = block - 8;
-    if (h.Head(p) & kOwnChunk) result = h.Size(p) - 8;
-    else if (h.InUse(p)) result = h.Size(p) - 4;
+    if (h.Head(p) & kOwnChunk)
+      result = h.Size(p) - 8;
+    else if (h.InUse(p))
+      result = h.Size(p) - 4;
   }
   ctx.r3.u64 = result;
 }
@@ -539,7 +561,8 @@ PPC_FUNC_IMPL(__imp__sub_82400110) {
     }
   }
   const uint32_t unsorted = h.Unsorted();
-  for (uint32_t c = h.U32(unsorted + kBk); c != unsorted; c = h.U32(c + kBk)) best = std::max(best, h.Size(c));
+  for (uint32_t c = h.U32(unsorted + kBk); c != unsorted; c = h.U32(c + kBk))
+    best = std::max(best, h.Size(c));
   if (!consolidate && best < h.Field(kFastLimit)) {
     for (uint32_t size = 88; size >= 16; size -= 8) {
       const uint32_t c = h.U32(h.FastList(size));

@@ -18,7 +18,8 @@ PPC_FUNC_IMPL(__imp__sub_823FDAF8) {
   const uint32_t size_out = ctx.r5.u32;
   ctx.r3.u64 = 0;
   ctx.r4.u64 = size;
-  ctx.r5.u64 = kCommitReserve | (rex::LoadU8(base, state + game_heap::kPagesTopDown) ? kTopDown : 0);
+  ctx.r5.u64 =
+      kCommitReserve | (rex::LoadU8(base, state + game_heap::kPagesTopDown) ? kTopDown : 0);
   ctx.r6.u64 = kReadWrite;
   sub_825B3AE8(ctx, base);
   const uint32_t address = ctx.r3.u32;

@@ -1,10 +1,10 @@
 // Snapshots and walks of the game heap, block descriptions, the hexadecimal line and the heap
 // dump through a print function.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "game/core/platform/game_heap.h"
 #include "rex/ppc/arith.h"
@@ -58,7 +58,8 @@ bool PassesFilter(const Heap& h, uint32_t c, uint32_t filter) {
   return false;
 }
 
-// Visits the items a snapshot's flags select, oldest segment first; `visit(kind, chunk or segment)`.
+// Visits the items a snapshot's flags select, oldest segment first; `visit(kind, chunk or
+// segment)`.
 template <typename Visit>
 void WalkItems(const Heap& h, uint32_t flags, Visit visit) {
   const uint32_t sentinel = h.state() + kSegmentList;
@@ -72,17 +73,21 @@ void WalkItems(const Heap& h, uint32_t flags, Visit visit) {
       const uint32_t head = h.Head(c);
       const bool visible = (flags & kWalkHidden) || !(head & kHidden);
       const bool in_use = h.InUse(c);
-      if (visible && ((in_use && (flags & kWalkInUse)) || (!in_use && (flags & kWalkFree)))) visit(in_use ? 2u : 4u, c);
+      if (visible && ((in_use && (flags & kWalkInUse)) || (!in_use && (flags & kWalkFree))))
+        visit(in_use ? 2u : 4u, c);
       c += size;
     }
   }
 }
 
-uint32_t TakeSnapshot(Heap& h, uint32_t flags, bool detailed, uint32_t buffer, uint32_t buffer_size) {
+uint32_t TakeSnapshot(Heap& h, uint32_t flags, bool detailed, uint32_t buffer,
+                      uint32_t buffer_size) {
   const uint32_t lock = h.Enter();
   uint32_t record = 0;
   if (!detailed) {
-    record = (buffer && buffer_size >= kSnapHeaderSize) ? buffer : h.Allocate(kSnapHeaderSize, kHeapOwnRecord);
+    record = (buffer && buffer_size >= kSnapHeaderSize)
+                 ? buffer
+                 : h.Allocate(kSnapHeaderSize, kHeapOwnRecord);
     if (record) {
       h.Set(record - 4, h.U32(record - 4) | kHidden);
       std::memset(rex::GuestToHost(h.base(), record), 0, kSnapHeaderSize);
@@ -198,7 +203,8 @@ void FinishSnapshot(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t rec
 
 // Hexadecimal and text line of `count` bytes into an 8-bit and/or a 16-bit text of `width`
 // characters.
-void HexLine(uint8_t* base, uint32_t data, uint32_t count, uint32_t narrow, uint32_t wide, uint32_t width) {
+void HexLine(uint8_t* base, uint32_t data, uint32_t count, uint32_t narrow, uint32_t wide,
+             uint32_t width) {
   if (width <= 4) {
     if (narrow) rex::StoreU8(base, narrow, 0);
     if (wide) rex::StoreU16(base, wide, 0);
@@ -224,7 +230,8 @@ void HexLine(uint8_t* base, uint32_t data, uint32_t count, uint32_t narrow, uint
 }
 
 // The description of a chunk, piece by piece while the room allows; returns its length.
-uint32_t Describe(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t chunk, uint32_t text, uint32_t room) {
+uint32_t Describe(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t chunk, uint32_t text,
+                  uint32_t room) {
   Heap h(ctx, base, state);
   const char sep = static_cast<char>(h.U8(state + kReportChar));
   const uint32_t head = h.Head(chunk);
@@ -343,7 +350,8 @@ PPC_FUNC_IMPL(__imp__sub_82401920) { FinishSnapshot(ctx, base, ctx.r3.u32, ctx.r
 // Releases a heap-allocated snapshot. r3 = state, r4 = record.
 PPC_FUNC_IMPL(__imp__sub_824004E8) {
   const uint32_t state = ctx.r3.u32, record = ctx.r4.u32;
-  if (rex::LoadU32(base, record) == kSnapshotMagic && rex::LoadU8(base, record + kSnapCallerBuffer) == 0) {
+  if (rex::LoadU32(base, record) == kSnapshotMagic &&
+      rex::LoadU8(base, record + kSnapCallerBuffer) == 0) {
     ctx.r3.u64 = state;
     ctx.r4.u64 = record;
     sub_82400E20(ctx, base);

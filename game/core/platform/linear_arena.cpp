@@ -70,7 +70,8 @@ PPC_FUNC_IMPL(__imp__sub_8234DCB0) {
   const uint32_t record = ctx.r3.u32;
   if (LoadU32(base, kAllocatorTableOwner) == record) {
     StoreU32(base, kAllocatorTableOwner, 0);
-    for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, presentation::kAllocatorTable + i, LoadU32(base, kSavedAllocatorTable + i));
+    for (uint32_t i = 0; i < 16; i += 4)
+      StoreU32(base, presentation::kAllocatorTable + i, LoadU32(base, kSavedAllocatorTable + i));
   }
   const uint32_t block = LoadU32(base, record + kArenaOwnedBlock);
   if (block != 0) {

@@ -1,11 +1,11 @@
 // The named-variable registry: the name hash, keys of three-part names, registration, lookup and
 // removal by address, stored values and name switches from the installed value blocks.
-#include "game/image_constants.h"
 #include "game/core/platform/named_registry.h"
 
 #include <cstring>
 #include <string>
 
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -22,7 +22,8 @@ uint32_t Hash(const uint8_t* base, uint32_t data, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t b = rex::LoadU8(base, data + i);
     const uint32_t index = (h ^ b) & 0xFF;
-    h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 8) ^ rex::LoadU32(base, kHashTable + 4 * index);
+    h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 8) ^
+        rex::LoadU32(base, kHashTable + 4 * index);
   }
   return h;
 }
@@ -31,18 +32,21 @@ uint32_t HashHost(const uint8_t* base, const std::string& text) {
   uint32_t h = 0xFFFFFFFF;
   for (unsigned char b : text) {
     const uint32_t index = (h ^ b) & 0xFF;
-    h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 8) ^ rex::LoadU32(base, kHashTable + 4 * index);
+    h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 8) ^
+        rex::LoadU32(base, kHashTable + 4 * index);
   }
   return h;
 }
 
 std::string Text(const uint8_t* base, uint32_t address) {
   if (!address) return {};
-  const char* p = reinterpret_cast<const char*>(rex::GuestToHost(const_cast<uint8_t*>(base), address));
+  const char* p =
+      reinterpret_cast<const char*>(rex::GuestToHost(const_cast<uint8_t*>(base), address));
   return std::string(p, strnlen(p, 1 << 20));
 }
 
-// Key of a three-part name: part 1, part 2, the separator unless the text so far ends in it, part 3.
+// Key of a three-part name: part 1, part 2, the separator unless the text so far ends in it,
+// part 3.
 uint32_t Key(const uint8_t* base, uint32_t p1, uint32_t p2, uint32_t p3) {
   std::string joined = Text(base, p1) + Text(base, p2);
   if (joined.empty() || joined.back() != '/') joined += Text(base, kSeparatorText);
@@ -62,8 +66,10 @@ uint32_t Search(const uint8_t* base, uint32_t table, int32_t count, uint32_t key
     const uint32_t record = table + 8 * mid;
     const int32_t k = static_cast<int32_t>(rex::LoadU32(base, record + 4));
     if (k == static_cast<int32_t>(key)) return record;
-    if (k < static_cast<int32_t>(key)) lo = mid;
-    else hi = mid;
+    if (k < static_cast<int32_t>(key))
+      lo = mid;
+    else
+      hi = mid;
   }
   return 0;
 }
@@ -196,7 +202,8 @@ PPC_FUNC_IMPL(__imp__sub_82350EC0) {
   const uint32_t data = rex::LoadU32(base, block + kBlockData);
   if (data == 0) {
     // An empty slot keeps no tables: nothing is found in it any more.
-    for (uint32_t off = kBlockValueCount; off < kBlockSize; off += 4) rex::StoreU32(base, block + off, 0);
+    for (uint32_t off = kBlockValueCount; off < kBlockSize; off += 4)
+      rex::StoreU32(base, block + off, 0);
     return;
   }
   const uint32_t values = rex::LoadU32(base, data + 4);
@@ -272,8 +279,12 @@ PPC_FUNC_IMPL(__imp__sub_82351400) { ctx.r3.u64 = NameSwitch(base, ctx.r3.u32, c
 // Registers a word variable. r3 = registry, r4 = variable, r5..r7 = name parts, r8 = flags,
 // r9 = range word for +8, r10 = range word for +4, ninth argument = element count.
 PPC_FUNC_IMPL(__imp__sub_823514F8) {
-  Registration r{ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u8, 1,
-                 static_cast<uint8_t>(rex::ppc::StackArgU32(ctx, base, 9)), ctx.r9.u32, ctx.r10.u32, false};
+  Registration r{ctx.r3.u32, ctx.r4.u32,
+                 ctx.r5.u32, ctx.r6.u32,
+                 ctx.r7.u32, ctx.r8.u8,
+                 1,          static_cast<uint8_t>(rex::ppc::StackArgU32(ctx, base, 9)),
+                 ctx.r9.u32, ctx.r10.u32,
+                 false};
   r.ranged = r.range1 != 0 || r.range2 != 0;
   Register(ctx, base, r);
 }
@@ -282,15 +293,25 @@ PPC_FUNC_IMPL(__imp__sub_823514F8) {
 PPC_FUNC_IMPL(__imp__sub_82351720) {
   const double f1 = ctx.f1.f64, f2 = ctx.f2.f64;
   const float zero = rex::LoadF32(base, image::kZeroFloat);
-  Registration r{ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u8, 2,
-                 static_cast<uint8_t>(rex::ppc::StackArgU32(ctx, base, 9)), FloatBits(f1), FloatBits(f2), false};
+  Registration r{ctx.r3.u32,
+                 ctx.r4.u32,
+                 ctx.r5.u32,
+                 ctx.r6.u32,
+                 ctx.r7.u32,
+                 ctx.r8.u8,
+                 2,
+                 static_cast<uint8_t>(rex::ppc::StackArgU32(ctx, base, 9)),
+                 FloatBits(f1),
+                 FloatBits(f2),
+                 false};
   r.ranged = !(static_cast<float>(f1) == zero && static_cast<float>(f2) == zero);
   Register(ctx, base, r);
 }
 
 // Registers a flag-byte variable. r3 = registry, r4 = variable, r5..r7 = name parts, r8 = count.
 PPC_FUNC_IMPL(__imp__sub_82351620) {
-  Registration r{ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, 0, 3, ctx.r8.u8, 0, 0, false};
+  Registration r{ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, 0,
+                 3,          ctx.r8.u8,  0,          0,          false};
   Register(ctx, base, r);
 }
 
@@ -351,18 +372,24 @@ PPC_FUNC_IMPL(__imp__sub_82350D90) {
   const uint8_t elements = rex::LoadU8(base, e + kEntryElements);
   uint8_t* host = base;
   if (elements >= 2) {
-    std::memmove(rex::GuestToHost(host, variable), rex::GuestToHost(host, data + value), elements * 4u);
+    std::memmove(rex::GuestToHost(host, variable), rex::GuestToHost(host, data + value),
+                 elements * 4u);
     return;
   }
   switch (rex::LoadU8(base, e + kEntryType)) {
     case 1:
-    case 2: rex::StoreU32(base, variable, value); break;
-    case 3: rex::StoreU8(base, variable, value != 0 ? 1 : 0); break;
+    case 2:
+      rex::StoreU32(base, variable, value);
+      break;
+    case 3:
+      rex::StoreU8(base, variable, value != 0 ? 1 : 0);
+      break;
     case 5:
       rex::StoreU64(base, variable, rex::LoadU64(base, data + value));
       rex::StoreU64(base, variable + 8, rex::LoadU64(base, data + value + 8));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

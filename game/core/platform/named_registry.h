@@ -3,9 +3,9 @@
 // them. Records in guest memory, big-endian.
 #pragma once
 
-#include "game/image_constants.h"
-
 #include <cstdint>
+
+#include "game/image_constants.h"
 
 namespace named_registry {
 

@@ -48,5 +48,6 @@ PPC_FUNC_IMPL(__imp__sub_82347480) { Unpack(base, ctx.r3.u64, ctx.r4.u32); }
 PPC_FUNC_IMPL(__imp__sub_82347540) {
   const uint32_t buffer = ctx.r4.u32;
   Unpack(base, ctx.r3.u64, buffer);
-  for (int i = 11; i >= 0 && rex::LoadU8(base, buffer + i) == ' '; --i) rex::StoreU8(base, buffer + i, 0);
+  for (int i = 11; i >= 0 && rex::LoadU8(base, buffer + i) == ' '; --i)
+    rex::StoreU8(base, buffer + i, 0);
 }

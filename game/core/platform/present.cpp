@@ -3,8 +3,8 @@
 // full-size render target current, and present through two alternating front-buffer textures.
 #include <algorithm>
 
-#include "game/image_constants.h"
 #include "game/core/presentation.h"
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "sdk/graphics/d3d_runtime.h"
@@ -22,7 +22,8 @@ uint32_t Device(const uint8_t* base) { return LoadU32(base, kPresentState + kDev
 
 // Resolve of the current target into a texture: flags, source rectangle (0: all), destination
 // point (0: origin); the remaining arguments are zeros and the image's zero constant.
-void Resolve(PPCContext& ctx, uint8_t* base, uint32_t flags, uint32_t rect, uint32_t texture, uint32_t point) {
+void Resolve(PPCContext& ctx, uint8_t* base, uint32_t flags, uint32_t rect, uint32_t texture,
+             uint32_t point) {
   ppc::GuestStackFrame frame(ctx, base, 0, 2);
   StoreU32(base, frame.outgoing_arg(9) + 4, 0);
   StoreU32(base, frame.outgoing_arg(10) + 4, 0);
@@ -81,7 +82,9 @@ PPC_FUNC_IMPL(__imp__sub_8234ACC8) {
 // when they overlap; 0 with the output untouched when they do not (touching edges do not).
 PPC_FUNC_IMPL(__imp__sub_8234AD40) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
-  auto s = [&](uint32_t rect, uint32_t field) { return static_cast<int32_t>(LoadU32(base, rect + field)); };
+  auto s = [&](uint32_t rect, uint32_t field) {
+    return static_cast<int32_t>(LoadU32(base, rect + field));
+  };
   if (!(s(a, kRectLeft) < s(b, kRectRight)) || !(s(b, kRectLeft) < s(a, kRectRight)) ||
       !(s(a, kRectTop) < s(b, kRectBottom)) || !(s(b, kRectTop) < s(a, kRectBottom))) {
     ctx.r3.u64 = 0;
@@ -126,7 +129,8 @@ PPC_FUNC_IMPL(__imp__sub_8234ADE8) {
                 LoadU32(base, request + kResolveDestinations + 4 * j), point);
       }
       if (LoadU8(base, request + kResolveDepth) != 0) {
-        Resolve(ctx, base, kResolveDepthStencil, clip, LoadU32(base, request + kResolveDepthDestination), point);
+        Resolve(ctx, base, kResolveDepthStencil, clip,
+                LoadU32(base, request + kResolveDepthDestination), point);
       }
     }
   }
@@ -162,7 +166,9 @@ PPC_FUNC_IMPL(__imp__sub_8234B080) {
 // swaps to it and switches to the other texture for the next frame. r3 = 0.
 PPC_FUNC_IMPL(__imp__sub_8234B520) {
   const uint32_t ps = kPresentState;
-  auto front = [&] { return LoadU32(base, ps + kFrontBufferTextures + 4u * LoadU8(base, ps + kFrontBufferIndex)); };
+  auto front = [&] {
+    return LoadU32(base, ps + kFrontBufferTextures + 4u * LoadU8(base, ps + kFrontBufferIndex));
+  };
   Resolve(ctx, base, kResolveRenderTarget0, 0, front(), 0);
   WriteRegister(ctx, base, 0, 0, 0);
   ctx.r3.u64 = Device(base);

@@ -16,9 +16,11 @@ struct ClassTableRun {
   uint32_t class_table;
 };
 constexpr ClassTableRun kClassTables[] = {
-    {0x82CD4D40, 0, 1, 0x82045364}, {0x82CD84E0, 0, 1, 0x82045374}, {0x82CDF3A8, 0, 1, 0x82045204},
-    {0x82CDFB30, 0, 1, 0x82045384}, {0x82CE0030, 0x4B00, 2, 0x820456D8},  // the two player records
-    {0x82CE9630, 0x4770, 5, 0x82045520}, {0x82CFFB60, 0x3D80, 5, 0x820454B4}, {0x82D12FE8, 0, 1, 0x82045398},
+    {0x82CD4D40, 0, 1, 0x82045364},      {0x82CD84E0, 0, 1, 0x82045374},
+    {0x82CDF3A8, 0, 1, 0x82045204},      {0x82CDFB30, 0, 1, 0x82045384},
+    {0x82CE0030, 0x4B00, 2, 0x820456D8},  // the two player records
+    {0x82CE9630, 0x4770, 5, 0x82045520}, {0x82CFFB60, 0x3D80, 5, 0x820454B4},
+    {0x82D12FE8, 0, 1, 0x82045398},
 };
 }  // namespace
 
@@ -30,7 +32,8 @@ PPC_FUNC_IMPL(__imp__sub_823470A8) {
   ctx.r3.u64 = world + kWorldDataOffset;
   sub_82335500(ctx, base);
   for (const ClassTableRun& run : kClassTables) {
-    for (uint32_t i = 0; i < run.count; ++i) StoreU32(base, run.first + i * run.stride, run.class_table);
+    for (uint32_t i = 0; i < run.count; ++i)
+      StoreU32(base, run.first + i * run.stride, run.class_table);
   }
   ctx.r3.u64 = world;
 }

@@ -3,8 +3,8 @@
 // accessors, and forwarders to the C runtime's heap.
 #include <cstring>
 
-#include "game/image_constants.h"
 #include "game/core/presentation.h"
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -37,7 +37,8 @@ uint32_t Shr(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x >> n; }
 uint32_t Draw(uint8_t* base, uint32_t pair) {
   const uint32_t s0 = LoadU32(base, pair);
   const uint32_t s1 = LoadU32(base, pair + 4);
-  const uint32_t x = (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16)));
+  const uint32_t x =
+      (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16)));
   const uint32_t n0 = x + s1;
   StoreU32(base, pair, n0);
   StoreU32(base, pair + 4, n0 + s1);
@@ -47,7 +48,9 @@ uint32_t Draw(uint8_t* base, uint32_t pair) {
 }  // namespace
 
 // The element after one leading word: r3 = array, r4 = index. r3 = word at r3 + 4 (index + 1).
-PPC_FUNC_IMPL(__imp__sub_823484F8) { ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 4 * (ctx.r4.u32 + 1)); }
+PPC_FUNC_IMPL(__imp__sub_823484F8) {
+  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 4 * (ctx.r4.u32 + 1));
+}
 
 // Packs f1 as 16-bit fixed point: r4 = fraction bits (low byte), r5 = signed (byte). Signed
 // values are sign and magnitude (bit 15 the sign).
@@ -60,7 +63,8 @@ PPC_FUNC_IMPL(__imp__sub_8234A2A8) {
   const int32_t whole = ppc::TruncToS32(value);
   const float fraction = value - static_cast<float>(whole);
   const float scaled = fraction * static_cast<float>(Shl(1, bits));
-  const uint32_t result = Shl(static_cast<uint32_t>(whole), bits) + static_cast<uint32_t>(ppc::TruncToS32(scaled));
+  const uint32_t result =
+      Shl(static_cast<uint32_t>(whole), bits) + static_cast<uint32_t>(ppc::TruncToS32(scaled));
   ctx.r3.u64 = is_signed ? ((result & 0x7FFF) | (negative ? 0x8000u : 0u)) : (result & 0xFFFF);
 }
 
@@ -72,7 +76,8 @@ PPC_FUNC_IMPL(__imp__sub_8234A388) {
   const bool is_signed = ctx.r5.u8 != 0;
   const uint32_t whole = Shr(is_signed ? (v & 0x7FFF) : v, bits);
   const uint32_t fraction = v & (Shl(1, bits) - 1);
-  float result = static_cast<float>(whole) + static_cast<float>(fraction) / static_cast<float>(Shl(1, bits));
+  float result =
+      static_cast<float>(whole) + static_cast<float>(fraction) / static_cast<float>(Shl(1, bits));
   if (is_signed && (v & 0x8000) != 0) result = -result;
   ctx.f1.f64 = result;
 }
@@ -102,7 +107,8 @@ PPC_FUNC_IMPL(__imp__sub_8234A890) {
 
 // Copies the matrix at +0 of a record (r3) to +64.
 PPC_FUNC_IMPL(__imp__sub_8234A978) {
-  for (uint32_t i = 0; i < 64; i += 4) StoreU32(base, ctx.r3.u32 + 64 + i, LoadU32(base, ctx.r3.u32 + i));
+  for (uint32_t i = 0; i < 64; i += 4)
+    StoreU32(base, ctx.r3.u32 + 64 + i, LoadU32(base, ctx.r3.u32 + i));
 }
 
 // Stores a count at +12 of a record and calls slot 0 of each of the first `count` objects listed
@@ -198,7 +204,9 @@ PPC_FUNC_IMPL(__imp__sub_8234A258) {
   StoreU32(base, record + 28, ctx.r4.u32);
 }
 // The word at the address held at +24 of a record, shifted right by 4.
-PPC_FUNC_IMPL(__imp__sub_8234A298) { ctx.r3.u64 = LoadU32(base, LoadU32(base, ctx.r3.u32 + 24)) >> 4; }
+PPC_FUNC_IMPL(__imp__sub_8234A298) {
+  ctx.r3.u64 = LoadU32(base, LoadU32(base, ctx.r3.u32 + 24)) >> 4;
+}
 
 // Destructor: r3 = object, r4 = flags (bit 0: free the object). r3 = the object.
 PPC_FUNC_IMPL(__imp__sub_8234A5B0) {

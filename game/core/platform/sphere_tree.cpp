@@ -3,8 +3,8 @@
 // without testing each. Pending (flat) members are visited from their own list.
 #include <cmath>
 
-#include "game/image_constants.h"
 #include "game/core/platform/containers.h"
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -49,8 +49,12 @@ void MakeEmpty(uint8_t* base, uint32_t head) {
 }
 
 float Radius(const uint8_t* base, uint32_t sphere) { return LoadF32(base, sphere + kSphereRadius); }
-float LevelRadius(const uint8_t* base, uint32_t tree, uint32_t d) { return LoadF32(base, tree + kTreeLevelRadius + 4 * d); }
-int32_t ChildCount(const uint8_t* base, uint32_t node) { return static_cast<int32_t>(LoadU32(base, node + kSphereChildCount)); }
+float LevelRadius(const uint8_t* base, uint32_t tree, uint32_t d) {
+  return LoadF32(base, tree + kTreeLevelRadius + 4 * d);
+}
+int32_t ChildCount(const uint8_t* base, uint32_t node) {
+  return static_cast<int32_t>(LoadU32(base, node + kSphereChildCount));
+}
 
 float Distance(const uint8_t* base, uint32_t a, uint32_t b) {
   const float dx = LoadF32(base, a) - LoadF32(base, b);
@@ -71,11 +75,13 @@ bool SetSlack(uint8_t* base, uint32_t child, float parent_radius) {
 
 // Puts a node at the front of the dirty list unless it is there already.
 void MarkDirty(uint8_t* base, uint32_t tree, uint32_t node) {
-  if (LoadU32(base, node + kSphereDirtyLink) == 0) PushFront(base, tree + kTreeDirty, node + kSphereDirtyLink);
+  if (LoadU32(base, node + kSphereDirtyLink) == 0)
+    PushFront(base, tree + kTreeDirty, node + kSphereDirtyLink);
 }
 
 // Whether the sphere (centre, radius) lies strictly inside `outer`.
-bool StrictlyInside(PPCContext& ctx, uint8_t* base, const float centre[3], float radius, uint32_t outer) {
+bool StrictlyInside(PPCContext& ctx, uint8_t* base, const float centre[3], float radius,
+                    uint32_t outer) {
   ppc::GuestStackFrame frame(ctx, base, 16);
   const uint32_t sphere = frame.local();
   for (int i = 0; i < 3; ++i) StoreF32(base, sphere + 4 * i, centre[i]);
@@ -86,7 +92,8 @@ bool StrictlyInside(PPCContext& ctx, uint8_t* base, const float centre[3], float
   return ctx.r3.u32 == 2;
 }
 
-void Call(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t r3, uint32_t r4, uint32_t r5, uint32_t r6 = 0) {
+void Call(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t r3, uint32_t r4, uint32_t r5,
+          uint32_t r6 = 0) {
   ctx.r3.u64 = r3;
   ctx.r4.u64 = r4;
   ctx.r5.u64 = r5;
@@ -119,7 +126,8 @@ PPC_FUNC_IMPL(__imp__sub_8234B730) {
     ctx.r4.u64 = sphere;
     sub_82347E28(ctx, base);
   }
-  for (uint32_t field : {kSphereParent, kSphereLink + 4, kSphereLink, kSphereDirtyLink + 4, kSphereDirtyLink}) {
+  for (uint32_t field :
+       {kSphereParent, kSphereLink + 4, kSphereLink, kSphereDirtyLink + 4, kSphereDirtyLink}) {
     StoreU32(base, sphere + field, 0);
   }
   StoreU32(base, tree + kTreeMemberCount, LoadU32(base, tree + kTreeMemberCount) - 1);
@@ -167,7 +175,8 @@ PPC_FUNC_IMPL(__imp__sub_8234B6E8) {
 // Empties the tree: every node goes to the free list. r3 = tree; r3 = 1.
 PPC_FUNC_IMPL(__imp__sub_82347CD0) {
   const uint32_t tree = ctx.r3.u32;
-  for (uint32_t list : {kTreeRoots, kTreePending, kTreeDirty, kTreeFree}) MakeEmpty(base, tree + list);
+  for (uint32_t list : {kTreeRoots, kTreePending, kTreeDirty, kTreeFree})
+    MakeEmpty(base, tree + list);
   const uint32_t count = LoadU32(base, tree + kTreeNodeCount);
   StoreU32(base, tree + kTreeFreeCount, count);
   const uint32_t nodes = LoadU32(base, tree + kTreeNodeArray);
@@ -184,12 +193,14 @@ PPC_FUNC_IMPL(__imp__sub_82347CD0) {
 
 // Level radius i + 1: r3 = tree, r4 = i, f1 = radius.
 PPC_FUNC_IMPL(__imp__sub_82347D78) {
-  StoreF32(base, ctx.r3.u32 + kTreeLevelRadius + 4 + 4 * ctx.r4.u32, static_cast<float>(ctx.f1.f64));
+  StoreF32(base, ctx.r3.u32 + kTreeLevelRadius + 4 + 4 * ctx.r4.u32,
+           static_cast<float>(ctx.f1.f64));
 }
 
 // Clears an object's tree fields (+16 to +39): r3 = object.
 PPC_FUNC_IMPL(__imp__sub_82347CB0) {
-  for (uint32_t offset = kSphereParent; offset < kSphereChildren; offset += 4) StoreU32(base, ctx.r3.u32 + offset, 0);
+  for (uint32_t offset = kSphereParent; offset < kSphereChildren; offset += 4)
+    StoreU32(base, ctx.r3.u32 + offset, 0);
 }
 
 // Marks an object as moved: detached from its parent, then pending. r3 = tree, r4 = object.
@@ -253,7 +264,8 @@ PPC_FUNC_IMPL(__imp__sub_8234B7B8) {
     const float ext = Distance(base, object, node) + base_radius;
     if (!(ext < bound)) continue;
     if (parent != 0) {
-      const float centre[3] = {LoadF32(base, node), LoadF32(base, node + 4), LoadF32(base, node + 8)};
+      const float centre[3] = {LoadF32(base, node), LoadF32(base, node + 4),
+                               LoadF32(base, node + 8)};
       if (!StrictlyInside(ctx, base, centre, ext, parent)) continue;
     }
     best = node;
@@ -364,16 +376,16 @@ PPC_FUNC_IMPL(__imp__sub_8234BCA0) {
     }
   });
   const uint32_t pending = tree + kTreePending;
-  ForEachCell(base, pending, [&](uint32_t cell) {
-    Call(ctx, base, callback, cell - kSphereLink, context, 0);
-  });
+  ForEachCell(base, pending,
+              [&](uint32_t cell) { Call(ctx, base, callback, cell - kSphereLink, context, 0); });
 }
 
 // Step of the all-object visit: r3 = tree, r4 = node.
 PPC_FUNC_IMPL(__imp__sub_82347F48) {
   const uint32_t tree = ctx.r3.u32, node = ctx.r4.u32;
   if (ChildCount(base, node) == 0) {
-    Call(ctx, base, LoadU32(base, tree + kTreeAllCallback), node, LoadU32(base, tree + kTreeContext), 0);
+    Call(ctx, base, LoadU32(base, tree + kTreeAllCallback), node,
+         LoadU32(base, tree + kTreeContext), 0);
     return;
   }
   const uint32_t children = node + kSphereChildren;
@@ -422,7 +434,8 @@ PPC_FUNC_IMPL(__imp__sub_82347FB0) {
     if (mode == 0) return;
   }
   if (ChildCount(base, node) == 0) {
-    Call(ctx, base, LoadU32(base, tree + kTreeVisitCallback), node, mode, LoadU32(base, tree + kTreeContext));
+    Call(ctx, base, LoadU32(base, tree + kTreeVisitCallback), node, mode,
+         LoadU32(base, tree + kTreeContext));
     return;
   }
   const uint32_t children = node + kSphereChildren;
@@ -463,7 +476,8 @@ PPC_FUNC_IMPL(__imp__sub_82348050) {
     });
     return;
   }
-  Call(ctx, base, LoadU32(base, tree + kTreeVisit2Callback), node, state, record, LoadU32(base, tree + kTreeContext));
+  Call(ctx, base, LoadU32(base, tree + kTreeVisit2Callback), node, state, record,
+       LoadU32(base, tree + kTreeContext));
 }
 
 // The second visible-object visit: r3 = tree, r4 = view volume, r5 = callback F, r6 = context.

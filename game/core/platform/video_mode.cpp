@@ -47,8 +47,8 @@ float OutputScale(PPCContext& ctx, uint8_t* base) {
 
 // Creates a surface through the runtime, placed by placement record i, and moves that record's
 // placement past it.
-uint32_t CreatePlacedSurface(PPCContext& ctx, uint8_t* base, uint32_t width, uint32_t height, uint32_t format,
-                             uint32_t multisample, uint32_t i) {
+uint32_t CreatePlacedSurface(PPCContext& ctx, uint8_t* base, uint32_t width, uint32_t height,
+                             uint32_t format, uint32_t multisample, uint32_t i) {
   const uint32_t placement = kEdramPlacements + kEdramPlacementSize * i;
   ctx.r3.u64 = width;
   ctx.r4.u64 = height;
@@ -59,7 +59,8 @@ uint32_t CreatePlacedSurface(PPCContext& ctx, uint8_t* base, uint32_t width, uin
   const uint32_t surface = ctx.r3.u32;
   // A surface the runtime could not create takes no frame-buffer memory.
   if (surface != 0) {
-    StoreU32(base, placement, LoadU32(base, placement) + LoadU32(base, surface + kSurfaceEdramBytes) / kEdramUnit);
+    StoreU32(base, placement,
+             LoadU32(base, placement) + LoadU32(base, surface + kSurfaceEdramBytes) / kEdramUnit);
   }
   ctx.r3.u64 = surface;
   return surface;
@@ -106,8 +107,9 @@ PPC_FUNC_IMPL(__imp__sub_8234D6B0) {
     display_height = LoadU32(base, mode + kModeHeight);
     widescreen = LoadU32(base, mode + kModeWidescreen);
   }
-  const float aspect = widescreen != 0 ? static_cast<float>(display_width) / static_cast<float>(display_height)
-                                       : static_cast<float>(width) / static_cast<float>(height);
+  const float aspect = widescreen != 0
+                           ? static_cast<float>(display_width) / static_cast<float>(display_height)
+                           : static_cast<float>(width) / static_cast<float>(height);
 
   StoreU32(base, ps + kSourceRect + 0, 0);
   StoreU32(base, ps + kSourceRect + 4, 0);
@@ -121,7 +123,8 @@ PPC_FUNC_IMPL(__imp__sub_8234D6B0) {
 
   const uint32_t multisample = LoadU32(base, config + kConfigMultisample);
   StoreU32(base, ps + kMultisampleType, multisample);
-  std::memmove(GuestToHost(base, ps + kTileTable), GuestToHost(base, config + kConfigTiles), kTileTableBytes);
+  std::memmove(GuestToHost(base, ps + kTileTable), GuestToHost(base, config + kConfigTiles),
+               kTileTableBytes);
   StoreU32(base, ps + kDeviceCreated, 1);
 
   ctx.r3.u64 = 0;
@@ -165,7 +168,8 @@ PPC_FUNC_IMPL(__imp__sub_8234D6B0) {
   StoreU32(base, ps + kFullRenderTarget, ctx.r3.u32);
 
   const uint32_t texture_formats[3] = {back_format, front_format, front_format};
-  const uint32_t texture_fields[3] = {kSceneTexture, kFrontBufferTextures, kFrontBufferTextures + 4};
+  const uint32_t texture_fields[3] = {kSceneTexture, kFrontBufferTextures,
+                                      kFrontBufferTextures + 4};
   for (int i = 0; i < 3; ++i) {
     ctx.r3.u64 = 1;
     ctx.r4.u64 = texture_formats[i];
@@ -174,14 +178,16 @@ PPC_FUNC_IMPL(__imp__sub_8234D6B0) {
   }
 
   for (uint32_t i = 0; i < 4; ++i) StoreU32(base, kAllocatorTable + 4 * i, kMemoryFunctions[i]);
-  for (uint32_t i = 0; i < kSystemFunctionWords; ++i) StoreU32(base, kSystemFunctionTable + 4 * i, 0);
+  for (uint32_t i = 0; i < kSystemFunctionWords; ++i)
+    StoreU32(base, kSystemFunctionTable + 4 * i, 0);
 }
 
 // Largest tile extent: r3 = tile table. r3 = (largest width << 32) | largest height.
 PPC_FUNC_IMPL(__imp__sub_8234A758) {
   const uint32_t table = ctx.r3.u32;
   auto extent = [&](uint32_t i, uint32_t lo, uint32_t hi) {
-    return static_cast<int32_t>(LoadU32(base, table + 16 * i + hi) - LoadU32(base, table + 16 * i + lo));
+    return static_cast<int32_t>(LoadU32(base, table + 16 * i + hi) -
+                                LoadU32(base, table + 16 * i + lo));
   };
   int32_t w = extent(0, kRectLeft, kRectRight);
   int32_t h = extent(0, kRectTop, kRectBottom);
@@ -209,8 +215,8 @@ PPC_FUNC_IMPL(__imp__sub_8234A610) {
 PPC_FUNC_IMPL(__imp__sub_8234B5F8) {
   const uint32_t format = ctx.r3.u32, index = ctx.r4.u32;
   const uint32_t ps = kPresentState;
-  CreatePlacedSurface(ctx, base, LoadU32(base, ps + kTileWidth), LoadU32(base, ps + kTileHeight), format,
-                      LoadU32(base, ps + kMultisampleType), index);
+  CreatePlacedSurface(ctx, base, LoadU32(base, ps + kTileWidth), LoadU32(base, ps + kTileHeight),
+                      format, LoadU32(base, ps + kMultisampleType), index);
 }
 
 // A placed surface: r3 = width, r4 = height, r5 = format, r6 = multisample type, r7 = placement

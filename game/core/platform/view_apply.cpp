@@ -1,8 +1,8 @@
 // Applying a view: the view matrix from the camera transform, the projection matrix from the
 // view's parameters, their product, the viewport of the view's first region, and the current
 // view in the presentation record.
-#include "game/image_constants.h"
 #include "game/core/presentation.h"
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -11,7 +11,9 @@ using namespace rex;
 using namespace presentation;
 
 namespace {
-uint32_t Element(uint32_t matrix, uint32_t row, uint32_t column) { return matrix + 16 * row + 4 * column; }
+uint32_t Element(uint32_t matrix, uint32_t row, uint32_t column) {
+  return matrix + 16 * row + 4 * column;
+}
 }  // namespace
 
 // r3 = `RenderView`; r3 stays the view.
@@ -67,7 +69,8 @@ PPC_FUNC_IMPL(__imp__sub_8234B0C8) {
   for (uint32_t r = 0; r < 4; ++r) {
     for (uint32_t c = 0; c < 4; ++c) StoreF32(base, Element(ps + kViewMatrix, r, c), v[r][c]);
   }
-  for (uint32_t i = 0; i < 64; i += 4) StoreU32(base, ps + kProjectionCopy + i, LoadU32(base, p + i));
+  for (uint32_t i = 0; i < 64; i += 4)
+    StoreU32(base, ps + kProjectionCopy + i, LoadU32(base, p + i));
 
   // The combined matrix, projection applied first, both taken as affine transforms.
   float pm[4][3];
@@ -89,8 +92,12 @@ PPC_FUNC_IMPL(__imp__sub_8234B0C8) {
   {
     ppc::GuestStackFrame frame(ctx, base, 24);
     const uint32_t viewport = frame.local();
-    StoreU32(base, viewport, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(LoadU16(base, region + kRegionOffsetX)))));
-    StoreU32(base, viewport + 4, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(LoadU16(base, region + kRegionOffsetY)))));
+    StoreU32(base, viewport,
+             static_cast<uint32_t>(static_cast<int32_t>(
+                 static_cast<int16_t>(LoadU16(base, region + kRegionOffsetX)))));
+    StoreU32(base, viewport + 4,
+             static_cast<uint32_t>(static_cast<int32_t>(
+                 static_cast<int16_t>(LoadU16(base, region + kRegionOffsetY)))));
     StoreU32(base, viewport + 8, LoadU32(base, region + kRegionWidth));
     StoreU32(base, viewport + 12, LoadU32(base, region + kRegionHeight));
     StoreF32(base, viewport + 16, k1);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/image_constants.h"
 #include "game/core/presentation.h"
+#include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
 
@@ -61,11 +61,15 @@ void UpdateDepthTerms(uint8_t* base, uint32_t view) {
 
 // Render views: take one (r3 = it or 0), give one back (r3 = address; r3 = 1 when it was one).
 PPC_FUNC_IMPL(__imp__sub_8234AB00) { ctx.r3.u64 = TakeRecord(base, kRenderViewPool); }
-PPC_FUNC_IMPL(__imp__sub_8234AB70) { ctx.r3.u64 = GiveBackRecord(base, kRenderViewPool, ctx.r3.u32); }
+PPC_FUNC_IMPL(__imp__sub_8234AB70) {
+  ctx.r3.u64 = GiveBackRecord(base, kRenderViewPool, ctx.r3.u32);
+}
 
 // Transform blocks: the same.
 PPC_FUNC_IMPL(__imp__sub_8234A8A8) { ctx.r3.u64 = TakeRecord(base, kTransformPool); }
-PPC_FUNC_IMPL(__imp__sub_8234A920) { ctx.r3.u64 = GiveBackRecord(base, kTransformPool, ctx.r3.u32); }
+PPC_FUNC_IMPL(__imp__sub_8234A920) {
+  ctx.r3.u64 = GiveBackRecord(base, kTransformPool, ctx.r3.u32);
+}
 
 // Surface regions: r3 = width, r4 = height, r5 = format, r6 = kind. r3 = a new region that is
 // its own root, or 0 when all ten are in use.
@@ -93,8 +97,10 @@ PPC_FUNC_IMPL(__imp__sub_8234AAC0) {
   const uint32_t dest = ctx.r3.u32, parent = ctx.r4.u32, rect = ctx.r5.u32;
   StoreU32(base, dest + kRegionWidth, LoadU32(base, rect + 8));
   StoreU32(base, dest + kRegionHeight, LoadU32(base, rect + 12));
-  StoreU16(base, dest + kRegionOffsetX, static_cast<uint16_t>(LoadU16(base, parent + kRegionOffsetX) + LoadU32(base, rect)));
-  StoreU16(base, dest + kRegionOffsetY, static_cast<uint16_t>(LoadU16(base, parent + kRegionOffsetY) + LoadU32(base, rect + 4)));
+  StoreU16(base, dest + kRegionOffsetX,
+           static_cast<uint16_t>(LoadU16(base, parent + kRegionOffsetX) + LoadU32(base, rect)));
+  StoreU16(base, dest + kRegionOffsetY,
+           static_cast<uint16_t>(LoadU16(base, parent + kRegionOffsetY) + LoadU32(base, rect + 4)));
   StoreU32(base, dest + kRegionRoot, LoadU32(base, parent + kRegionRoot));
 }
 

@@ -98,7 +98,8 @@ PPC_FUNC_IMPL(__imp__sub_82279AC0) {
   sub_82301748(ctx, base);
 
   kActivationByte4380.Store(base, entity, 0);
-  kActivationHeight.Store(base, entity, LoadF32(base, kMatrix.Load(base, entity) + kMatrixPositionRow + 4));
+  kActivationHeight.Store(base, entity,
+                          LoadF32(base, kMatrix.Load(base, entity) + kMatrixPositionRow + 4));
   kActivationParam4528.Store(base, entity, LoadF32(base, kActivationParamA));
   kActivationParam4532.Store(base, entity, LoadF32(base, kActivationParamB));
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view kNatPrefix = "XNAT1 ";
 // "MORVANE-GAME 1 <server> <id> <record in hex>"; the words read as scanf would read them with
 // "%63s %lu %1999s" (words end at white space and at the first zero byte).
 struct Beacon {
-  std::string server;    // at most 63 characters
+  std::string server;  // at most 63 characters
   std::uint64_t id = 0;
   std::string recordHex;  // at most 1999 characters
 };
@@ -28,11 +28,11 @@ std::string FormatBeacon(std::string_view server, std::uint32_t id, const FieldM
 
 // "XNAT1 <verb> <own port> [<address> <port>]", words read as with "%7s %u %15s %u".
 struct NatDatagram {
-  std::string verb;          // at most 7 characters
+  std::string verb;           // at most 7 characters
   std::uint16_t ownPort = 0;  // 1..65535
   // Set for a request: verb "ASK", a dotted IPv4 address and a port from 1 to 65535.
   bool request = false;
-  std::string address;       // the address word as written
+  std::string address;              // the address word as written
   std::uint32_t wantedAddress = 0;  // network byte order
   std::uint16_t wantedPort = 0;
 };

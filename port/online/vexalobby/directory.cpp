@@ -8,7 +8,8 @@ void Server::HandleDirectory(Connection& connection, const Message& message) {
   if (message.command == "@tic") return;
   if (message.command == "@dir") {
     FieldMap fields;
-    fields["ADDR"] = options.publicAddress.empty() ? connection.localAddress : options.publicAddress;
+    fields["ADDR"] =
+        options.publicAddress.empty() ? connection.localAddress : options.publicAddress;
     fields["PORT"] = std::to_string(options.lobbyPort);
     fields["SESS"] = std::to_string(nextSession++);
     fields["MASK"] = RandomHex(16);

@@ -19,8 +19,9 @@ std::string ValueOf(const FieldMap& record, const std::string& key) {
 }  // namespace
 
 void Server::SendEmptyGame(Connection& connection) {
-  Send(connection, Encode("+mgm", FieldMap{{"IDENT", "0"}, {"NAME", ""}, {"HOST", ""}, {"COUNT", "0"}},
-                          kZeroCode));
+  Send(connection,
+       Encode("+mgm", FieldMap{{"IDENT", "0"}, {"NAME", ""}, {"HOST", ""}, {"COUNT", "0"}},
+              kZeroCode));
 }
 
 void Server::CreateGame(Connection& connection, const std::string& command,
@@ -113,8 +114,8 @@ void Server::QuickJoin(Connection& connection, const Message& message, const Fie
   Send(connection, Encode(command, FieldMap{}, "nfnd"));
 }
 
-bool Server::JoinRemoteGame(Connection& connection, const Message& message,
-                            const FieldMap& request, std::uint32_t id, const RemoteGame& game) {
+bool Server::JoinRemoteGame(Connection& connection, const Message& message, const FieldMap& request,
+                            std::uint32_t id, const RemoteGame& game) {
   const std::string server = game.server;  // the entry may go while the link is made
   Connection* link = LinkTo(server);
   if (!link) {
@@ -126,15 +127,14 @@ bool Server::JoinRemoteGame(Connection& connection, const Message& message,
   connection.hostLink = link->socket;
   connection.remoteGameId = id;
   connection.userParams = FieldOr(request, "USERPARAMS", connection.userParams);
-  const FieldMap fields{
-      {"U", std::to_string(connection.number)},
-      {"NAME", connection.persona},
-      {"ADDR", AdvertisedAddress(connection)},
-      {"MADDR", connection.maddr},
-      {"XUID", connection.xuid},
-      {"PEER", connection.peerAddress},
-      {"USERPARAMS", connection.userParams},
-      {"D", HexText(Encode(message.command, message.payload, message.code))}};
+  const FieldMap fields{{"U", std::to_string(connection.number)},
+                        {"NAME", connection.persona},
+                        {"ADDR", AdvertisedAddress(connection)},
+                        {"MADDR", connection.maddr},
+                        {"XUID", connection.xuid},
+                        {"PEER", connection.peerAddress},
+                        {"USERPARAMS", connection.userParams},
+                        {"D", HexText(Encode(message.command, message.payload, message.code))}};
   Log("lobby: " + Printable(connection.persona) + " joins game " + std::to_string(id) +
       " on the server " + server);
   Send(*link, Encode("xjoi", fields, kZeroCode));
@@ -224,8 +224,7 @@ void Server::StartGame(Connection& connection, const std::string& command) {
     if (!member) continue;
     const FieldMap record = GameRecord(game, *member);
     if (Logging())
-      Log("lobby -> +ses to " + Printable(member->persona) + " " +
-          Printable(FormatFields(record)));
+      Log("lobby -> +ses to " + Printable(member->persona) + " " + Printable(FormatFields(record)));
     Send(*member, Encode("+ses", record, kZeroCode));
   }
 }
@@ -246,8 +245,7 @@ void Server::SearchGames(Connection& connection, const std::string& command,
   const std::int64_t now = Now();
   for (const auto& [id, remote] : remoteGames) {
     if (now - remote.lastSeen > kFreshFor) continue;
-    if (!matches(ValueOf(remote.record, "SYSFLAGS"), ValueOf(remote.record, "CUSTFLAGS")))
-      continue;
+    if (!matches(ValueOf(remote.record, "SYSFLAGS"), ValueOf(remote.record, "CUSTFLAGS"))) continue;
     if (ReadUnsigned(ValueOf(remote.record, "COUNT")) >=
         ReadUnsigned(ValueOf(remote.record, "MAXSIZE")))
       continue;

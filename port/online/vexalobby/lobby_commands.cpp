@@ -1,9 +1,9 @@
 // The lobby port's commands: the key exchange, news, login, accounts and personas, the clip
 // charts, and the dispatch of every command a game client sends. Every login is accepted; the
 // server keeps no accounts and remembers nothing beyond the connection.
-#include "vexalobby/server.h"
-
 #include <sys/socket.h>
+
+#include "vexalobby/server.h"
 
 namespace vexalobby {
 
@@ -186,8 +186,7 @@ void Server::ChoosePersona(Connection& connection, const std::string& command,
           other->persona != connection.persona || other->xuid != connection.xuid)
         continue;
       Log("lobby: " + Printable(connection.persona) + " logged in again from " +
-          connection.peerAddress +
-          " - its connection from " + other->peerAddress + " dropped");
+          connection.peerAddress + " - its connection from " + other->peerAddress + " dropped");
       if (other->hostLink >= 0) DropRemote(*other, true);
       LeaveGame(*other);
       ::shutdown(static_cast<int>(other->socket), SHUT_RDWR);

@@ -130,8 +130,7 @@ bool IsLanAddress(std::string_view address) {
 }
 
 MemberAddress ChooseMemberAddress(bool memberIsLobbyClient, std::string_view memberPeer,
-                                  std::string_view memberAdvertised,
-                                  std::string_view viewerPeer) {
+                                  std::string_view memberAdvertised, std::string_view viewerPeer) {
   const std::string seen = HostPart(memberPeer);
   bool outside = false;
   std::uint64_t n[4];
@@ -154,8 +153,8 @@ bool MatchesGs1(std::string_view gs1, std::string_view sysFlags) {
 
 Chart ClipChart(const std::vector<ChartClip>& clips, const FieldMap& request) {
   const std::size_t n = clips.size();
-  const std::size_t first =
-      static_cast<std::size_t>(std::min<std::uint64_t>(ReadUnsigned(FieldOr(request, "START", "0")), n));
+  const std::size_t first = static_cast<std::size_t>(
+      std::min<std::uint64_t>(ReadUnsigned(FieldOr(request, "START", "0")), n));
   const std::size_t range = std::min<std::size_t>(n - first, 20);
   Chart chart;
   chart.answer = {{"CHAN", FieldOr(request, "CHAN", "0")},

@@ -52,8 +52,8 @@ bool IsLanAddress(std::string_view address);
 // address other than the viewer's is shown at that address, with its own announced address
 // as the extra local address; every other member at its announced address.
 struct MemberAddress {
-  std::string address;                     // ADDRn and LADDRn
-  std::optional<std::string> xlAddress;    // XLADDRn, only for a member outside
+  std::string address;                   // ADDRn and LADDRn
+  std::optional<std::string> xlAddress;  // XLADDRn, only for a member outside
 };
 MemberAddress ChooseMemberAddress(bool memberIsLobbyClient, std::string_view memberPeer,
                                   std::string_view memberAdvertised, std::string_view viewerPeer);

@@ -24,10 +24,10 @@ constexpr std::string_view kReplaySuffix = "~k9replaybody";
 using Meta = std::map<std::string, std::string>;
 
 Bytes Response(int code, std::string_view type, std::string_view body) {
-  const std::string head = "HTTP/1.1 " + std::to_string(code) + " " +
-                           (code == 200 ? "OK" : "Bad Request") + "\r\nContent-Type: " +
-                           std::string(type) + "\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  const std::string head =
+      "HTTP/1.1 " + std::to_string(code) + " " + (code == 200 ? "OK" : "Bad Request") +
+      "\r\nContent-Type: " + std::string(type) +
+      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   Bytes out(head.begin(), head.end());
   out.insert(out.end(), body.begin(), body.end());
   return out;
@@ -37,19 +37,27 @@ std::string Escape(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
 
 Bytes Error(std::string_view reason) {
-  return Response(200, "text/xml",
-                  "<LOCKER error=\"1\" reason=\"" + Escape(reason) + "\"/>\n");
+  return Response(200, "text/xml", "<LOCKER error=\"1\" reason=\"" + Escape(reason) + "\"/>\n");
 }
 
 int HexDigit(char c) {
@@ -298,7 +306,8 @@ Bytes Locker::Handle(const Bytes& bytes) {
     std::ifstream in(file, std::ios::binary);
     std::error_code error;
     if (!in || !fs::is_regular_file(file, error)) return Error("NOFILE");
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     if (persona != owner && type == kReplayBody) {
       Meta meta = ReadMeta(sidecar);
       const std::uint64_t downloads = ReadUnsigned(Value(meta, "downloads"));
@@ -345,8 +354,8 @@ std::vector<Locker::Clip> Locker::Clips() const {
       Clip clip;
       clip.pers = pers;
       const auto name = meta.find("name");
-      clip.name = name != meta.end() ? name->second
-                                     : file.substr(0, file.size() - kReplaySuffix.size());
+      clip.name =
+          name != meta.end() ? name->second : file.substr(0, file.size() - kReplaySuffix.size());
       clip.downloads = ReadUnsigned(Value(meta, "downloads"));
       clips.push_back(std::move(clip));
     });

@@ -159,8 +159,7 @@ std::string News::FromRelease(std::string_view json) {
   for (const std::string_view view : Lines(text)) {
     std::string line(view);
     const std::size_t hashes = line.find_first_not_of('#');
-    if (hashes > 0 && hashes != std::string::npos && line[hashes] == ' ')
-      line.erase(0, hashes + 1);
+    if (hashes > 0 && hashes != std::string::npos && line[hashes] == ' ') line.erase(0, hashes + 1);
     StripLinks(line);
     page += line;
     page += '\n';
@@ -182,7 +181,12 @@ std::string News::FromRelease(std::string_view json) {
 
 News::News(std::string repository_, LogSink log_)
     : repository(std::move(repository_)), log(std::move(log_)) {
-  arguments = {"curl", "-fsSL", "--max-time", "30", "-H", "Accept: application/vnd.github+json",
+  arguments = {"curl",
+               "-fsSL",
+               "--max-time",
+               "30",
+               "-H",
+               "Accept: application/vnd.github+json",
                std::string(kReleaseApi) + "/repos/" + repository + "/releases/latest"};
   if (!repository.empty()) thread = std::thread([this] { Run(); });
 }

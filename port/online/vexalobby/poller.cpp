@@ -49,8 +49,8 @@ bool Poller::Wait(std::vector<Event>& events, int timeoutMs) {
   if (n < 0) return false;
   for (int i = 0; i < n; ++i) {
     const std::uint32_t got = ready[i].events;
-    events.push_back({ready[i].data.fd, (got & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0,
-                      (got & EPOLLOUT) != 0});
+    events.push_back(
+        {ready[i].data.fd, (got & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0, (got & EPOLLOUT) != 0});
   }
   return true;
 }

@@ -13,7 +13,7 @@ class Poller {
  public:
   struct Event {
     int fd = -1;
-    bool input = false;   // readable, or an error or hang-up to be read
+    bool input = false;  // readable, or an error or hang-up to be read
     bool output = false;
   };
 

@@ -2,14 +2,13 @@
 // number, which game port they use; the server notes the public address and port each
 // datagram came from, and when one client asks for another it tells both the other's public
 // address and port, so that the two can reach each other.
-#include "vexalobby/server.h"
-
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "vexalobby/datagrams.h"
 #include "vexalobby/poller.h"
+#include "vexalobby/server.h"
 #include "vexalobby/sockets.h"
 
 namespace vexalobby {
@@ -66,10 +65,9 @@ void Server::ReceiveRendezvous() {
     const auto wanted = natTable.find(NatKey(nat->wantedAddress, nat->wantedPort));
     if (wanted == natTable.end()) continue;
     const NatEntry& other = wanted->second;
-    const std::string answer = std::string(kNatPrefix) + "ANS " + nat->address + " " +
-                               std::to_string(nat->wantedPort) + " " +
-                               Dotted(in_addr{other.address}) + " " +
-                               std::to_string(ntohs(other.port));
+    const std::string answer =
+        std::string(kNatPrefix) + "ANS " + nat->address + " " + std::to_string(nat->wantedPort) +
+        " " + Dotted(in_addr{other.address}) + " " + std::to_string(ntohs(other.port));
     const std::string meet = std::string(kNatPrefix) + "MEET " + Dotted(from) + " " +
                              std::to_string(nat->ownPort) + " " + Dotted(from) + " " +
                              std::to_string(ntohs(from.sin_port));
@@ -81,9 +79,8 @@ void Server::ReceiveRendezvous() {
     to.sin_port = other.port;
     ::sendto(fd, meet.data(), meet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
-  std::erase_if(natTable, [&](const auto& entry) {
-    return now - entry.second.lastSeen > kNatForgetAfter;
-  });
+  std::erase_if(natTable,
+                [&](const auto& entry) { return now - entry.second.lastSeen > kNatForgetAfter; });
 }
 
 }  // namespace vexalobby

@@ -1,10 +1,5 @@
 #include "vexalobby/server.h"
 
-#include "vexalobby/locker.h"
-#include "vexalobby/news.h"
-#include "vexalobby/poller.h"
-#include "vexalobby/sockets.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+
+#include "vexalobby/locker.h"
+#include "vexalobby/news.h"
+#include "vexalobby/poller.h"
+#include "vexalobby/sockets.h"
 
 namespace vexalobby {
 
@@ -91,8 +91,8 @@ std::int64_t Server::Listen(std::uint16_t& port) {
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd, 16) != 0) {
     const int error = errno;
-    Log("vexalobby: cannot listen on " + options.listenAddress + ":" + std::to_string(port) +
-        ": " + ErrorText(error));
+    Log("vexalobby: cannot listen on " + options.listenAddress + ":" + std::to_string(port) + ": " +
+        ErrorText(error));
     ::close(fd);
     return -1;
   }
@@ -282,8 +282,7 @@ void Server::KeepAlive() {
     if (connection->role != Role::Lobby || connection->number == 0 || connection->socket < 0)
       continue;
     if (now - connection->lastSent < kKeepAliveAfter) continue;
-    Send(*connection, Encode("~png", FieldMap{{"REF", std::to_string(nextPing++)}},
-                             kZeroCode));
+    Send(*connection, Encode("~png", FieldMap{{"REF", std::to_string(nextPing++)}}, kZeroCode));
   }
 }
 
@@ -322,7 +321,8 @@ void Server::Accept(std::int64_t listener, Role role) {
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&near), &size) == 0)
       connection->localAddress = Dotted(near);
     connection->lastSent = Now();
-    if (Logging()) Log(std::string(RoleWord(role)) + ": connection from " + connection->peerAddress);
+    if (Logging())
+      Log(std::string(RoleWord(role)) + ": connection from " + connection->peerAddress);
     connections[fd] = std::move(connection);
     poller->Add(fd);
   }
@@ -430,10 +430,10 @@ void Server::Send(Connection& connection, const Bytes& bytes) {
   if (connection.role == Role::Remote) {
     Connection* link = ConnectionFor(connection.homeLink);
     if (!link) return;
-    Send(*link, Encode("xfwd",
-                       FieldMap{{"U", std::to_string(connection.homeNumber)},
-                                {"D", HexText(bytes)}},
-                       kZeroCode));
+    Send(*link,
+         Encode("xfwd",
+                FieldMap{{"U", std::to_string(connection.homeNumber)}, {"D", HexText(bytes)}},
+                kZeroCode));
     return;
   }
   if (connection.socket < 0) return;

@@ -27,11 +27,11 @@ class Poller;
 
 struct Options {
   std::string listenAddress = "0.0.0.0";  // where the listeners bind (dotted IPv4)
-  std::uint16_t directoryPort = 31860;     // 0: any free port (see Server::DirectoryPort)
-  std::uint16_t lobbyPort = 31861;         // 0: any free port (see Server::LobbyPort)
-  std::string publicAddress;               // lobby address the directory hands out; empty:
-                                           // the address the client reached
-  std::string nodeAddress;                 // this server's LAN address; empty: no federation
+  std::uint16_t directoryPort = 31860;    // 0: any free port (see Server::DirectoryPort)
+  std::uint16_t lobbyPort = 31861;        // 0: any free port (see Server::LobbyPort)
+  std::string publicAddress;              // lobby address the directory hands out; empty:
+                                          // the address the client reached
+  std::string nodeAddress;                // this server's LAN address; empty: no federation
   std::uint16_t beaconPort = 31859;       // 0: any free port (see Server::BeaconPort)
   // Where the beacon socket binds, and where beacons go (each on beaconPort). The defaults
   // reach every server on the LAN: the socket hears broadcasts and the multicast group, and
@@ -39,9 +39,9 @@ struct Options {
   // the group is a target). Servers on one machine use loopback addresses instead.
   std::string beaconAddress = "0.0.0.0";
   std::vector<std::string> beaconTargets = {"255.255.255.255", "239.255.77.77"};
-  std::uint16_t lockerPort = 0;            // 0: no clip store and no news page
+  std::uint16_t lockerPort = 0;  // 0: no clip store and no news page
   std::string lockerFolder = "locker";
-  std::string newsRepository;              // "owner/name"; empty: no news page
+  std::string newsRepository;  // "owner/name"; empty: no news page
 };
 
 // What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
@@ -160,8 +160,7 @@ class Server {
   void Reply(Connection& connection, const std::string& command, const FieldMap& fields);
   std::string AdvertisedAddress(const Connection& connection) const;
   void Login(Connection& connection, const std::string& command, const FieldMap& request);
-  void ChoosePersona(Connection& connection, const std::string& command,
-                     const FieldMap& request);
+  void ChoosePersona(Connection& connection, const std::string& command, const FieldMap& request);
   std::vector<ChartClip> ChartClips() const;
 
   // Game rooms.

@@ -5,8 +5,6 @@
 // keeps the player as a Remote connection without a socket and sends its replies back over
 // the link. Link messages: "xhlo" (introduction), "xjoi" (a player joins), "xlea" (a player
 // left) and "xfwd" (frames for or from a player).
-#include "vexalobby/server.h"
-
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "vexalobby/datagrams.h"
 #include "vexalobby/locker.h"
 #include "vexalobby/poller.h"
+#include "vexalobby/server.h"
 #include "vexalobby/sockets.h"
 
 namespace vexalobby {
@@ -67,7 +66,8 @@ bool Server::OpenBeacon() {
 
 void Server::Announce() {
   const std::int64_t now = Now();
-  std::erase_if(remoteGames, [&](const auto& entry) { return now - entry.second.lastSeen > kForgetAfter; });
+  std::erase_if(remoteGames,
+                [&](const auto& entry) { return now - entry.second.lastSeen > kForgetAfter; });
   if (beaconSocket < 0) return;
   for (const auto& [id, game] : games) {
     if (game.players.empty()) continue;
@@ -107,9 +107,10 @@ void Server::ReceiveBeacon() {
     const Bytes text = Unhex(beacon->recordHex);
     const auto id = static_cast<std::uint32_t>(beacon->id);
     const bool known = remoteGames.contains(id);
-    remoteGames[id] = {beacon->server,
-                       ParseFields(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())),
-                       Now()};
+    remoteGames[id] = {
+        beacon->server,
+        ParseFields(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())),
+        Now()};
     if (!known) Log("federation: game " + std::to_string(id) + " on the server " + beacon->server);
   }
 }
@@ -220,7 +221,8 @@ void Server::HandlePeer(Connection& link, const Message& message) {
     remote->localAddress = link.localAddress;
     remote->lastSent = Now();
     const std::int64_t number = remote->socket;
-    Log("federation: " + Printable(remote->persona) + " of the server " + Printable(via) + " joins");
+    Log("federation: " + Printable(remote->persona) + " of the server " + Printable(via) +
+        " joins");
     connections[number] = std::move(remote);
     DeliverToRemote(number, via, Unhex(field("D")));
     return;
@@ -313,8 +315,8 @@ void Server::ForwardToHost(Connection& connection, const Message& message) {
     return;
   }
   const std::string frame = HexText(Encode(message.command, message.payload, message.code));
-  Send(*link, Encode("xfwd", FieldMap{{"U", std::to_string(connection.number)}, {"D", frame}},
-                     kZeroCode));
+  Send(*link,
+       Encode("xfwd", FieldMap{{"U", std::to_string(connection.number)}, {"D", frame}}, kZeroCode));
 }
 
 void Server::SendGameAfterRemoteJoin(const Game& game, Connection& joiner) {

@@ -34,8 +34,8 @@ struct FlagInfo {
 // Registers a flag for as long as it lives (static objects: from program load to exit).
 class FlagRegistrar {
  public:
-  FlagRegistrar(const char* name, const char* category, const char* help, FlagType type, void* storage,
-                std::string default_text, std::vector<std::string> allowed = {});
+  FlagRegistrar(const char* name, const char* category, const char* help, FlagType type,
+                void* storage, std::string default_text, std::vector<std::string> allowed = {});
   ~FlagRegistrar();
   FlagRegistrar(const FlagRegistrar&) = delete;
   FlagRegistrar& operator=(const FlagRegistrar&) = delete;
@@ -76,12 +76,30 @@ void ResetForTesting();
 namespace detail {
 template <typename T>
 struct FlagTypeOf;
-template <> struct FlagTypeOf<bool> { static constexpr FlagType value = FlagType::kBool; };
-template <> struct FlagTypeOf<int32_t> { static constexpr FlagType value = FlagType::kInt32; };
-template <> struct FlagTypeOf<uint32_t> { static constexpr FlagType value = FlagType::kUint32; };
-template <> struct FlagTypeOf<int64_t> { static constexpr FlagType value = FlagType::kInt64; };
-template <> struct FlagTypeOf<double> { static constexpr FlagType value = FlagType::kDouble; };
-template <> struct FlagTypeOf<std::string> { static constexpr FlagType value = FlagType::kString; };
+template <>
+struct FlagTypeOf<bool> {
+  static constexpr FlagType value = FlagType::kBool;
+};
+template <>
+struct FlagTypeOf<int32_t> {
+  static constexpr FlagType value = FlagType::kInt32;
+};
+template <>
+struct FlagTypeOf<uint32_t> {
+  static constexpr FlagType value = FlagType::kUint32;
+};
+template <>
+struct FlagTypeOf<int64_t> {
+  static constexpr FlagType value = FlagType::kInt64;
+};
+template <>
+struct FlagTypeOf<double> {
+  static constexpr FlagType value = FlagType::kDouble;
+};
+template <>
+struct FlagTypeOf<std::string> {
+  static constexpr FlagType value = FlagType::kString;
+};
 std::string DefaultText(bool v);
 std::string DefaultText(int32_t v);
 std::string DefaultText(uint32_t v);
@@ -94,23 +112,24 @@ std::string DefaultText(const std::string& v);
 
 // REXCVAR_DEFINE(type, name, default, category, help): defines the flag and its storage
 // accessor FLAGS_name_storage_(), which initialises the value with the default on first use.
-#define REXCVAR_DEFINE(type, name, default_value, category, help)                                    \
-  type& FLAGS_##name##_storage_() {                                                                 \
-    static type value = default_value;                                                              \
-    return value;                                                                                   \
-  }                                                                                                 \
-  static ::rex::cvar::FlagRegistrar rexcvar_registrar_##name(                                       \
-      #name, category, help, ::rex::cvar::detail::FlagTypeOf<type>::value, &FLAGS_##name##_storage_(), \
-      ::rex::cvar::detail::DefaultText(type(default_value)))
+#define REXCVAR_DEFINE(type, name, default_value, category, help)          \
+  type& FLAGS_##name##_storage_() {                                        \
+    static type value = default_value;                                     \
+    return value;                                                          \
+  }                                                                        \
+  static ::rex::cvar::FlagRegistrar rexcvar_registrar_##name(              \
+      #name, category, help, ::rex::cvar::detail::FlagTypeOf<type>::value, \
+      &FLAGS_##name##_storage_(), ::rex::cvar::detail::DefaultText(type(default_value)))
 
-#define REXCVAR_DEFINE_ALLOWED(type, name, default_value, category, help, ...)                      \
-  type& FLAGS_##name##_storage_() {                                                                 \
-    static type value = default_value;                                                              \
-    return value;                                                                                   \
-  }                                                                                                 \
-  static ::rex::cvar::FlagRegistrar rexcvar_registrar_##name(                                       \
-      #name, category, help, ::rex::cvar::detail::FlagTypeOf<type>::value, &FLAGS_##name##_storage_(), \
-      ::rex::cvar::detail::DefaultText(type(default_value)), std::vector<std::string>{__VA_ARGS__})
+#define REXCVAR_DEFINE_ALLOWED(type, name, default_value, category, help, ...)           \
+  type& FLAGS_##name##_storage_() {                                                      \
+    static type value = default_value;                                                   \
+    return value;                                                                        \
+  }                                                                                      \
+  static ::rex::cvar::FlagRegistrar rexcvar_registrar_##name(                            \
+      #name, category, help, ::rex::cvar::detail::FlagTypeOf<type>::value,               \
+      &FLAGS_##name##_storage_(), ::rex::cvar::detail::DefaultText(type(default_value)), \
+      std::vector<std::string>{__VA_ARGS__})
 
 #define REXCVAR_DECLARE(type, name) type& FLAGS_##name##_storage_()
 #define REXCVAR_GET(name) FLAGS_##name##_storage_()

@@ -2,31 +2,32 @@
 // size-limited file with kept files, and extra sinks (such as the in-memory capture).
 #pragma once
 
+#include <spdlog/spdlog.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include <spdlog/spdlog.h>
-
 namespace rex {
 
 struct LogConfig {
   std::string app_name;
   std::filesystem::path log_dir;
-  std::string level = "info";                    // default level of every category
+  std::string level = "info";                     // default level of every category
   std::map<std::string, std::string> categories;  // category -> level
-  std::string file;                              // log file path; empty: none
-  uint64_t max_file_size = 0;                    // bytes before the file rotates; 0: never
-  uint32_t max_files = 1;                        // rotated files kept besides the current one
-  bool console = true;                           // write to standard error too
+  std::string file;                               // log file path; empty: none
+  uint64_t max_file_size = 0;                     // bytes before the file rotates; 0: never
+  uint32_t max_files = 1;                         // rotated files kept besides the current one
+  bool console = true;                            // write to standard error too
 };
 
 // Logging before the configuration is known: standard error only, level from --log_level.
 void InitLoggingEarly();
 // A configuration from a level name and category levels.
-LogConfig BuildLogConfig(std::string_view level, const std::map<std::string, std::string>& categories);
+LogConfig BuildLogConfig(std::string_view level,
+                         const std::map<std::string, std::string>& categories);
 // Category levels from the [log_categories] table of a TOML file (missing file: none).
 std::map<std::string, std::string> ParseCategoryLevelsFromConfig(const std::filesystem::path& path);
 // Takes --log_file, --log_max_file_size_mb and --log_max_files into the configuration.

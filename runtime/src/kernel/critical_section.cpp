@@ -25,7 +25,8 @@ uint32_t ThreadId() {
 }
 
 std::atomic_ref<uint32_t> OwnerWord(uint8_t* base, uint32_t record) {
-  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(rex::GuestToHost(base, record + kOwningThread)));
+  return std::atomic_ref<uint32_t>(
+      *reinterpret_cast<uint32_t*>(rex::GuestToHost(base, record + kOwningThread)));
 }
 
 }  // namespace

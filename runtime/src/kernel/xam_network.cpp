@@ -19,7 +19,8 @@ uint32_t OnlineLocalAddress() {
   if (!configured.empty()) {
     in_addr address{};
     if (inet_pton(AF_INET, configured.c_str(), &address) == 1) return address.s_addr;
-    GetLogger("core")->warn("--online_address={} is not a dotted IPv4 address; ignored", configured);
+    GetLogger("core")->warn("--online_address={} is not a dotted IPv4 address; ignored",
+                            configured);
   }
   uint32_t found = htonl(INADDR_LOOPBACK);
   ifaddrs* list = nullptr;

@@ -19,7 +19,8 @@ size_t AchievementManager::callback_count() const {
   return callbacks_.size();
 }
 
-void AchievementManager::SetTitleAchievements(uint32_t title_id, std::vector<Achievement> achievements) {
+void AchievementManager::SetTitleAchievements(uint32_t title_id,
+                                              std::vector<Achievement> achievements) {
   std::lock_guard lock(mutex_);
   title_id_ = title_id;
   achievements_ = std::move(achievements);
@@ -41,7 +42,8 @@ bool AchievementManager::Unlock(uint32_t achievement_id) {
     }
     if (!found || found->unlocked) return false;
     found->unlocked = true;
-    event = AchievementEvent{title_id_, found->id, found->name, found->description, found->gamerscore};
+    event =
+        AchievementEvent{title_id_, found->id, found->name, found->description, found->gamerscore};
     for (auto& [id, cb] : callbacks_) to_call.push_back(cb);
   }
   // Outside the lock: a callback may register or unregister.

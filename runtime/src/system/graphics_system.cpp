@@ -28,9 +28,10 @@ class BlankGraphicsSystem final : public IGraphicsSystem {
   }
   ui::Presenter* presenter() const override { return presenter_.get(); }
   ui::GraphicsProvider* provider() const override { return presenter_ ? &provider_ : nullptr; }
-  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool) override {
-    GetLogger("gpu")->debug("{}: no shader storage to prepare in {} for {:08X}", name_, cache_root.string(),
-                            title_id);
+  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
+                               bool) override {
+    GetLogger("gpu")->debug("{}: no shader storage to prepare in {} for {:08X}", name_,
+                            cache_root.string(), title_id);
   }
 
  private:

@@ -1,7 +1,6 @@
-#include "rex/kernel/startup.h"
-
 #include <atomic>
 
+#include "rex/kernel/startup.h"
 #include "rex/logging.h"
 #include "rex/memory/memory.h"
 #include "rex/system/kernel_state.h"

@@ -14,7 +14,8 @@ std::atomic<KernelState*> g_kernel_state{nullptr};
 KernelState* kernel_state() { return g_kernel_state.load(); }
 void set_kernel_state(KernelState* state) { g_kernel_state.store(state); }
 
-KernelState::KernelState(Runtime* runtime, memory::Memory* memory, runtime::FunctionDispatcher* dispatcher)
+KernelState::KernelState(Runtime* runtime, memory::Memory* memory,
+                         runtime::FunctionDispatcher* dispatcher)
     : runtime_(runtime), memory_(memory), dispatcher_(dispatcher) {}
 
 KernelState::~KernelState() {

@@ -155,16 +155,19 @@ uint32_t Runtime::LoadXexImage(std::string_view guest_path) {
   uint64_t end = uint64_t(xex.image_base) + xex.image_size;
   uint64_t allowed_end = uint64_t(image_info_.image_base) + image_info_.image_size;
   if (xex.image_base < image_info_.image_base || end > allowed_end) {
-    log->error("LoadXexImage({}): image at 0x{:08X}..0x{:08X} lies outside the translated image 0x{:08X}..0x{:08X}",
-               guest_path, xex.image_base, end, image_info_.image_base, allowed_end);
+    log->error(
+        "LoadXexImage({}): image at 0x{:08X}..0x{:08X} lies outside the translated image "
+        "0x{:08X}..0x{:08X}",
+        guest_path, xex.image_base, end, image_info_.image_base, allowed_end);
     return X_STATUS_CONFLICTING_ADDRESSES;
   }
-  std::memcpy(memory_->TranslateVirtual(xex.image_base), bytes.data() + xex.base_file_offset, xex.base_file_size);
+  std::memcpy(memory_->TranslateVirtual(xex.image_base), bytes.data() + xex.base_file_offset,
+              xex.base_file_size);
   xex_ = xex;
   image_loaded_ = true;
   kernel_state_->set_title_id(xex.title_id);
-  log->info("Loaded {}: entry 0x{:08X}, base 0x{:08X}, {} bytes", guest_path, xex.entry_point, xex.image_base,
-            xex.base_file_size);
+  log->info("Loaded {}: entry 0x{:08X}, base 0x{:08X}, {} bytes", guest_path, xex.entry_point,
+            xex.image_base, xex.base_file_size);
   return X_STATUS_SUCCESS;
 }
 

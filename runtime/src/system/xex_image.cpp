@@ -1,8 +1,8 @@
 #include "rex/system/xex_image.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "rex/system/status.h"
 
@@ -16,8 +16,8 @@ constexpr size_t kSecurityLoadAddress = 0x110;
 
 bool ReadU32(std::span<const uint8_t> f, uint64_t offset, uint32_t* out) {
   if (offset + 4 > f.size()) return false;
-  *out = (uint32_t(f[offset]) << 24) | (uint32_t(f[offset + 1]) << 16) | (uint32_t(f[offset + 2]) << 8) |
-         uint32_t(f[offset + 3]);
+  *out = (uint32_t(f[offset]) << 24) | (uint32_t(f[offset + 1]) << 16) |
+         (uint32_t(f[offset + 2]) << 8) | uint32_t(f[offset + 3]);
   return true;
 }
 
@@ -39,13 +39,15 @@ uint32_t ParseXex2(std::span<const uint8_t> f, XexImage* image, std::string* err
   if (!ReadU32(f, 0, &magic) || magic != kMagic) {
     return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "not an XEX2 image (no XEX2 signature)");
   }
-  if (f.size() < kHeaderSize) return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 header is truncated");
+  if (f.size() < kHeaderSize)
+    return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 header is truncated");
   ReadU32(f, 8, &pe_offset);
   ReadU32(f, 16, &security_offset);
   ReadU32(f, 20, &count);
   if (uint64_t(kHeaderSize) + uint64_t(count) * 8 > f.size()) {
     return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT,
-                fmt::format("XEX2 optional header table ({} entries) runs past the end of the file", count));
+                fmt::format("XEX2 optional header table ({} entries) runs past the end of the file",
+                            count));
   }
   if (pe_offset < kHeaderSize + uint64_t(count) * 8 || pe_offset >= f.size()) {
     return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT,
@@ -67,10 +69,13 @@ uint32_t ParseXex2(std::span<const uint8_t> f, XexImage* image, std::string* err
         out.image_base = value;
         have_base = true;
         break;
-      case kXexHeaderDefaultStackSize: out.stack_size = value; break;
+      case kXexHeaderDefaultStackSize:
+        out.stack_size = value;
+        break;
       case kXexHeaderExecutionInfo:
         if (!ReadU32(f, uint64_t(value) + 0x0C, &out.title_id)) {
-          return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 execution info lies outside the file");
+          return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT,
+                      "XEX2 execution info lies outside the file");
         }
         break;
       case kXexHeaderFileFormatInfo: {
@@ -78,23 +83,28 @@ uint32_t ParseXex2(std::span<const uint8_t> f, XexImage* image, std::string* err
         uint16_t encryption = 0, compression = 0;
         if (!ReadU32(f, value, &info_size) || !ReadU16(f, uint64_t(value) + 4, &encryption) ||
             !ReadU16(f, uint64_t(value) + 6, &compression) || info_size < 8) {
-          return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 file format info lies outside the file");
+          return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT,
+                      "XEX2 file format info lies outside the file");
         }
         if (encryption != 0) {
           return Fail(error, X_STATUS_NOT_SUPPORTED,
-                      fmt::format("XEX2 base file is encrypted (type {}); only plain images load", encryption));
+                      fmt::format("XEX2 base file is encrypted (type {}); only plain images load",
+                                  encryption));
         }
         if (compression != 0) {
-          return Fail(error, X_STATUS_NOT_SUPPORTED,
-                      fmt::format("XEX2 base file is compressed (type {}); only uncompressed images load",
-                                  compression));
+          return Fail(
+              error, X_STATUS_NOT_SUPPORTED,
+              fmt::format("XEX2 base file is compressed (type {}); only uncompressed images load",
+                          compression));
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
-  if (!have_entry) return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 image has no entry point header");
+  if (!have_entry)
+    return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 image has no entry point header");
 
   out.base_file_offset = pe_offset;
   out.base_file_size = f.size() - pe_offset;
@@ -111,13 +121,16 @@ uint32_t ParseXex2(std::span<const uint8_t> f, XexImage* image, std::string* err
     }
     if (security_image_size > out.image_size) out.image_size = security_image_size;
   }
-  if (!have_base) return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 image has no image base address");
+  if (!have_base)
+    return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT, "XEX2 image has no image base address");
   if (uint64_t(out.image_base) + out.image_size > 0x100000000ull) {
-    return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT,
-                fmt::format("XEX2 image at 0x{:08X} of 0x{:X} bytes runs past the guest address space",
-                            out.image_base, out.image_size));
+    return Fail(
+        error, X_STATUS_INVALID_IMAGE_FORMAT,
+        fmt::format("XEX2 image at 0x{:08X} of 0x{:X} bytes runs past the guest address space",
+                    out.image_base, out.image_size));
   }
-  if (out.entry_point < out.image_base || out.entry_point >= uint64_t(out.image_base) + out.image_size) {
+  if (out.entry_point < out.image_base ||
+      out.entry_point >= uint64_t(out.image_base) + out.image_size) {
     return Fail(error, X_STATUS_INVALID_IMAGE_FORMAT,
                 fmt::format("XEX2 entry point 0x{:08X} lies outside the image", out.entry_point));
   }

@@ -41,11 +41,13 @@ XThread::~XThread() {
   if (thread_block_) memory->SystemHeapFree(thread_block_);
 }
 
-XThread* XThread::Create(KernelState* kernel_state, uint32_t stack_size, uint32_t entry, uint32_t start_context) {
+XThread* XThread::Create(KernelState* kernel_state, uint32_t stack_size, uint32_t entry,
+                         uint32_t start_context) {
   memory::Memory* memory = kernel_state->memory();
   XThread* t = new XThread(kernel_state, entry, start_context);
   uint64_t wanted = stack_size ? stack_size : kDefaultStackSize;
-  t->stack_size_ = static_cast<uint32_t>(std::min<uint64_t>((wanted + 0xFFF) & ~uint64_t(0xFFF), 64u << 20));
+  t->stack_size_ =
+      static_cast<uint32_t>(std::min<uint64_t>((wanted + 0xFFF) & ~uint64_t(0xFFF), 64u << 20));
   t->stack_base_ = memory->SystemHeapAlloc(t->stack_size_, 4096);
   t->thread_block_ = memory->SystemHeapAlloc(kThreadBlockSize, 4096);
   if (!t->stack_base_ || !t->thread_block_) {

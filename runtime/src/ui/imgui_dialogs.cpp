@@ -39,13 +39,14 @@ void ConsoleDialog::OnDraw(ImGuiIO& io) {
   ImGui::SetNextWindowPos(ImVec2(0, io.DisplaySize.y * 0.55f), ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, io.DisplaySize.y * 0.45f), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(0.85f);
-  if (ImGui::Begin("Console", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                                           ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+  if (ImGui::Begin("Console", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
     if (sink_) {
       std::vector<LogCaptureSink::Entry> entries = sink_->Snapshot();
       for (const auto& e : entries) {
-        ImVec4 colour = e.level >= spdlog::level::err    ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f)
-                        : e.level == spdlog::level::warn ? ImVec4(1.0f, 0.85f, 0.3f, 1.0f)
+        ImVec4 colour = e.level >= spdlog::level::err     ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f)
+                        : e.level == spdlog::level::warn  ? ImVec4(1.0f, 0.85f, 0.3f, 1.0f)
                         : e.level <= spdlog::level::debug ? ImVec4(0.6f, 0.6f, 0.6f, 1.0f)
                                                           : ImVec4(0.9f, 0.9f, 0.9f, 1.0f);
         ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -66,10 +67,11 @@ SettingsDialog::SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path config
     : ImGuiDialog(drawer), config_path_(std::move(config_path)) {}
 
 void SettingsDialog::OnDraw(ImGuiIO& io) {
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
+                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(640, 420), ImGuiCond_Appearing);
-  if (ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+  if (ImGui::Begin("Settings", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::Text("Configuration file: %s", config_path_.string().c_str());
     ImGui::Separator();
     if (ImGui::BeginTable("flags", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY)) {
@@ -94,15 +96,16 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
   ImGui::End();
 }
 
-AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer*, Runtime*,
-                                                     system::AchievementManager* manager)
+AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer*,
+                                                     Runtime*, system::AchievementManager* manager)
     : ImGuiDialog(drawer), manager_(manager) {}
 
 void AchievementsOverlayDialog::OnDraw(ImGuiIO& io) {
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
+                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(520, 380), ImGuiCond_Appearing);
-  if (ImGui::Begin("Achievements", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+  if (ImGui::Begin("Achievements", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     std::vector<system::Achievement> list = manager_->achievements();
     if (list.empty()) ImGui::TextUnformatted("This title has no achievements.");
     for (const auto& a : list) {
@@ -145,7 +148,8 @@ void AchievementToastDialog::OnDraw(ImGuiIO& io) {
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowBgAlpha(0.8f);
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                           ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
+                           ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                           ImGuiWindowFlags_NoInputs;
   if (ImGui::Begin("Achievement unlocked", nullptr, flags)) {
     ImGui::Text("Achievement unlocked: %s", current.name.c_str());
     if (current.gamerscore) ImGui::Text("%u G", current.gamerscore);

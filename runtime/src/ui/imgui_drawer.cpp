@@ -1,10 +1,10 @@
 #include "rex/ui/imgui_drawer.h"
 
-#include <algorithm>
-
 #include <SDL.h>
-#include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
 
 #include "rex/ui/imgui_dialogs.h"
 #include "rex/ui/window.h"
@@ -15,7 +15,8 @@ namespace {
 ImGuiContext* Ctx(void* p) { return static_cast<ImGuiContext*>(p); }
 }  // namespace
 
-ImGuiDrawer::ImGuiDrawer(Window* window, int order, FontCallback font_callback, StyleCallback style_callback)
+ImGuiDrawer::ImGuiDrawer(Window* window, int order, FontCallback font_callback,
+                         StyleCallback style_callback)
     : window_(window), order_(order) {
   IMGUI_CHECKVERSION();
   context_ = ImGui::CreateContext();
@@ -114,10 +115,11 @@ void ImGuiDrawer::RenderDrawData() {
       if (clip.w <= 0 || clip.h <= 0) continue;
       SDL_RenderSetClipRect(r, &clip);
       const ImDrawVert* v = vtx + cmd.VtxOffset;
-      SDL_RenderGeometryRaw(r, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x, int(sizeof(ImDrawVert)),
-                            reinterpret_cast<const SDL_Color*>(&v->col), int(sizeof(ImDrawVert)), &v->uv.x,
-                            int(sizeof(ImDrawVert)), list->VtxBuffer.Size - int(cmd.VtxOffset),
-                            idx + cmd.IdxOffset, int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
+      SDL_RenderGeometryRaw(r, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x,
+                            int(sizeof(ImDrawVert)), reinterpret_cast<const SDL_Color*>(&v->col),
+                            int(sizeof(ImDrawVert)), &v->uv.x, int(sizeof(ImDrawVert)),
+                            list->VtxBuffer.Size - int(cmd.VtxOffset), idx + cmd.IdxOffset,
+                            int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
     }
   }
   SDL_RenderSetClipRect(r, nullptr);

@@ -26,7 +26,8 @@ Registry& registry() {
 
 bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -37,7 +38,8 @@ void RegisterBind(std::string name, std::string default_key, std::string descrip
   std::lock_guard lock(registry().mutex);
   auto& binds = registry().binds;
   std::erase_if(binds, [&](const Bind& b) { return b.info.name == name; });
-  binds.push_back(Bind{BindInfo{std::move(name), std::move(default_key), std::move(description)}, std::move(action)});
+  binds.push_back(Bind{BindInfo{std::move(name), std::move(default_key), std::move(description)},
+                       std::move(action)});
 }
 
 void UnregisterBind(std::string_view name) {

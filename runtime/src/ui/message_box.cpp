@@ -1,8 +1,8 @@
 #include "rex/ui/message_box.h"
 
-#include <string>
-
 #include <SDL.h>
+
+#include <string>
 
 #include "rex/logging.h"
 

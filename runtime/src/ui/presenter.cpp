@@ -1,8 +1,8 @@
 #include "rex/ui/presenter.h"
 
-#include <algorithm>
-
 #include <SDL.h>
+
+#include <algorithm>
 
 #include "rex/logging.h"
 #include "rex/ui/window.h"

@@ -1,10 +1,10 @@
 #include "rex/ui/window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
-
-#include <SDL.h>
 
 #include "rex/logging.h"
 #include "rex/ui/presenter.h"
@@ -22,9 +22,9 @@ std::set<SDL_Window*>& LiveWindows() {
 bool Window::IsLive(SDL_Window* window) { return LiveWindows().count(window) != 0; }
 
 std::unique_ptr<Window> Window::Create(WindowedAppContext& app_context, const std::string& title) {
-  SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kDefaultWidth, kDefaultHeight,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* w = SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight,
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w) {
     GetLogger("core")->warn("SDL_CreateWindow: {}", SDL_GetError());
     return nullptr;
@@ -147,15 +147,28 @@ void Window::HandleEvent(const SDL_Event* event) {
   uint32_t id = SDL_GetWindowID(window_);
   uint32_t event_window = 0;
   switch (event->type) {
-    case SDL_WINDOWEVENT: event_window = event->window.windowID; break;
+    case SDL_WINDOWEVENT:
+      event_window = event->window.windowID;
+      break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: event_window = event->key.windowID; break;
-    case SDL_TEXTINPUT: event_window = event->text.windowID; break;
-    case SDL_MOUSEMOTION: event_window = event->motion.windowID; break;
+    case SDL_KEYUP:
+      event_window = event->key.windowID;
+      break;
+    case SDL_TEXTINPUT:
+      event_window = event->text.windowID;
+      break;
+    case SDL_MOUSEMOTION:
+      event_window = event->motion.windowID;
+      break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: event_window = event->button.windowID; break;
-    case SDL_MOUSEWHEEL: event_window = event->wheel.windowID; break;
-    default: return;
+    case SDL_MOUSEBUTTONUP:
+      event_window = event->button.windowID;
+      break;
+    case SDL_MOUSEWHEEL:
+      event_window = event->wheel.windowID;
+      break;
+    default:
+      return;
   }
   // Keyboard events without a focused window (some headless drivers) go to the only window.
   if (event_window != id && event_window != 0) return;
@@ -164,14 +177,29 @@ void Window::HandleEvent(const SDL_Event* event) {
   switch (event->type) {
     case SDL_WINDOWEVENT:
       switch (event->window.event) {
-        case SDL_WINDOWEVENT_CLOSE: RequestClose(); break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: SendSetup(&WindowListener::OnResize); break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: SendSetup(&WindowListener::OnDpiChanged); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: SendSetup(&WindowListener::OnGotFocus); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: SendSetup(&WindowListener::OnLostFocus); break;
-        case SDL_WINDOWEVENT_MINIMIZED: SendUI(&WindowListener::OnMinimized); break;
-        case SDL_WINDOWEVENT_RESTORED: SendUI(&WindowListener::OnRestored); break;
-        default: break;
+        case SDL_WINDOWEVENT_CLOSE:
+          RequestClose();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          SendSetup(&WindowListener::OnResize);
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          SendSetup(&WindowListener::OnDpiChanged);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          SendSetup(&WindowListener::OnGotFocus);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          SendSetup(&WindowListener::OnLostFocus);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          SendUI(&WindowListener::OnMinimized);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          SendUI(&WindowListener::OnRestored);
+          break;
+        default:
+          break;
       }
       break;
     case SDL_KEYDOWN:
@@ -181,10 +209,13 @@ void Window::HandleEvent(const SDL_Event* event) {
       e.key_code = event->key.keysym.sym;
       e.key = KeyNameFromSdl(event->key.keysym.sym, event->key.keysym.scancode);
       e.repeat = event->key.repeat != 0;
-      SendKey(event->type == SDL_KEYDOWN ? &WindowInputListener::OnKeyDown : &WindowInputListener::OnKeyUp, e);
+      SendKey(event->type == SDL_KEYDOWN ? &WindowInputListener::OnKeyDown
+                                         : &WindowInputListener::OnKeyUp,
+              e);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -203,12 +234,18 @@ std::string KeyNameFromSdl(int32_t keycode, int32_t scancode) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return std::string(1, char('A' + (keycode - SDLK_a)));
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return std::string(1, char('0' + (keycode - SDLK_0)));
   switch (keycode) {
-    case SDLK_ESCAPE: return "Escape";
-    case SDLK_RETURN: return "Enter";
-    case SDLK_SPACE: return "Space";
-    case SDLK_TAB: return "Tab";
-    case SDLK_BACKSPACE: return "Backspace";
-    default: break;
+    case SDLK_ESCAPE:
+      return "Escape";
+    case SDLK_RETURN:
+      return "Enter";
+    case SDLK_SPACE:
+      return "Space";
+    case SDLK_TAB:
+      return "Tab";
+    case SDLK_BACKSPACE:
+      return "Backspace";
+    default:
+      break;
   }
   const char* name = SDL_GetKeyName(keycode);
   return name ? name : "";

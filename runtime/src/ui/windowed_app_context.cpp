@@ -1,9 +1,9 @@
 #include "rex/ui/windowed_app_context.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <future>
-
-#include <SDL.h>
 
 #include "rex/logging.h"
 #include "rex/ui/window.h"

@@ -1,9 +1,10 @@
+#include "atlas.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "atlas.h"
 #include "font_fixtures.h"
 #include "recipe.h"
 
@@ -49,7 +50,9 @@ TEST(AtlasPack, FillsShelvesTallestFirst) {
 // The font rebuild, following the drop rule literally: repack the whole list after each drop.
 bool ReferenceFits(std::vector<NewGlyph> glyphs, int w, int h, std::vector<std::uint32_t>& kept) {
   auto cls = [](std::uint32_t c) {
-    if ((c >= 192 && c <= 255 && c != 215 && c != 247) || (c >= 256 && c <= 1023) || (c >= 1120 && c <= 8191)) return 2;
+    if ((c >= 192 && c <= 255 && c != 215 && c != 247) || (c >= 256 && c <= 1023) ||
+        (c >= 1120 && c <= 8191))
+      return 2;
     if ((c >= 160 && c <= 191 && c != 169 && c != 174) || c == 215 || c == 247) return 1;
     return 0;
   };
@@ -61,7 +64,8 @@ bool ReferenceFits(std::vector<NewGlyph> glyphs, int w, int h, std::vector<std::
       if (g.width < 1 || cls(g.code) == 0) continue;
       if (best < 0 || cls(g.code) > cls(glyphs[best].code) ||
           (cls(g.code) == cls(glyphs[best].code) &&
-           std::int64_t(g.width) * g.height > std::int64_t(glyphs[best].width) * glyphs[best].height))
+           std::int64_t(g.width) * g.height >
+               std::int64_t(glyphs[best].width) * glyphs[best].height))
         best = i;
     }
     if (best < 0) return false;
@@ -117,7 +121,8 @@ TEST(AtlasRebuild, FailsWhenOnlyKeptGlyphsAreLeft) {
   Font font = EmptyFont(32, 32);
   Bytes out = {1, 2, 3};
   std::string error;
-  EXPECT_FALSE(Rebuild(font, {}, 0, 0, {Box(65, 20, 20), Box(169, 20, 20), Box(1046, 20, 20)}, out, &error));
+  EXPECT_FALSE(
+      Rebuild(font, {}, 0, 0, {Box(65, 20, 20), Box(169, 20, 20), Box(1046, 20, 20)}, out, &error));
   EXPECT_EQ(error, "the glyphs do not fit the font's atlas (32x32)");
   EXPECT_EQ(out, (Bytes{1, 2, 3}));
 }
@@ -138,7 +143,8 @@ TEST(AtlasRebuild, DrawsTheGlyphsAndMakesTheirRecords) {
   Font font = EmptyFont(64, 32);
   Bytes out;
   ASSERT_TRUE(Rebuild(font, source, sw, sh,
-                      {a, outside, Box(' ', 0, 0, 5.0f), Box(70000, 2, 2), Box(' ', 0, 0, 7.0f)}, out));
+                      {a, outside, Box(' ', 0, 0, 5.0f), Box(70000, 2, 2), Box(' ', 0, 0, 7.0f)},
+                      out));
   Font back;
   ASSERT_TRUE(Read(out, back));
   ASSERT_EQ(back.records.size(), 4u);
@@ -155,7 +161,8 @@ TEST(AtlasRebuild, DrawsTheGlyphsAndMakesTheirRecords) {
   EXPECT_EQ(drawn.y, -2.0f);
   EXPECT_EQ(drawn.advance, 5.0f);
   const Glyph blank = maker.Get('B');
-  EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(blank.pixels.begin(), blank.pixels.end(), [](std::uint8_t b) { return b == 0; }));
   for (const Record& r : back.records)
     if (r.code == ' ') {
       EXPECT_EQ(r.u, -1.0f);
@@ -171,7 +178,8 @@ TEST(AtlasRebuild, EmptyListGivesAnEmptyFont) {
   ASSERT_TRUE(Read(out, back));
   EXPECT_TRUE(back.records.empty());
   EXPECT_EQ(back.fallback.advance, 0.0f);
-  EXPECT_TRUE(std::all_of(back.pixels.begin(), back.pixels.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(back.pixels.begin(), back.pixels.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

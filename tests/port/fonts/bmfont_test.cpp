@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stb_image.h>
 
 #include <algorithm>
@@ -86,7 +85,8 @@ TEST(FromBmfont, CombinesPagesAndReadsTheChars) {
   EXPECT_EQ(f.fallback.advance, 4.0f / 512);
 
   std::string crlf;
-  for (const char c : std::string(kFnt)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const char c : std::string(kFnt))
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   Bytes again;
   ASSERT_TRUE(FromBmfont(SeedFont(), crlf, pages.loader(), again));
   EXPECT_EQ(again, out);
@@ -99,10 +99,13 @@ TEST(FromBmfont, ReportsBadDescriptions) {
     const char* message;
   } cases[] = {
       {"chars count=3\n", "a .fnt with no pages or no chars (only the text format is read)"},
-      {std::string("BMF\3\1\0\0\0", 8), "a .fnt with no pages or no chars (only the text format is read)"},
-      {"page id=0 file=\"one.png\"\n", "a .fnt with no pages or no chars (only the text format is read)"},
+      {std::string("BMF\3\1\0\0\0", 8),
+       "a .fnt with no pages or no chars (only the text format is read)"},
+      {"page id=0 file=\"one.png\"\n",
+       "a .fnt with no pages or no chars (only the text format is read)"},
       {"page id=0 file=gone.png\nchar id=65\n", "page gone.png not read"},
-      {"page id=0 file=one.png\nchar id=65 width=600 height=20\n", "the glyphs do not fit the font's atlas (512x512)"},
+      {"page id=0 file=one.png\nchar id=65 width=600 height=20\n",
+       "the glyphs do not fit the font's atlas (512x512)"},
   };
   for (const Case& c : cases) {
     Bytes out = {1};
@@ -129,14 +132,15 @@ TEST(ExportBmfont, WritesTheDescriptionAndThePage) {
   std::string fnt;
   Bytes png;
   ASSERT_TRUE(ExportBmfont(testing::FileOf(ExportFont(true)), "Big", fnt, png));
-  EXPECT_EQ(fnt,
-            "info face=\"Big\" size=32 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
-            "padding=0,0,0,0 spacing=1,1\n"
-            "common lineHeight=40 base=36 scaleW=64 scaleH=128 pages=1 packed=0\n"
-            "page id=0 file=\"Big.png\"\n"
-            "chars count=2\n"
-            "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=6 page=0 chnl=15\n"
-            "char id=72 x=2 y=3 width=8 height=32 xoffset=1 yoffset=4 xadvance=10 page=0 chnl=15\n");
+  EXPECT_EQ(
+      fnt,
+      "info face=\"Big\" size=32 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+      "padding=0,0,0,0 spacing=1,1\n"
+      "common lineHeight=40 base=36 scaleW=64 scaleH=128 pages=1 packed=0\n"
+      "page id=0 file=\"Big.png\"\n"
+      "chars count=2\n"
+      "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=6 page=0 chnl=15\n"
+      "char id=72 x=2 y=3 width=8 height=32 xoffset=1 yoffset=4 xadvance=10 page=0 chnl=15\n");
   int w = 0, h = 0, n = 0;
   stbi_uc* decoded = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &n, 4);
   ASSERT_NE(decoded, nullptr);

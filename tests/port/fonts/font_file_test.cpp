@@ -1,9 +1,10 @@
+#include "font_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "font_file.h"
 #include "font_fixtures.h"
 
 namespace morvane::fonts {
@@ -30,7 +31,8 @@ std::uint32_t Get32(const Bytes& b, std::size_t at) {
 
 Font FontWithRecords(int n) {
   Font f = EmptyFont(64, 64);
-  for (int i = 0; i < n; ++i) f.records.push_back(PixelRecord(f, std::uint16_t(300 - i), 0, 0, 2, 2, 0, 0, 3));
+  for (int i = 0; i < n; ++i)
+    f.records.push_back(PixelRecord(f, std::uint16_t(300 - i), 0, 0, 2, 2, 0, 0, 3));
   return f;
 }
 
@@ -44,15 +46,22 @@ TEST(FontFileRead, RejectsDamagedFilesWithTheirReason) {
   } cases[] = {
       {"too short", [](Bytes& b) { b.resize(12287); }, "not a v1.4 font"},
       {"other version", [](Bytes& b) { b[3] = '3'; }, "not a v1.4 font"},
-      {"texture offset below the records", [](Bytes& b) { Put32(b, 4, 543); }, "no texture where the header says"},
-      {"texture block past the end", [](Bytes& b) { Put32(b, 4, std::uint32_t(b.size() - 4095)); }, "no texture where the header says"},
-      {"texture offset wraps", [](Bytes& b) { Put32(b, 4, 0xFFFFF000u); }, "no texture where the header says"},
-      {"width not a multiple of 32", [](Bytes& b) { Put16(b, 8192 + 32, 48); }, "an atlas of an unknown size"},
+      {"texture offset below the records", [](Bytes& b) { Put32(b, 4, 543); },
+       "no texture where the header says"},
+      {"texture block past the end", [](Bytes& b) { Put32(b, 4, std::uint32_t(b.size() - 4095)); },
+       "no texture where the header says"},
+      {"texture offset wraps", [](Bytes& b) { Put32(b, 4, 0xFFFFF000u); },
+       "no texture where the header says"},
+      {"width not a multiple of 32", [](Bytes& b) { Put16(b, 8192 + 32, 48); },
+       "an atlas of an unknown size"},
       {"height zero", [](Bytes& b) { Put16(b, 8192 + 34, 0); }, "an atlas of an unknown size"},
       {"texels one byte short", [](Bytes& b) { b.pop_back(); }, "an atlas of an unknown size"},
-      {"texel offset wraps", [](Bytes& b) { Put32(b, 8192 + 48, 0xFFFFFFF0u); }, "an atlas of an unknown size"},
-      {"bucket past the texture", [](Bytes& b) { Put32(b, 32 + 4 * 9, 8192 - 39); }, "records past the texture"},
-      {"bucket offset wraps", [](Bytes& b) { Put32(b, 32, 0xFFFFFFF0u); }, "records past the texture"},
+      {"texel offset wraps", [](Bytes& b) { Put32(b, 8192 + 48, 0xFFFFFFF0u); },
+       "an atlas of an unknown size"},
+      {"bucket past the texture", [](Bytes& b) { Put32(b, 32 + 4 * 9, 8192 - 39); },
+       "records past the texture"},
+      {"bucket offset wraps", [](Bytes& b) { Put32(b, 32, 0xFFFFFFF0u); },
+       "records past the texture"},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;

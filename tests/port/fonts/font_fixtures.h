@@ -100,16 +100,24 @@ inline Font BlockFont(int capHeight) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         if (ink(x, y, w, h)) Fill(f, column + x, 1 + y, 1, 1);
-    f.records.push_back(PixelRecord(f, code, column, 1, w, h, 1, float(capHeight - h), float(w + 2)));
+    f.records.push_back(
+        PixelRecord(f, code, column, 1, w, h, 1, float(capHeight - h), float(w + 2)));
     column += w + 2;
   };
   const int mid = capHeight / 2;
-  letter('H', 20, capHeight, [&](int x, int y, int w, int) { return x < 4 || x >= w - 4 || (y >= mid - 1 && y <= mid + 1); });
-  letter('E', 16, capHeight, [&](int x, int y, int, int h) { return x < 4 || y < 3 || y >= h - 3 || (y >= mid - 1 && y <= mid + 1); });
+  letter('H', 20, capHeight, [&](int x, int y, int w, int) {
+    return x < 4 || x >= w - 4 || (y >= mid - 1 && y <= mid + 1);
+  });
+  letter('E', 16, capHeight, [&](int x, int y, int, int h) {
+    return x < 4 || y < 3 || y >= h - 3 || (y >= mid - 1 && y <= mid + 1);
+  });
   letter('I', 4, capHeight, [](int, int, int, int) { return true; });
-  letter('O', 20, capHeight, [](int x, int y, int w, int h) { return x < 4 || x >= w - 4 || y < 3 || y >= h - 3; });
+  letter('O', 20, capHeight,
+         [](int x, int y, int w, int h) { return x < 4 || x >= w - 4 || y < 3 || y >= h - 3; });
   letter('L', 14, capHeight, [](int x, int y, int, int h) { return x < 4 || y >= h - 3; });
-  letter('x', 14, capHeight * 2 / 3, [](int x, int y, int w, int h) { return std::abs(x * h - y * w) < w * 2 || std::abs((w - 1 - x) * h - y * w) < w * 2; });
+  letter('x', 14, capHeight * 2 / 3, [](int x, int y, int w, int h) {
+    return std::abs(x * h - y * w) < w * 2 || std::abs((w - 1 - x) * h - y * w) < w * 2;
+  });
   return f;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "glyph.h"
+
+#include <gtest/gtest.h>
 
 namespace morvane::fonts {
 namespace {
@@ -10,11 +10,14 @@ Glyph Numbered(int w, int h) {
   Glyph g = Blank(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int k = 0; k < 4; ++k) g.pixels[(std::size_t(y) * w + x) * 4 + k] = std::uint8_t(10 * y + x + 1);
+      for (int k = 0; k < 4; ++k)
+        g.pixels[(std::size_t(y) * w + x) * 4 + k] = std::uint8_t(10 * y + x + 1);
   return g;
 }
 
-int At(const Glyph& g, int x, int y, int k = 3) { return g.pixels[(std::size_t(y) * g.width + x) * 4 + k]; }
+int At(const Glyph& g, int x, int y, int k = 3) {
+  return g.pixels[(std::size_t(y) * g.width + x) * 4 + k];
+}
 
 // Rows of a glyph: '#' opaque, '.' transparent.
 Glyph FromRows(const std::vector<std::string>& rows) {

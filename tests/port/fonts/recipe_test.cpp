@@ -1,7 +1,8 @@
+#include "recipe.h"
+
 #include <gtest/gtest.h>
 
 #include "font_fixtures.h"
-#include "recipe.h"
 
 namespace morvane::fonts {
 namespace {
@@ -11,7 +12,10 @@ int Alpha(const Glyph& g, int x, int y) { return g.pixels[(std::size_t(y) * g.wi
 class RecipeTest : public ::testing::Test {
  protected:
   explicit RecipeTest(int capHeight = 28)
-      : font_(testing::BlockFont(capHeight)), maker_(font_), letters_(maker_), recipe_(maker_, letters_) {}
+      : font_(testing::BlockFont(capHeight)),
+        maker_(font_),
+        letters_(maker_),
+        recipe_(maker_, letters_) {}
 
   Glyph Eval(const char* expression, bool* shapedOut = nullptr) {
     recipe_.Start(expression);
@@ -37,8 +41,8 @@ TEST(RecipeTokens, CodeOfLettersAndWords) {
   struct Case {
     const char* token;
     std::uint32_t code;
-  } cases[] = {{"U+0416", 0x416}, {"u+41", 0x41}, {"Ж", 0x416}, {"A", 'A'}, {"3", '3'},
-               {"AB", 0}, {"", 0}, {"U+", 0}, {"€", 0x20AC}, {"Жx", 0}};
+  } cases[] = {{"U+0416", 0x416}, {"u+41", 0x41}, {"Ж", 0x416}, {"A", 'A'},    {"3", '3'},
+               {"AB", 0},         {"", 0},        {"U+", 0},    {"€", 0x20AC}, {"Жx", 0}};
   for (const Case& c : cases) EXPECT_EQ(Recipe::CodeOf(c.token), c.code) << c.token;
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stb_truetype.h>
 
 #include <cstring>
@@ -86,7 +85,8 @@ std::size_t TableRecord(const Bytes& font, const char* tag) {
   return 0;
 }
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
-  return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+  return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) |
+         (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
@@ -98,10 +98,18 @@ TEST(FromTtf, HostileOutlineFontsAreRejectedNotFollowed) {
     std::function<void(Bytes&)> damage;
   } cases[] = {
       {"truncated", [](Bytes& b) { b.resize(b.size() / 3); }},
-      {"glyf table past the end", [](Bytes& b) { Put32(b, TableRecord(b, "glyf") + 8, 0xFFFFFF00u); }},
+      {"glyf table past the end",
+       [](Bytes& b) { Put32(b, TableRecord(b, "glyf") + 8, 0xFFFFFF00u); }},
       {"cmap subtable past the end",
-       [](Bytes& b) { const std::size_t cmap = Be32(b, TableRecord(b, "cmap") + 8); Put32(b, cmap + 8, 0x7FFFFFF0u); }},
-      {"table directory past the end", [](Bytes& b) { b[4] = 0xFF; b[5] = 0xFF; }},
+       [](Bytes& b) {
+         const std::size_t cmap = Be32(b, TableRecord(b, "cmap") + 8);
+         Put32(b, cmap + 8, 0x7FFFFFF0u);
+       }},
+      {"table directory past the end",
+       [](Bytes& b) {
+         b[4] = 0xFF;
+         b[5] = 0xFF;
+       }},
   };
   for (const Case& c : cases) {
     Bytes font = DejaVu();
@@ -124,7 +132,9 @@ TEST(FromTtf, CompositeGlyphThatContainsItselfIsRejected) {
   stbtt_fontinfo info;
   ASSERT_TRUE(stbtt_InitFont(&info, font.data(), 0));
   const int h = stbtt_FindGlyphIndex(&info, 'H');
-  const std::size_t at = glyf + (longLoca ? Be32(font, loca + 4 * h) : 2 * ((font[loca + 2 * h] << 8) | font[loca + 2 * h + 1]));
+  const std::size_t at =
+      glyf + (longLoca ? Be32(font, loca + 4 * h)
+                       : 2 * ((font[loca + 2 * h] << 8) | font[loca + 2 * h + 1]));
   font[at] = 0xFF;  // -1 contours: composite
   font[at + 1] = 0xFF;
   font[at + 10] = 0x00;  // flags: byte arguments, no more components

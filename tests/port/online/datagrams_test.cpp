@@ -1,7 +1,8 @@
 // Reading the beacon and rendezvous datagrams, and the hex codec between servers.
+#include "vexalobby/datagrams.h"
+
 #include <gtest/gtest.h>
 
-#include "vexalobby/datagrams.h"
 #include "vexalobby/lobby_rules.h"
 
 namespace vexalobby {
@@ -67,7 +68,11 @@ TEST(Unhex, PairsOfCharactersGiveBytes) {
       {"zz1g", {0x00, 0x10}},  // other characters count as 0
   };
   for (const Case& c : cases) EXPECT_EQ(Unhex(c.text), c.bytes) << c.text;
-  const Bytes all = [] { Bytes b; for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(i)); return b; }();
+  const Bytes all = [] {
+    Bytes b;
+    for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(i));
+    return b;
+  }();
   EXPECT_EQ(Unhex(HexText(all)), all);
 }
 

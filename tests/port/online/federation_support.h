@@ -40,8 +40,9 @@ class Udp {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     ::inet_pton(AF_INET, address, &to.sin_addr);
-    ASSERT_EQ(::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-              static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(
+        ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+        static_cast<ssize_t>(text.size()));
   }
   // The next datagram within five seconds.
   std::optional<std::string> Receive() {
@@ -124,7 +125,8 @@ inline std::unique_ptr<vexalobby::Server> StartWithClipStore(vexalobby::Options 
   options.beaconTargets = {};
   for (int attempt = 0; attempt < 5; ++attempt) {
     options.lockerPort = FreeTcpPort();
-    const int refused = log.Count("vexalobby: cannot listen on 127.0.0.1:" + std::to_string(options.lockerPort));
+    const int refused =
+        log.Count("vexalobby: cannot listen on 127.0.0.1:" + std::to_string(options.lockerPort));
     auto server = std::make_unique<vexalobby::Server>(options, log.Sink());
     if (server->Start() && log.Count("vexalobby: cannot listen on 127.0.0.1:" +
                                      std::to_string(options.lockerPort)) == refused)

@@ -107,7 +107,8 @@ TEST_F(Federation, WhenTheHostingServerGoesItsPlayersElsewhereAreTold) {
   AnnHostsBobJoins(*ann, *bob);
 
   a.server->Stop();
-  EXPECT_EQ(bob->Expect("+mgm"), (FieldMap{{"IDENT", "0"}, {"NAME", ""}, {"HOST", ""}, {"COUNT", "0"}}));
+  EXPECT_EQ(bob->Expect("+mgm"),
+            (FieldMap{{"IDENT", "0"}, {"NAME", ""}, {"HOST", ""}, {"COUNT", "0"}}));
   EXPECT_EQ(bob->Expect("+who").at("G"), "0");
   EXPECT_TRUE(b.log.WaitFor("federation: the server of Bob's game is gone"));
   // Bob's next commands are his own server's again.
@@ -191,18 +192,20 @@ TEST(Beacons, HostileOrForeignBeaconsAreDropped) {
   Node a;
   ASSERT_TRUE(a.Start("127.0.0.1", 0, 0, {}));
   const std::uint16_t port = a.server->BeaconPort();
-  const std::string record = vexalobby::HexText(
-      [] { const std::string t = vexalobby::FormatFields({{"IDENT", "7"}, {"NAME", "Far"}, {"COUNT", "1"}, {"MAXSIZE", "4"}});
-           return vexalobby::Bytes(t.begin(), t.end()); }());
+  const std::string record = vexalobby::HexText([] {
+    const std::string t = vexalobby::FormatFields(
+        {{"IDENT", "7"}, {"NAME", "Far"}, {"COUNT", "1"}, {"MAXSIZE", "4"}});
+    return vexalobby::Bytes(t.begin(), t.end());
+  }());
   Udp from7("127.0.0.7");
   Udp own("127.0.0.1");
   const std::string bad[] = {
       "",
       "MORVANE-GAME 1 ",
-      "MORVANE-GAME 1 x",                                      // 16 bytes: prefix and one character
-      "MORVANE-GAME 1 127.0.0.7 458753",                        // no record
-      "MORVANE-GAME 1 127.0.0.8 458753 " + record,              // speaks for another server
-      "MORVANE-GAME 2 127.0.0.7 458753 " + record,              // another version
+      "MORVANE-GAME 1 x",                           // 16 bytes: prefix and one character
+      "MORVANE-GAME 1 127.0.0.7 458753",            // no record
+      "MORVANE-GAME 1 127.0.0.8 458753 " + record,  // speaks for another server
+      "MORVANE-GAME 2 127.0.0.7 458753 " + record,  // another version
       "MORVANE-GAME 1 not.an.address 458753 " + record,
       "MORVANE-GAME 1 127.0.0.7 many " + record,
       "MORVANE-GAME 1 " + std::string(100, '1') + " 458753 " + record,  // server word too long
@@ -242,7 +245,10 @@ class PeerLink : public ::testing::Test {
   // Player U of the peer joins Ann's game; gives the frames the peer gets back for it, up to
   // the player's self description.
   std::vector<Message> Join(const std::string& u, const std::string& name) {
-    peer->Send("xjoi", {{"U", u}, {"NAME", name}, {"ADDR", "10.0.0.9"}, {"PEER", "10.0.0.9:3658"},
+    peer->Send("xjoi", {{"U", u},
+                        {"NAME", name},
+                        {"ADDR", "10.0.0.9"},
+                        {"PEER", "10.0.0.9:3658"},
                         {"D", Hex("gjoi", {{"IDENT", id}})}});
     std::vector<Message> frames;
     while (frames.empty() || frames.back().command != "+who") {

@@ -18,8 +18,8 @@ class GameRecordTest : public ::testing::Test {
 };
 
 TEST_F(GameRecordTest, GameKeysAndSession) {
-  Server::Connection& host = ServerTestAccess::AddConnection(server, 10, Server::Role::Lobby,
-                                                             "192.168.1.10:4000", "abc");
+  Server::Connection& host =
+      ServerTestAccess::AddConnection(server, 10, Server::Role::Lobby, "192.168.1.10:4000", "abc");
   host.maddr = "mac";
   host.userParams = "up";
   Server::Game game;
@@ -34,15 +34,32 @@ TEST_F(GameRecordTest, GameKeysAndSession) {
   game.maxSize = "4";
   game.seed = 0xDEADBEEF;
   game.players = {10};
-  FieldMap expected{{"IDENT", "7"},       {"NAME", "Race"},     {"HOST", "abc"},
-                    {"SELF", "abc"},      {"PARAMS", "p"},      {"PLATPARAMS", ""},
-                    {"ROOM", "0"},        {"CUSTFLAGS", "1"},   {"SYSFLAGS", "junk"},
-                    {"PRIV", "0"},        {"MINSIZE", "2"},     {"MAXSIZE", "4"},
-                    {"SEED", "3735928559"}, {"WHEN", "2006.2.10-0:00:00"}, {"AUTH", ""},
-                    {"COUNT", "1"},       {"NUMPART", "0"},     {"OPID0", "440920331"},
-                    {"OPPO0", "abc"},     {"ADDR0", "192.168.1.10"}, {"LADDR0", "192.168.1.10"},
-                    {"MADDR0", "mac"},    {"OPPART0", "0"},     {"OPPARAM0", "up"},
-                    {"OPFLAG0", "0"},     {"PRES0", "0"}};
+  FieldMap expected{{"IDENT", "7"},
+                    {"NAME", "Race"},
+                    {"HOST", "abc"},
+                    {"SELF", "abc"},
+                    {"PARAMS", "p"},
+                    {"PLATPARAMS", ""},
+                    {"ROOM", "0"},
+                    {"CUSTFLAGS", "1"},
+                    {"SYSFLAGS", "junk"},
+                    {"PRIV", "0"},
+                    {"MINSIZE", "2"},
+                    {"MAXSIZE", "4"},
+                    {"SEED", "3735928559"},
+                    {"WHEN", "2006.2.10-0:00:00"},
+                    {"AUTH", ""},
+                    {"COUNT", "1"},
+                    {"NUMPART", "0"},
+                    {"OPID0", "440920331"},
+                    {"OPPO0", "abc"},
+                    {"ADDR0", "192.168.1.10"},
+                    {"LADDR0", "192.168.1.10"},
+                    {"MADDR0", "mac"},
+                    {"OPPART0", "0"},
+                    {"OPPARAM0", "up"},
+                    {"OPFLAG0", "0"},
+                    {"PRES0", "0"}};
   EXPECT_EQ(server.GameRecord(game, host), expected);
   game.session = "abc";
   expected["SESS"] = "abc";
@@ -51,10 +68,10 @@ TEST_F(GameRecordTest, GameKeysAndSession) {
 
 TEST_F(GameRecordTest, AddressesDependOnTheViewer) {
   ServerTestAccess::AddConnection(server, 10, Server::Role::Lobby, "192.168.1.10:1", "Lan");
-  Server::Connection& pub = ServerTestAccess::AddConnection(
-      server, 11, Server::Role::Lobby, "203.0.113.7:2", "Pub", "192.168.0.5");
-  Server::Connection& far = ServerTestAccess::AddConnection(
-      server, 12, Server::Role::Lobby, "198.51.100.2:3", "Far");
+  Server::Connection& pub = ServerTestAccess::AddConnection(server, 11, Server::Role::Lobby,
+                                                            "203.0.113.7:2", "Pub", "192.168.0.5");
+  Server::Connection& far =
+      ServerTestAccess::AddConnection(server, 12, Server::Role::Lobby, "198.51.100.2:3", "Far");
   Server::Connection& sameNat = ServerTestAccess::AddConnection(
       server, 13, Server::Role::Lobby, "203.0.113.7:4", "Twin", "192.168.0.6");
   Server::Game game;

@@ -43,7 +43,8 @@ TEST_F(GameRooms, RoadOfAnOnlineGame) {
   ann->Ask("pers", {{"PERS", "Ann"}});
   EXPECT_EQ(ann->Expect("+who").at("I"), "1");
 
-  const FieldMap created = ann->Ask("gcre", {{"NAME", "Race"}, {"MAXSIZE", "4"}, {"USERPARAMS", "ua"}});
+  const FieldMap created =
+      ann->Ask("gcre", {{"NAME", "Race"}, {"MAXSIZE", "4"}, {"USERPARAMS", "ua"}});
   const std::string id = created.at("IDENT");
   EXPECT_EQ(id, "1");
   EXPECT_EQ(created.at("HOST"), "Ann");
@@ -77,7 +78,8 @@ TEST_F(GameRooms, RoadOfAnOnlineGame) {
   // Bob leaves; Ann stays alone; then Ann leaves and the room closes.
   EXPECT_TRUE(bob->Ask("glea").empty());
   EXPECT_EQ(ann->Expect("+mgm").at("COUNT"), "1");
-  EXPECT_EQ(bob->Expect("+mgm"), (FieldMap{{"IDENT", "0"}, {"NAME", ""}, {"HOST", ""}, {"COUNT", "0"}}));
+  EXPECT_EQ(bob->Expect("+mgm"),
+            (FieldMap{{"IDENT", "0"}, {"NAME", ""}, {"HOST", ""}, {"COUNT", "0"}}));
   EXPECT_EQ(bob->Expect("+who").at("G"), "0");
   ann->Ask("glea");
   ann->Expect("+mgm");
@@ -206,7 +208,8 @@ TEST_F(GameRooms, HostChangesTheRoomOthersOnlyTheirParameters) {
   auto bob = Player("Bob");
   Join(*bob, id, {ann.get()});
 
-  FieldMap record = ann->Ask("gset", {{"NAME", ""}, {"ROOM", "9"}, {"SESS", "abc"}, {"PARAMS", "p"}});
+  FieldMap record =
+      ann->Ask("gset", {{"NAME", ""}, {"ROOM", "9"}, {"SESS", "abc"}, {"PARAMS", "p"}});
   EXPECT_EQ(record.at("NAME"), "Race");
   EXPECT_EQ(record.at("ROOM"), "3");
   EXPECT_EQ(record.at("SESS"), "abc");
@@ -323,14 +326,18 @@ TEST_F(GameRooms, SearchListsMatchingRoomsHereAndFreshRoomsElsewhere) {
   options.lobbyPort = 0;
   server = std::make_unique<vexalobby::Server>(options, log.Sink());
   ServerTestAccess::AddRemoteGame(*server, 0x70001, "192.168.1.7",
-                                  {{"IDENT", "458753"}, {"NAME", "Far"}, {"SYSFLAGS", "0"},
-                                   {"COUNT", "1"}, {"MAXSIZE", "4"}, {"SELF", ""}});
-  ServerTestAccess::AddRemoteGame(*server, 0x70002, "192.168.1.7",
-                                  {{"IDENT", "458754"}, {"SYSFLAGS", "0"}, {"COUNT", "2"},
-                                   {"MAXSIZE", "2"}});
-  ServerTestAccess::AddRemoteGame(*server, 0x70003, "192.168.1.7",
-                                  {{"IDENT", "458755"}, {"SYSFLAGS", "4096"}, {"COUNT", "1"},
-                                   {"MAXSIZE", "4"}});
+                                  {{"IDENT", "458753"},
+                                   {"NAME", "Far"},
+                                   {"SYSFLAGS", "0"},
+                                   {"COUNT", "1"},
+                                   {"MAXSIZE", "4"},
+                                   {"SELF", ""}});
+  ServerTestAccess::AddRemoteGame(
+      *server, 0x70002, "192.168.1.7",
+      {{"IDENT", "458754"}, {"SYSFLAGS", "0"}, {"COUNT", "2"}, {"MAXSIZE", "2"}});
+  ServerTestAccess::AddRemoteGame(
+      *server, 0x70003, "192.168.1.7",
+      {{"IDENT", "458755"}, {"SYSFLAGS", "4096"}, {"COUNT", "1"}, {"MAXSIZE", "4"}});
   ASSERT_TRUE(server->Start());
 
   auto ann = Player("Ann");

@@ -35,7 +35,8 @@ TEST_F(LobbyCommands, LoginAnswerEchoesAllButThePassword) {
   client->Send("addr", {{"ADDR", "192.168.7.7"}});
   EXPECT_EQ(client->Next().payload, "\0"s);
   const FieldMap answer = client->Ask(
-      "auth", {{"NAME", "Ann"}, {"PASS", "hunter2"}, {"MADDR", "m1"}, {"XUID", "x1"}, {"ODD", "kept"}});
+      "auth",
+      {{"NAME", "Ann"}, {"PASS", "hunter2"}, {"MADDR", "m1"}, {"XUID", "x1"}, {"ODD", "kept"}});
   EXPECT_EQ(answer.count("PASS"), 0u);
   EXPECT_EQ(answer.at("ODD"), "kept");
   EXPECT_EQ(answer.at("MADDR"), "m1");
@@ -67,10 +68,23 @@ TEST_F(LobbyCommands, PersonaGetsANumberOnceAndFreshKeys) {
   EXPECT_EQ(first.at("PLAST"), "2006.2.10-0:00:00");
   EXPECT_EQ(second.at("NAME"), "Ann2");
   EXPECT_NE(first.at("LKEY"), second.at("LKEY"));
-  EXPECT_EQ(who, (FieldMap{{"I", "2"}, {"N", "Annie"}, {"M", "Annie"}, {"F", "0"},
-                           {"A", "127.0.0.1"}, {"LA", "127.0.0.1"}, {"P", "0"}, {"S", ""},
-                           {"X", "x9"}, {"MA", "m9"}, {"G", "0"}, {"AT", ""}, {"CL", "0"},
-                           {"LV", "0"}, {"MD", "0"}, {"HW", "0"}, {"RP", "0"}}));
+  EXPECT_EQ(who, (FieldMap{{"I", "2"},
+                           {"N", "Annie"},
+                           {"M", "Annie"},
+                           {"F", "0"},
+                           {"A", "127.0.0.1"},
+                           {"LA", "127.0.0.1"},
+                           {"P", "0"},
+                           {"S", ""},
+                           {"X", "x9"},
+                           {"MA", "m9"},
+                           {"G", "0"},
+                           {"AT", ""},
+                           {"CL", "0"},
+                           {"LV", "0"},
+                           {"MD", "0"},
+                           {"HW", "0"},
+                           {"RP", "0"}}));
   EXPECT_EQ(whoAgain.at("I"), "2");
   EXPECT_EQ(whoAgain.at("N"), "Ann2");
 
@@ -107,9 +121,12 @@ TEST_F(LobbyCommands, FixedAnswers) {
   client->Send("news");
   Message news = client->Next();
   EXPECT_EQ(news.code, "new7");
-  EXPECT_EQ(vexalobby::ParseFields(news.payload),
-            (FieldMap{{"BUDDY_SERVER", "127.0.0.1"}, {"BUDDY_PORT", "0"}, {"BUDDY_URL", ""},
-                      {"TOSAC_URL", ""}, {"NEWS_URL", ""}, {"NEWS_DATE", "2006.2.10-0:00:00"}}));
+  EXPECT_EQ(vexalobby::ParseFields(news.payload), (FieldMap{{"BUDDY_SERVER", "127.0.0.1"},
+                                                            {"BUDDY_PORT", "0"},
+                                                            {"BUDDY_URL", ""},
+                                                            {"TOSAC_URL", ""},
+                                                            {"NEWS_URL", ""},
+                                                            {"NEWS_DATE", "2006.2.10-0:00:00"}}));
   client->Send("news", {{"NAME", "5xyz"}});
   EXPECT_EQ(client->Next().code, "new5");
 
@@ -121,9 +138,13 @@ TEST_F(LobbyCommands, FixedAnswers) {
   EXPECT_EQ(client->Ask("onln", {{"NAME", "Bob"}, {"Q", "1"}}),
             (FieldMap{{"NAME", "Bob"}, {"ADDR", "127.0.0.1"}, {"Q", "1"}}));
   EXPECT_EQ(client->Ask("user").at("NAME"), "Ann");
-  EXPECT_EQ(client->Ask("sviw", {{"VIEW", "v"}}),
-            (FieldMap{{"VIEW", "v"}, {"N", "1"}, {"NAMES", "DOWNLOADS"}, {"DESCS", "Downloads"},
-                      {"TYPES", "0"}, {"PARAMS", "0"}, {"SYMS", "D"}}));
+  EXPECT_EQ(client->Ask("sviw", {{"VIEW", "v"}}), (FieldMap{{"VIEW", "v"},
+                                                            {"N", "1"},
+                                                            {"NAMES", "DOWNLOADS"},
+                                                            {"DESCS", "Downloads"},
+                                                            {"TYPES", "0"},
+                                                            {"PARAMS", "0"},
+                                                            {"SYMS", "D"}}));
   // Without a clip store the charts are empty.
   EXPECT_EQ(client->Ask("sdta", {{"PERS", "Ann"}}), (FieldMap{{"SLOT", "0"}, {"STATS", "0"}}));
   const FieldMap snap = client->Ask("snap", {{"SEQN", "4"}});

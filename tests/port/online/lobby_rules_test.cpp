@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vexalobby/lobby_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace vexalobby {
 namespace {
@@ -45,8 +45,8 @@ TEST(LobbyRules, RandomHexIsFreshLowerCaseHex) {
 }
 
 TEST(LobbyRules, LanAddressesForServerLinks) {
-  for (const char* yes : {"10.1.2.3", "127.0.0.1", "172.16.0.1", "172.31.255.1", "192.168.1.23",
-                          "169.254.3.4"})
+  for (const char* yes :
+       {"10.1.2.3", "127.0.0.1", "172.16.0.1", "172.31.255.1", "192.168.1.23", "169.254.3.4"})
     EXPECT_TRUE(IsLanAddress(yes)) << yes;
   for (const char* no : {"172.32.0.1", "8.8.8.8", "100.64.0.1", "192.169.0.1", "", "10.1.2",
                          "10.0.0.1:31861", "host"})
@@ -64,10 +64,10 @@ TEST(LobbyRules, MemberAddressDependsOnWhereBothSit) {
     const char* xl;  // nullptr: no XLADDR
   };
   const Case cases[] = {
-      {"LAN member", true, "192.168.1.10:5000", "192.168.1.10", "192.168.1.11:5001",
-       "192.168.1.10", nullptr},
-      {"public member, other viewer", true, "203.0.113.7:5000", "192.168.0.5",
-       "198.51.100.2:6000", "203.0.113.7", "192.168.0.5"},
+      {"LAN member", true, "192.168.1.10:5000", "192.168.1.10", "192.168.1.11:5001", "192.168.1.10",
+       nullptr},
+      {"public member, other viewer", true, "203.0.113.7:5000", "192.168.0.5", "198.51.100.2:6000",
+       "203.0.113.7", "192.168.0.5"},
       {"public member, viewer behind the same address", true, "203.0.113.7:5000", "192.168.0.5",
        "203.0.113.7:7000", "192.168.0.5", nullptr},
       {"carrier-grade NAT range", true, "100.64.1.2:1", "10.0.0.2", "198.51.100.2:1", "10.0.0.2",
@@ -82,7 +82,8 @@ TEST(LobbyRules, MemberAddressDependsOnWhereBothSit) {
        nullptr},
   };
   for (const Case& c : cases) {
-    const MemberAddress got = ChooseMemberAddress(c.lobby, c.memberPeer, c.advertised, c.viewerPeer);
+    const MemberAddress got =
+        ChooseMemberAddress(c.lobby, c.memberPeer, c.advertised, c.viewerPeer);
     EXPECT_EQ(got.address, c.address) << c.what;
     if (c.xl)
       EXPECT_EQ(got.xlAddress, std::optional<std::string>(c.xl)) << c.what;
@@ -108,7 +109,8 @@ TEST(LobbyRules, ClipChartPagesTwentyAtATime) {
   EXPECT_EQ(chart.answer.at("CHAN"), "7");
   EXPECT_EQ(chart.answer.at("SEQN"), "0");
   ASSERT_EQ(chart.pushes.size(), 2u);
-  EXPECT_EQ(chart.pushes[0].fields, (FieldMap{{"R", "2"}, {"P", "1"}, {"O", "0"}, {"N", "Bob"}, {"S", "Bob"}}));
+  EXPECT_EQ(chart.pushes[0].fields,
+            (FieldMap{{"R", "2"}, {"P", "1"}, {"O", "0"}, {"N", "Bob"}, {"S", "Bob"}}));
   EXPECT_EQ(chart.pushes[1].fields.at("R"), "3");
   EXPECT_EQ(chart.pushes[1].fields.at("P"), "1");  // no downloads still shows 1
   EXPECT_EQ(chart.pushes[1].clipName, "c");

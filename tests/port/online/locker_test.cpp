@@ -1,10 +1,11 @@
 // The clip store: requests read, answered and kept on disk; and over HTTP on its own port,
 // where hostile requests cost only their own connection.
+#include "vexalobby/locker.h"
+
 #include <cstring>
 #include <fstream>
 
 #include "federation_support.h"
-#include "vexalobby/locker.h"
 
 namespace lobbytest {
 namespace {
@@ -35,8 +36,9 @@ Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string HttpRequest(const std::string& method, const std::string& target,
                         const std::string& body = "") {
-  return method + " " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+  return method + " " + target +
+         " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
 }
 
 struct Reply {
@@ -50,7 +52,8 @@ Reply Read(const Bytes& bytes) {
   Reply reply;
   reply.status = text.substr(0, text.find("\r\n"));
   const std::size_t type = text.find("Content-Type: ");
-  if (type != std::string::npos) reply.type = text.substr(type + 14, text.find("\r\n", type) - type - 14);
+  if (type != std::string::npos)
+    reply.type = text.substr(type + 14, text.find("\r\n", type) - type - 14);
   const std::size_t end = text.find("\r\n\r\n");
   if (end != std::string::npos) reply.body = text.substr(end + 4);
   const std::size_t length = text.find("Content-Length: ");
@@ -78,7 +81,10 @@ class ClipStore : public ::testing::Test {
     store = std::make_unique<Locker>(
         root,
         [](const std::string& key) {
-          return key == "k-ann" ? "Ann"s : key == "k-bob" ? "Bob"s : key == "k-odd" ? "../Od/d"s : ""s;
+          return key == "k-ann"   ? "Ann"s
+                 : key == "k-bob" ? "Bob"s
+                 : key == "k-odd" ? "../Od/d"s
+                                  : ""s;
         },
         log.Sink());
   }
@@ -94,23 +100,28 @@ class ClipStore : public ::testing::Test {
 };
 
 TEST_F(ClipStore, StoreListFetchCountAndDelete) {
-  const Reply put = Ask("POST", "/?cmd=put&lkey=k-ann&name=lap+one&type=k9replaybody&game=G&desc=a%3Cb", "abcdef");
+  const Reply put = Ask(
+      "POST", "/?cmd=put&lkey=k-ann&name=lap+one&type=k9replaybody&game=G&desc=a%3Cb", "abcdef");
   EXPECT_EQ(put.status, "HTTP/1.1 200 OK");
   EXPECT_EQ(put.type, "text/xml");
-  EXPECT_TRUE(put.body.starts_with(
-      "<LOCKER error=\"0\" pers=\"Ann\" maxBytes=\"67108864\" numBytes=\"6\" maxFiles=\"64\" numFiles=\"1\">\n"
-      "<FILE name=\"lap one\" size=\"6\" type=\"k9replaybody\" game=\"G\" attr=\"\" desc=\"a&lt;b\" date=\""))
+  EXPECT_TRUE(
+      put.body.starts_with("<LOCKER error=\"0\" pers=\"Ann\" maxBytes=\"67108864\" numBytes=\"6\" "
+                           "maxFiles=\"64\" numFiles=\"1\">\n"
+                           "<FILE name=\"lap one\" size=\"6\" type=\"k9replaybody\" game=\"G\" "
+                           "attr=\"\" desc=\"a&lt;b\" date=\""))
       << put.body;
   EXPECT_TRUE(put.body.ends_with("\" pers=\"Ann\" locs=\"\"/>\n</LOCKER>\n")) << put.body;
   const fs::path data = root / "Ann" / "lap one~k9replaybody";
   EXPECT_EQ(FileText(data), "abcdef");
   const std::string meta = FileText(root / "Ann" / "lap one~k9replaybody.meta");
-  EXPECT_TRUE(meta.starts_with("name=lap one\ntype=k9replaybody\ngame=G\nattr=\ndesc=a<b\nlocs=\ndate="))
+  EXPECT_TRUE(
+      meta.starts_with("name=lap one\ntype=k9replaybody\ngame=G\nattr=\ndesc=a<b\nlocs=\ndate="))
       << meta;
   EXPECT_TRUE(log.WaitFor("locker: POST cmd=put pers=Ann name=lap one (6 bytes)"));
 
   // Once stored, only "over" replaces it.
-  EXPECT_EQ(Ask("POST", "/?cmd=put&lkey=k-ann&name=lap+one&type=k9replaybody", "x").body, ErrorXml("EXISTS"));
+  EXPECT_EQ(Ask("POST", "/?cmd=put&lkey=k-ann&name=lap+one&type=k9replaybody", "x").body,
+            ErrorXml("EXISTS"));
   for (const char* over : {"true", "1"}) {
     Ask("POST", "/?cmd=put&lkey=k-ann&name=lap+one&type=k9replaybody&over="s + over, "fresh");
     EXPECT_EQ(FileText(data), "fresh");
@@ -145,18 +156,23 @@ TEST_F(ClipStore, RefusalsInTheirOrder) {
   struct Case {
     std::string request;  // a whole request
     std::string status;
-    std::string body;     // exact, or empty to skip
+    std::string body;  // exact, or empty to skip
   };
   const Case cases[] = {
       {HttpRequest("GET", "/?cmd=dir"), "HTTP/1.1 200 OK", ErrorXml("NOAUTH")},
       {HttpRequest("GET", "/?cmd=get&lkey=nobody&name=x"), "HTTP/1.1 200 OK", ErrorXml("NOAUTH")},
       {HttpRequest("GET", "/?cmd=get&pers=Ann"), "HTTP/1.1 200 OK", ErrorXml("BADNAME")},
-      {HttpRequest("GET", "/?cmd=get&pers=Ann&name=%2F%2F"), "HTTP/1.1 200 OK", ErrorXml("BADNAME")},
-      {HttpRequest("GET", "/?cmd=get&pers=Ann&name=clip.meta"), "HTTP/1.1 200 OK", ErrorXml("BADNAME")},
-      {HttpRequest("GET", "/?cmd=put&lkey=k-ann&name=x&type=k9.meta"), "HTTP/1.1 200 OK", ErrorXml("BADNAME")},
+      {HttpRequest("GET", "/?cmd=get&pers=Ann&name=%2F%2F"), "HTTP/1.1 200 OK",
+       ErrorXml("BADNAME")},
+      {HttpRequest("GET", "/?cmd=get&pers=Ann&name=clip.meta"), "HTTP/1.1 200 OK",
+       ErrorXml("BADNAME")},
+      {HttpRequest("GET", "/?cmd=put&lkey=k-ann&name=x&type=k9.meta"), "HTTP/1.1 200 OK",
+       ErrorXml("BADNAME")},
       {HttpRequest("GET", "/?cmd=get&pers=Ann&name=other"), "HTTP/1.1 200 OK", ErrorXml("NOFILE")},
-      {HttpRequest("GET", "/?cmd=put&lkey=k-bob&pers=Ann&name=mine"), "HTTP/1.1 200 OK", ErrorXml("NOAUTH")},
-      {HttpRequest("GET", "/?cmd=put&lkey=k-ann&name=mine&type=t"), "HTTP/1.1 200 OK", ErrorXml("EXISTS")},
+      {HttpRequest("GET", "/?cmd=put&lkey=k-bob&pers=Ann&name=mine"), "HTTP/1.1 200 OK",
+       ErrorXml("NOAUTH")},
+      {HttpRequest("GET", "/?cmd=put&lkey=k-ann&name=mine&type=t"), "HTTP/1.1 200 OK",
+       ErrorXml("EXISTS")},
       {HttpRequest("GET", "/?lkey=k-ann&name=mine"), "HTTP/1.1 200 OK", ErrorXml("BADCMD")},
       {HttpRequest("GET", "/?cmd=zap&lkey=k-ann&name=mine"), "HTTP/1.1 200 OK", ErrorXml("BADCMD")},
       // A fetch and a listing need no key.
@@ -217,8 +233,10 @@ TEST_F(ClipStore, ListingOfAFileWithoutSidecar) {
   fs::create_directories(root / "Ann");
   std::ofstream(root / "Ann" / "raw~k9replaybody") << "1234";
   EXPECT_EQ(Get("cmd=dir&pers=Ann").body,
-            "<LOCKER error=\"0\" pers=\"Ann\" maxBytes=\"67108864\" numBytes=\"4\" maxFiles=\"64\" numFiles=\"1\">\n"
-            "<FILE name=\"raw~k9replaybody\" size=\"4\" type=\"\" game=\"\" attr=\"\" desc=\"\" date=\"\" pers=\"Ann\" locs=\"\"/>\n"
+            "<LOCKER error=\"0\" pers=\"Ann\" maxBytes=\"67108864\" numBytes=\"4\" maxFiles=\"64\" "
+            "numFiles=\"1\">\n"
+            "<FILE name=\"raw~k9replaybody\" size=\"4\" type=\"\" game=\"\" attr=\"\" desc=\"\" "
+            "date=\"\" pers=\"Ann\" locs=\"\"/>\n"
             "</LOCKER>\n");
   const std::vector<Locker::Clip> clips = store->Clips();
   ASSERT_EQ(clips.size(), 1u);
@@ -232,12 +250,14 @@ TEST(HttpRequestReading, QueryAndFormParameters) {
     vexalobby::FieldMap params;
   };
   const Case cases[] = {
-      {HttpRequest("GET", "/?a=%41%zz+b&flag&&x=1&x=2"), {{"a", "A%zz b"}, {"flag", ""}, {"x", "2"}}},
+      {HttpRequest("GET", "/?a=%41%zz+b&flag&&x=1&x=2"),
+       {{"a", "A%zz b"}, {"flag", ""}, {"x", "2"}}},
       {HttpRequest("GET", "/no-query"), {}},
       {HttpRequest("GET", "/?%"), {{"%", ""}}},
       {HttpRequest("GET", "/?k=%4"), {{"k", "%4"}}},
       // A POST without cmd in its query takes the missing keys from its form body.
-      {HttpRequest("POST", "/?name=q", "cmd=put&name=b&type=t"), {{"cmd", "put"}, {"name", "q"}, {"type", "t"}}},
+      {HttpRequest("POST", "/?name=q", "cmd=put&name=b&type=t"),
+       {{"cmd", "put"}, {"name", "q"}, {"type", "t"}}},
       {HttpRequest("POST", "/?cmd=dir", "name=b"), {{"cmd", "dir"}}},
       {HttpRequest("PUT", "/?name=q", "cmd=put"), {{"name", "q"}}},
   };
@@ -254,16 +274,19 @@ TEST(HttpRequestReading, WholeAndOversizedRequests) {
     bool complete;
     bool oversized;
   };
-  const std::string bigHead = "GET / HTTP/1.1\r\nX: " + std::string(vexalobby::kMaxRequestHead, 'x');
+  const std::string bigHead =
+      "GET / HTTP/1.1\r\nX: " + std::string(vexalobby::kMaxRequestHead, 'x');
   const Case cases[] = {
       {"GET / HTTP/1.1\r\n", false, false},
       {"GET / HTTP/1.1\r\n\r\n", true, false},
       {"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n123456789", false, false},
       {"POST / HTTP/1.1\r\ncOnTeNt-LeNgTh:   10\r\n\r\n1234567890", true, false},
       {"POST / HTTP/1.1\r\nContent-Length: junk\r\n\r\n", true, false},
-      {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(vexalobby::kMaxClipBytes) + "\r\n\r\n",
+      {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(vexalobby::kMaxClipBytes) +
+           "\r\n\r\n",
        false, false},
-      {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(vexalobby::kMaxClipBytes + 1) + "\r\n\r\n",
+      {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(vexalobby::kMaxClipBytes + 1) +
+           "\r\n\r\n",
        false, true},
       {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", false, true},
       {bigHead, false, true},
@@ -312,7 +335,8 @@ TEST_F(ClipStoreServer, KeysFromTheLobbyOpenTheStoreAndFillTheCharts) {
   const std::string put =
       Http(HttpRequest("POST", "/?cmd=put&lkey=" + key + "&name=lap&type=k9replaybody", "RACE"));
   EXPECT_NE(put.find("numFiles=\"1\""), std::string::npos) << put;
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Http(HttpRequest("GET", "/?cmd=get&pers=Ann&name=lap")).ends_with("\r\n\r\nRACE"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Http(HttpRequest("GET", "/?cmd=get&pers=Ann&name=lap")).ends_with("\r\n\r\nRACE"));
 
   EXPECT_EQ(ann->Ask("sdta", {{"PERS", "Ann"}}).at("STATS"), "3");
   EXPECT_EQ(ann->Ask("snap").at("RANGE"), "1");
@@ -323,22 +347,27 @@ TEST_F(ClipStoreServer, KeysFromTheLobbyOpenTheStoreAndFillTheCharts) {
 
 TEST_F(ClipStoreServer, HostileRequestsCostOnlyTheirOwnConnection) {
   const std::string badRequest =
-      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: "
+      "close\r\n\r\n";
   // A head without end, longer than allowed.
-  EXPECT_EQ(Http("GET /?cmd=dir HTTP/1.1\r\nX: " + std::string(vexalobby::kMaxRequestHead + 10, 'h')),
-            badRequest);
+  EXPECT_EQ(
+      Http("GET /?cmd=dir HTTP/1.1\r\nX: " + std::string(vexalobby::kMaxRequestHead + 10, 'h')),
+      badRequest);
   // An upload announced larger than allowed is refused before its body comes.
-  EXPECT_EQ(Http("POST /?cmd=put HTTP/1.1\r\nContent-Length: 1000000000000\r\n\r\nabc"), badRequest);
+  EXPECT_EQ(Http("POST /?cmd=put HTTP/1.1\r\nContent-Length: 1000000000000\r\n\r\nabc"),
+            badRequest);
   EXPECT_TRUE(log.WaitFor("locker: request from 127.0.0.1:"));
   // Half requests whose clients give up, and one that stays.
-  for (const char* half : {"GET /?cmd=dir&pers=A", "POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\nab"}) {
+  for (const char* half :
+       {"GET /?cmd=dir&pers=A", "POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\nab"}) {
     Client client(server->LockerPort());
     client.SendRaw(half, std::strlen(half));
   }
   Client lingering(server->LockerPort());
   lingering.SendRaw("GET /", 5);
   // One reply per connection, whatever follows it.
-  const std::string two = HttpRequest("GET", "/?cmd=dir&pers=Ann") + HttpRequest("GET", "/?cmd=zap&pers=Ann");
+  const std::string two =
+      HttpRequest("GET", "/?cmd=dir&pers=Ann") + HttpRequest("GET", "/?cmd=zap&pers=Ann");
   const std::string reply = Http(two);
   EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << reply;
   EXPECT_NE(reply.find("numFiles=\"0\""), std::string::npos);

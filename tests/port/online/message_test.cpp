@@ -1,8 +1,8 @@
+#include "vexalobby/message.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "vexalobby/message.h"
 
 namespace vexalobby {
 namespace {

@@ -1,5 +1,7 @@
 // The release news page: JSON members read by hand, release notes made into plain text, the
 // fetch through a stand-in curl first on the search path, and the page on the clip-store port.
+#include "vexalobby/news.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fstream>
 
 #include "federation_support.h"
-#include "vexalobby/news.h"
 
 namespace vexalobby {
 struct NewsTestAccess {
@@ -42,15 +43,19 @@ TEST(JsonString, ValuesOfStringMembers) {
       {R"({"tag_name": "open)", "open"},
       {R"({"a": {"tag_name": "inner"}, "tag_name": "outer"})", "inner"},
   };
-  for (const Case& c : cases) EXPECT_EQ(vexalobby::JsonString(c.json, "tag_name"), c.value) << c.json;
+  for (const Case& c : cases)
+    EXPECT_EQ(vexalobby::JsonString(c.json, "tag_name"), c.value) << c.json;
 }
 
 std::string Release(const std::string& tag, const std::string& body) {
   std::string escaped;
   for (const char c : body) {
-    if (c == '\n') escaped += "\\n";
-    else if (c == '"') escaped += "\\\"";
-    else escaped += c;
+    if (c == '\n')
+      escaped += "\\n";
+    else if (c == '"')
+      escaped += "\\\"";
+    else
+      escaped += c;
   }
   return R"({"id": 1, "tag_name": ")" + tag + R"(", "body": ")" + escaped + R"("})";
 }
@@ -62,20 +67,24 @@ TEST(ReleaseNews, NotesBecomePlainText) {
     std::string page;
   };
   const Case cases[] = {
-      {"v1.0", "Intro line\n## What's new\n- **Fast** laps\n", "Morvane v1.0\n\nWhat's new\n- Fast laps"},
+      {"v1.0", "Intro line\n## What's new\n- **Fast** laps\n",
+       "Morvane v1.0\n\nWhat's new\n- Fast laps"},
       {"v1", "Intro\nAll What's new here\nx", "Morvane v1\n\nAll What's new here\nx"},
-      {"v1", "See [the notes](https://x.y/z) and [a](b) now", "Morvane v1\n\nSee the notes and a now"},
+      {"v1", "See [the notes](https://x.y/z) and [a](b) now",
+       "Morvane v1\n\nSee the notes and a now"},
       {"v1", "a [b (c) d", "Morvane v1\n\na [b (c) d"},
       {"v1", "a\n  ```sh\ncode\n```\nb", "Morvane v1\n\na\ncode\nb"},
       {"v1", "a \xE2\x80\x94 b \xF0\x9F\x98\x80 \xC3\xA9", "Morvane v1\n\na - b ? ?"},
-      {"v1", "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99 x\xE2\x80\xA6 \xE2\x86\x92\xC2\xA0y",
+      {"v1",
+       "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99 x\xE2\x80\xA6 \xE2\x86\x92\xC2\xA0y",
        "Morvane v1\n\n\"q\" 's' x... -> y"},
       {"v1", "### Title\n#NoSpace\n`code` __u__ ***", "Morvane v1\n\nTitle\n#NoSpace\ncode u *"},
       {"v1", "a\n\n   \nb\n\n  \n", "Morvane v1\n\na\n\n   \nb"},
       {"v2", "", "Morvane v2"},
       {"", "only notes", "Morvane \n\nonly notes"},
   };
-  for (const Case& c : cases) EXPECT_EQ(News::FromRelease(Release(c.tag, c.body)), c.page) << c.body;
+  for (const Case& c : cases)
+    EXPECT_EQ(News::FromRelease(Release(c.tag, c.body)), c.page) << c.body;
   EXPECT_EQ(News::FromRelease(R"({"tag_name": "", "body": ""})"), "");
   EXPECT_EQ(News::FromRelease("<html>not found</html>"), "");
   EXPECT_EQ(News::FromRelease(""), "");
@@ -88,11 +97,17 @@ TEST(ReleaseNews, WantedRequests) {
     bool wanted;
   };
   const Case cases[] = {
-      {"GET /news HTTP/1.1\r\n\r\n", true}, {"GET /news", true}, {"GET /newsfeed HTTP/1.1", true},
-      {"GET /new", false}, {"POST /news HTTP/1.1", false}, {"get /news", false}, {"", false},
+      {"GET /news HTTP/1.1\r\n\r\n", true},
+      {"GET /news", true},
+      {"GET /newsfeed HTTP/1.1", true},
+      {"GET /new", false},
+      {"POST /news HTTP/1.1", false},
+      {"get /news", false},
+      {"", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(News::Wanted(vexalobby::Bytes(c.request.begin(), c.request.end())), c.wanted) << c.request;
+    EXPECT_EQ(News::Wanted(vexalobby::Bytes(c.request.begin(), c.request.end())), c.wanted)
+        << c.request;
 }
 
 TEST(ReleaseNews, PageBeforeAnyNews) {

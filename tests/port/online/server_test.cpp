@@ -1,8 +1,8 @@
 // The server core and the directory over real loopback sockets: start and stop, framing on
 // the stream, keep-alives, and clients that misbehave.
-#include "lobby_test_support.h"
-
 #include <algorithm>
+
+#include "lobby_test_support.h"
 
 namespace lobbytest {
 namespace {
@@ -58,9 +58,10 @@ TEST(LobbyServerStart, StartTwiceAndStopTwice) {
   EXPECT_NE(port, 0);
   EXPECT_TRUE(server.Start());
   EXPECT_EQ(server.LobbyPort(), port);
-  EXPECT_EQ(log.Count("vexalobby: directory on 127.0.0.1:" + std::to_string(server.DirectoryPort()) +
-                      ", lobby on port " + std::to_string(port)),
-            1);
+  EXPECT_EQ(
+      log.Count("vexalobby: directory on 127.0.0.1:" + std::to_string(server.DirectoryPort()) +
+                ", lobby on port " + std::to_string(port)),
+      1);
   server.Stop();
   server.Stop();
   EXPECT_TRUE(ServerTestAccess::AllClosed(server));
@@ -215,17 +216,23 @@ TEST_F(HostileClients, FrameLongerThanTheLimitDropsTheConnection) {
 
 TEST_F(HostileClients, GarbageFieldsAreAnsweredWithDefaults) {
   auto client = Lobby();
-  const std::string garbage[] = {"", "\0"s, "no equals sign", "\xFF\xFE=\x01\n==\n\r\r\r",
-                                 std::string(3000, '\n'), "PERS=\nNAME=\n\0"s};
+  const std::string garbage[] = {"",
+                                 "\0"s,
+                                 "no equals sign",
+                                 "\xFF\xFE=\x01\n==\n\r\r\r",
+                                 std::string(3000, '\n'),
+                                 "PERS=\nNAME=\n\0"s};
   for (const std::string& payload : garbage) {
-    for (const char* command : {"auth", "pers", "gjoi", "gset", "gsea", "snap", "\x01\x02\x03\x04"}) {
+    for (const char* command :
+         {"auth", "pers", "gjoi", "gset", "gsea", "snap", "\x01\x02\x03\x04"}) {
       ASSERT_TRUE(client->SendRaw(vexalobby::Encode(command, payload, vexalobby::kZeroCode)));
       const Message answer = client->Next();
       ASSERT_EQ(answer.command, std::string(command, 4)) << vexalobby::Printable(payload);
       if (answer.command == "pers") client->Expect("+who");
       if (answer.command == "gsea") {
         // COUNT pushes follow.
-        const auto count = vexalobby::ReadUnsigned(vexalobby::ParseFields(answer.payload).at("COUNT"));
+        const auto count =
+            vexalobby::ReadUnsigned(vexalobby::ParseFields(answer.payload).at("COUNT"));
         for (std::uint64_t i = 0; i < count; ++i) client->Expect("+gam");
       }
     }
@@ -238,8 +245,8 @@ TEST_F(HostileClients, ClientThatNeverReadsIsDropped) {
   auto stuck = Lobby(4096);
   // Each small request is answered with a larger record; the client never reads them.
   vexalobby::Bytes batch;
-  const vexalobby::Bytes one =
-      vexalobby::Encode("sviw", vexalobby::FieldMap{{"VIEW", std::string(200, 'v')}}, vexalobby::kZeroCode);
+  const vexalobby::Bytes one = vexalobby::Encode(
+      "sviw", vexalobby::FieldMap{{"VIEW", std::string(200, 'v')}}, vexalobby::kZeroCode);
   for (int i = 0; i < 200; ++i) batch.insert(batch.end(), one.begin(), one.end());
   for (int i = 0; i < 400 && stuck->SendRaw(batch); ++i) {
     if (log.Count("does not read;") > 0) break;

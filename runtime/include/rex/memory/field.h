@@ -14,7 +14,9 @@ struct Field {
 
   uint32_t at(uint32_t record) const { return record + offset; }
   T Load(const uint8_t* base, uint32_t record) const { return rex::Load<T>(base, record + offset); }
-  void Store(uint8_t* base, uint32_t record, T value) const { rex::Store<T>(base, record + offset, value); }
+  void Store(uint8_t* base, uint32_t record, T value) const {
+    rex::Store<T>(base, record + offset, value);
+  }
 };
 
 // A 3-float vector field (x, y, z); the fourth word of a vector is left alone.

@@ -40,7 +40,8 @@ inline void CallVirtualSlot(PPCContext& ctx, uint8_t* base, uint32_t object, uin
 }
 
 // Calls the class-table entry at byte offset `byte_offset` (a multiple of 4) with r3 = object.
-inline void CallVirtualOffset(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t byte_offset) {
+inline void CallVirtualOffset(PPCContext& ctx, uint8_t* base, uint32_t object,
+                              uint32_t byte_offset) {
   uint32_t target = LoadU32(base, LoadU32(base, object) + byte_offset);
   ctx.r3.u64 = object;
   CallIndirect(ctx, base, target);
@@ -67,9 +68,13 @@ class GuestStackFrame {
   GuestStackFrame& operator=(const GuestStackFrame&) = delete;
 
   // Guest address of the locals area (16-byte aligned), plus an offset.
-  uint32_t local(uint32_t offset = 0) const { return static_cast<uint32_t>(ctx_.r1.u32) + locals_offset_ + offset; }
+  uint32_t local(uint32_t offset = 0) const {
+    return static_cast<uint32_t>(ctx_.r1.u32) + locals_offset_ + offset;
+  }
   // Guest address of the 8-byte slot of argument `n` (9 for the ninth); its word is at +4.
-  uint32_t outgoing_arg(uint32_t n) const { return static_cast<uint32_t>(ctx_.r1.u32) + kHeaderSize + 8 * (n - 9); }
+  uint32_t outgoing_arg(uint32_t n) const {
+    return static_cast<uint32_t>(ctx_.r1.u32) + kHeaderSize + 8 * (n - 9);
+  }
 
  private:
   PPCContext& ctx_;

@@ -22,7 +22,8 @@ namespace rex::runtime {
 // written yet, or an address no function answers.
 class GuestFault : public std::exception {
  public:
-  GuestFault(std::string message, uint32_t address) : message_(std::move(message)), address_(address) {}
+  GuestFault(std::string message, uint32_t address)
+      : message_(std::move(message)), address_(address) {}
   const char* what() const noexcept override { return message_.c_str(); }
   uint32_t address() const { return address_; }
 

@@ -113,7 +113,8 @@ class Runtime {
   const system::XexImage& image() const { return xex_; }
 
  private:
-  std::filesystem::path game_data_root_, user_data_root_, update_data_root_, cache_root_, metadata_root_;
+  std::filesystem::path game_data_root_, user_data_root_, update_data_root_, cache_root_,
+      metadata_root_;
   ui::WindowedAppContext* app_context_ = nullptr;
   ui::Window* display_window_ = nullptr;
   ui::ImGuiDrawer* imgui_drawer_ = nullptr;

@@ -12,9 +12,9 @@ namespace rex::system {
 struct XexImage {
   uint32_t entry_point = 0;
   uint32_t image_base = 0;
-  uint32_t image_size = 0;   // bytes the image takes in guest memory
-  uint32_t title_id = 0;     // 0 when the execution info is absent
-  uint32_t stack_size = 0;   // default stack size; 0 when absent
+  uint32_t image_size = 0;  // bytes the image takes in guest memory
+  uint32_t title_id = 0;    // 0 when the execution info is absent
+  uint32_t stack_size = 0;  // default stack size; 0 when absent
   size_t base_file_offset = 0;
   size_t base_file_size = 0;
 };

@@ -51,7 +51,8 @@ class XThread final : public XObject {
 
   // A suspended thread that will call the guest function at `entry` with r3 = `start_context`.
   // The caller holds the one reference. Null when guest memory is exhausted.
-  static XThread* Create(KernelState* kernel_state, uint32_t stack_size, uint32_t entry, uint32_t start_context);
+  static XThread* Create(KernelState* kernel_state, uint32_t stack_size, uint32_t entry,
+                         uint32_t start_context);
 
   // Starts the host thread (once).
   void Resume();

@@ -89,8 +89,8 @@ class SettingsDialog final : public ImGuiDialog {
 // The title's achievements and which are unlocked.
 class AchievementsOverlayDialog final : public ImGuiDialog {
  public:
-  AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer* immediate_drawer, Runtime* runtime,
-                            system::AchievementManager* manager);
+  AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer* immediate_drawer,
+                            Runtime* runtime, system::AchievementManager* manager);
 
  protected:
   void OnDraw(ImGuiIO& io) override;

@@ -1,13 +1,13 @@
 // An in-memory log sink: the newest 2048 lines, for the console overlay.
 #pragma once
 
+#include <spdlog/sinks/base_sink.h>
+
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/base_sink.h>
 
 namespace rex {
 

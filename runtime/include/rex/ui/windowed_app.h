@@ -17,8 +17,12 @@ class WindowedApp {
 
   WindowedAppContext& app_context() const { return app_context_; }
   const std::string& name() const { return name_; }
-  const std::vector<std::string>& positional_option_names() const { return positional_option_names_; }
-  const std::map<std::string, std::string>& parsed_positional_options() const { return parsed_positional_options_; }
+  const std::vector<std::string>& positional_option_names() const {
+    return positional_option_names_;
+  }
+  const std::map<std::string, std::string>& parsed_positional_options() const {
+    return parsed_positional_options_;
+  }
   void SetParsedPositionalOptions(std::map<std::string, std::string> options) {
     parsed_positional_options_ = std::move(options);
   }
@@ -41,8 +45,8 @@ class WindowedApp {
 
 // Pairs option names with positional arguments, position by position, over the shorter list;
 // a repeated name keeps its last argument.
-inline std::map<std::string, std::string> PairPositionalOptions(const std::vector<std::string>& names,
-                                                                const std::vector<std::string>& args) {
+inline std::map<std::string, std::string> PairPositionalOptions(
+    const std::vector<std::string>& names, const std::vector<std::string>& args) {
   std::map<std::string, std::string> out;
   for (size_t i = 0; i < names.size() && i < args.size(); ++i) out[names[i]] = args[i];
   return out;

@@ -29,7 +29,8 @@ TEST_F(ControllerTest, PollingAttachesToConnectedPortsAndDetachesFromLostOnes) {
   GuestDouble attach(0x82360C78);
   GuestDouble detach(0x82360D08);
   GuestDouble vibration(0x821145B8);
-  GuestDouble activity(0x8210B630, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == M + 1000 + 360 ? 1 : 0; });
+  GuestDouble activity(
+      0x8210B630, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == M + 1000 + 360 ? 1 : 0; });
   PlaceF32(G + 128, 42.5f);
   ctx.r3.u64 = M;
   sub_8211A280(ctx, base());

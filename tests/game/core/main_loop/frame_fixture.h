@@ -40,27 +40,66 @@ class FrameTest : public GuestTest {
   FrameTest() {
     const std::pair<uint32_t, const char*> routines[] = {
         // head
-        {0x82101D08, "mode flags"}, {0x8210DE48, "file pump"}, {0x8210CE60, "framework pump"},
-        {0x82361090, "display value"}, {0x8210B3C8, "frame time"}, {0x82361AB8, "notification pump"},
-        {0x8210D660, "listener follow-up"}, {0x8211A6B8, "launch data"}, {0x8210D8F8, "keyboard pump"},
-        {0x820FC018, "stub"}, {0x8211F620, "replay"}, {0x82222878, "net member"}, {0x821508C0, "frame begin"},
+        {0x82101D08, "mode flags"},
+        {0x8210DE48, "file pump"},
+        {0x8210CE60, "framework pump"},
+        {0x82361090, "display value"},
+        {0x8210B3C8, "frame time"},
+        {0x82361AB8, "notification pump"},
+        {0x8210D660, "listener follow-up"},
+        {0x8211A6B8, "launch data"},
+        {0x8210D8F8, "keyboard pump"},
+        {0x820FC018, "stub"},
+        {0x8211F620, "replay"},
+        {0x82222878, "net member"},
+        {0x821508C0, "frame begin"},
         // tail
-        {0x82150A38, "pre-pass"}, {0x8217EA50, "view pass"}, {0x82142CD8, "interface fill"},
-        {0x821F9320, "front-end frame"}, {0x821FF308, "popups"}, {0x8215C0E8, "hud"}, {0x8210EFE8, "presence"},
-        {0x82150858, "frame reset"}, {0x82223A58, "no effect"}, {0x821508A0, "present"},
+        {0x82150A38, "pre-pass"},
+        {0x8217EA50, "view pass"},
+        {0x82142CD8, "interface fill"},
+        {0x821F9320, "front-end frame"},
+        {0x821FF308, "popups"},
+        {0x8215C0E8, "hud"},
+        {0x8210EFE8, "presence"},
+        {0x82150858, "frame reset"},
+        {0x82223A58, "no effect"},
+        {0x821508A0, "present"},
         // states
-        {0x82104260, "tick"}, {0x82231138, "session update"}, {0x8222FD48, "session step"},
-        {0x82362AA0, "flow event"}, {0x82115650, "controller reset"}, {0x8211A280, "pad poll"},
-        {0x8233CB58, "world step"}, {0x82344708, "world update"}, {0x8210EF60, "transition wait"},
-        {0x822A0118, "voice step"}, {0x822AE800, "music step"}, {0x82363E38, "timer reset"},
-        {0x82203880, "flow start"}, {kModeAfterSteps, "mode +0x10"}, {kModeLeave, "mode +0x14"},
-        {kModeRestart, "mode +0x18"}, {kSubWorldReady, "sub +0xFC"},
+        {0x82104260, "tick"},
+        {0x82231138, "session update"},
+        {0x8222FD48, "session step"},
+        {0x82362AA0, "flow event"},
+        {0x82115650, "controller reset"},
+        {0x8211A280, "pad poll"},
+        {0x8233CB58, "world step"},
+        {0x82344708, "world update"},
+        {0x8210EF60, "transition wait"},
+        {0x822A0118, "voice step"},
+        {0x822AE800, "music step"},
+        {0x82363E38, "timer reset"},
+        {0x82203880, "flow start"},
+        {kModeAfterSteps, "mode +0x10"},
+        {kModeLeave, "mode +0x14"},
+        {kModeRestart, "mode +0x18"},
+        {kSubWorldReady, "sub +0xFC"},
         // running world
-        {0x82346C68, "state image"}, {0x821152D0, "pause handling"}, {0x82363E58, "timer mode"},
-        {0x820F9CB0, "bonus test"}, {0x8210DC70, "snapshot"}, {0x82363B90, "seconds"}, {0x822ACA88, "sound off"},
-        {0x822ACA98, "sound on"}, {0x82114700, "rumble"}, {0x821155F8, "input step"}, {0x821124D0, "player step"},
-        {0x82101E18, "mode-flag step"}, {0x8210ECF0, "world logic"}, {0x821F92A0, "front-end step"},
-        {0x82104038, "loop end"}, {0x82363E68, "step timer"}, {0x82142A90, "render step"},
+        {0x82346C68, "state image"},
+        {0x821152D0, "pause handling"},
+        {0x82363E58, "timer mode"},
+        {0x820F9CB0, "bonus test"},
+        {0x8210DC70, "snapshot"},
+        {0x82363B90, "seconds"},
+        {0x822ACA88, "sound off"},
+        {0x822ACA98, "sound on"},
+        {0x82114700, "rumble"},
+        {0x821155F8, "input step"},
+        {0x821124D0, "player step"},
+        {0x82101E18, "mode-flag step"},
+        {0x8210ECF0, "world logic"},
+        {0x821F92A0, "front-end step"},
+        {0x82104038, "loop end"},
+        {0x82363E68, "step timer"},
+        {0x82142A90, "render step"},
     };
     for (const auto& [address, name] : routines) {
       std::string n = name;
@@ -73,8 +112,10 @@ class FrameTest : public GuestTest {
         if (acted) act->second(c, b);
         for (int r = acted ? 4 : 3; r <= 10; ++r) c.gpr(r).u64 = 0xBAD0BAD0BAD0BAD0ull;
         auto f = f1.find(a);
-        if (f != f1.end()) c.f1.f64 = f->second;
-        else if (!acted) c.f1.f64 = -12345.0;
+        if (f != f1.end())
+          c.f1.f64 = f->second;
+        else if (!acted)
+          c.f1.f64 = -12345.0;
         auto it = r3.find(a);
         if (it != r3.end()) c.r3.u64 = it->second;
       });

@@ -11,10 +11,28 @@ TEST_F(FrameTest, AFrameRunsItsHeadOneStateAndTheFixedTailInOrder) {
   PlaceU8(G + 0x301E9, 1);
   PlaceU8(G + 0x33079, 1);
   Frame();
-  EXPECT_EQ(order, (Names{"mode flags", "file pump", "framework pump", "display value", "frame time",
-                          "notification pump", "listener follow-up", "keyboard pump", "stub", "replay", "net member",
-                          "frame begin", "pre-pass", "view pass", "front-end frame", "frame time", "popups", "hud",
-                          "presence", "frame reset", "no effect", "present"}));
+  EXPECT_EQ(order, (Names{"mode flags",
+                          "file pump",
+                          "framework pump",
+                          "display value",
+                          "frame time",
+                          "notification pump",
+                          "listener follow-up",
+                          "keyboard pump",
+                          "stub",
+                          "replay",
+                          "net member",
+                          "frame begin",
+                          "pre-pass",
+                          "view pass",
+                          "front-end frame",
+                          "frame time",
+                          "popups",
+                          "hud",
+                          "presence",
+                          "frame reset",
+                          "no effect",
+                          "present"}));
   EXPECT_EQ(D("mode flags").calls()[0].u32(3), M);
   EXPECT_EQ(D("file pump").calls()[0].u32(3), G + 0xAB0);
   EXPECT_EQ(D("framework pump").calls()[0].u32(3), 0x825EACE8u);
@@ -32,7 +50,8 @@ TEST_F(FrameTest, AFrameRunsItsHeadOneStateAndTheFixedTailInOrder) {
   EXPECT_EQ(D("hud").calls()[0].u32(3), 0x82920D08u);
   EXPECT_EQ(D("presence").calls()[0].u32(3), G + 0x90);
   EXPECT_EQ(D("presence").calls()[0].u32(4), 0u);
-  for (const char* r : {"frame begin", "pre-pass", "view pass", "frame reset", "no effect", "present"})
+  for (const char* r :
+       {"frame begin", "pre-pass", "view pass", "frame reset", "no effect", "present"})
     EXPECT_EQ(D(r).calls()[0].u32(3), main_game::kFrameRenderer) << r;
   EXPECT_EQ(U8(G + 0x301E9), 0);
   EXPECT_EQ(U8(G + 0x33079), 0);
@@ -111,11 +130,12 @@ TEST_F(FrameTest, FrameBeginIsSkippedOnlyWhenTheWorldShowsAndTheFrontEndIsIdle) 
     uint8_t ready, front_end;
     bool begins;
   } cases[] = {
-      {1, 0, 0, false}, {1, 0, 1, true},  {3, 1, 0, false}, {7, 1, 0, true},
-      {3, 0, 0, true},  {3, 1, 1, true},  {2, 0, 0, true},
+      {1, 0, 0, false}, {1, 0, 1, true}, {3, 1, 0, false}, {7, 1, 0, true},
+      {3, 0, 0, true},  {3, 1, 1, true}, {2, 0, 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << " ready " << int(c.ready) << " fe " << int(c.front_end));
+    SCOPED_TRACE(testing::Message()
+                 << "state " << c.state << " ready " << int(c.ready) << " fe " << int(c.front_end));
     SetState(c.state);
     PlaceU8(G + 0x73F74, c.ready);
     PlaceU8(0x82A5903D, c.front_end);
@@ -136,7 +156,8 @@ TEST_F(FrameTest, InterfaceFillReplacesTheInterfaceFrameWhileTheWorldIsNotReady)
   EXPECT_EQ(D("interface fill").calls()[0].u32(5), 1u);
   PlaceU8(G + 0x73F74, 1);
   Frame();
-  EXPECT_EQ(Between("view pass", "presence"), (Names{"front-end frame", "frame time", "popups", "hud"}));
+  EXPECT_EQ(Between("view pass", "presence"),
+            (Names{"front-end frame", "frame time", "popups", "hud"}));
 }
 
 TEST_F(FrameTest, StatesOutsideOneToTwelveRunHeadAndTailOnly) {
@@ -160,16 +181,28 @@ TEST_F(FrameTest, StateWorkAndNextStateTable) {
     int32_t state_after, pending_after;
   } cases[] = {
       {1, 0, 0, {"tick", "session update", "flow event", "session step"}, 1, 7},
-      {6, 0, 0,
-       {"tick", "controller reset", "pad poll", "world step", "mode +0x14", "session update", "flow event",
-        "session step"},
-       6, 7},
-      {6, 0, 1, {"tick", "world step", "mode +0x14", "session update", "flow event", "session step"}, 6, 7},
+      {6,
+       0,
+       0,
+       {"tick", "controller reset", "pad poll", "world step", "mode +0x14", "session update",
+        "flow event", "session step"},
+       6,
+       7},
+      {6,
+       0,
+       1,
+       {"tick", "world step", "mode +0x14", "session update", "flow event", "session step"},
+       6,
+       7},
       {7, 0, 0, {"transition wait"}, 7, 7},
       {7, 0x101, 0, {"transition wait"}, 4, 4},
       {7, 0x100, 0, {"transition wait"}, 7, 7},  // only the low byte counts
-      {8, 0, 0,
-       {"tick", "controller reset", "voice step", "world step", "session update", "session step"}, 9, 9},
+      {8,
+       0,
+       0,
+       {"tick", "controller reset", "voice step", "world step", "session update", "session step"},
+       9,
+       9},
       {9, 1, 0, {"transition wait"}, 4, 4},
       {10, 0, 0, {"controller reset", "voice step", "world step", "transition wait"}, 11, 11},
       {10, 1, 0, {"controller reset", "voice step", "world step", "transition wait"}, 12, 12},
@@ -197,7 +230,8 @@ TEST_F(FrameTest, StateWorkAndNextStateTable) {
       EXPECT_EQ(U32(G + 0x73F58), mode);
     }
     if (c.state == 6 || c.state == 8 || c.state == 10) {
-      for (uint32_t off : {0x73F64u, 0x73F68u, 0x73F6Cu}) EXPECT_EQ(U32(G + off), 0xFFFFFFFFu) << off;
+      for (uint32_t off : {0x73F64u, 0x73F68u, 0x73F6Cu})
+        EXPECT_EQ(U32(G + off), 0xFFFFFFFFu) << off;
       EXPECT_EQ(U8(G + 0x73F74), 0);
     }
     EXPECT_EQ(U8(G + 0x73F77), c.state == 6 ? 0 : 1);
@@ -229,8 +263,8 @@ TEST_F(FrameTest, WorldLoadingNotReadyKeepsLoading) {
   PlaceU8(G + 0x73F75, 0x5A);
   r3[0x82344708] = 0x300;  // low byte 0
   Frame();
-  EXPECT_EQ(StateWork(), (Names{"world update", "tick", "flow event", "controller reset", "pad poll", "music step",
-                                "session update", "session step"}));
+  EXPECT_EQ(StateWork(), (Names{"world update", "tick", "flow event", "controller reset",
+                                "pad poll", "music step", "session update", "session step"}));
   EXPECT_EQ(D("world update").calls()[0].u32(3), W);
   EXPECT_EQ(D("world update").calls()[0].u32(4), 0x5Au);
   EXPECT_EQ(D("music step").calls()[0].u32(3), main_game::kAudioManager);

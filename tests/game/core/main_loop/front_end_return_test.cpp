@@ -53,11 +53,22 @@ class FrontEndReturnTest : public GuestTest {
  protected:
   FrontEndReturnTest() {
     const std::pair<uint32_t, const char*> routines[] = {
-        {kFrontEndData, "fe data"}, {kReEntry, "re-entry"}, {kStartUp, "start-up"}, {kOnlineTest, "online?"},
-        {kFlow, "flow"}, {kRaceSetUp, "race set-up"}, {kView, "view"}, {kHudMode, "hud mode"},
-        {kNameTest, "name test"}, {kService, "service"}, {kInstance20, "instance 20"},
-        {kInstance19, "instance 19"}, {kSessionOps, "session ops"}, {kPlayerEntry, "player"},
-        {kAudioSlot0, "audio"}, {kSubMethod, "sub +0x148"},
+        {kFrontEndData, "fe data"},
+        {kReEntry, "re-entry"},
+        {kStartUp, "start-up"},
+        {kOnlineTest, "online?"},
+        {kFlow, "flow"},
+        {kRaceSetUp, "race set-up"},
+        {kView, "view"},
+        {kHudMode, "hud mode"},
+        {kNameTest, "name test"},
+        {kService, "service"},
+        {kInstance20, "instance 20"},
+        {kInstance19, "instance 19"},
+        {kSessionOps, "session ops"},
+        {kPlayerEntry, "player"},
+        {kAudioSlot0, "audio"},
+        {kSubMethod, "sub +0x148"},
     };
     for (const auto& [address, name] : routines) {
       const std::string n = name;
@@ -75,7 +86,9 @@ class FrontEndReturnTest : public GuestTest {
     r3[kOnlineTest] = 0;
     r3[kNameTest] = 0;
     r3[kSubMethod] = 0x1234;
-    actions[kAudioSlot0] = [this](PPCContext& c, uint8_t*) { audio_value.push_back(U32(c.r4.u32)); };
+    actions[kAudioSlot0] = [this](PPCContext& c, uint8_t*) {
+      audio_value.push_back(U32(c.r4.u32));
+    };
     actions[kPlayerEntry] = [this](PPCContext& c, uint8_t*) {
       const uint32_t i = c.r4.u32;
       c.r3.u64 = i < players.size() ? players[i] : 0;
@@ -166,8 +179,8 @@ TEST_F(FrontEndReturnTest, OfflineFinishesInOneCallWhenEveryServiceIsReady) {
   PlaceU8(N + 0x3CB01, 1);
   EXPECT_EQ(Offline(), 1u);
   EXPECT_EQ(OfflineState(), 28u);
-  EXPECT_EQ(order, (Names{"fe data", "re-entry", "start-up", "online?", "flow", "audio", "race set-up", "view",
-                          "sub +0x148", "hud mode", "name test"}));
+  EXPECT_EQ(order, (Names{"fe data", "re-entry", "start-up", "online?", "flow", "audio",
+                          "race set-up", "view", "sub +0x148", "hud mode", "name test"}));
   EXPECT_EQ(U8(N + 0x3CB01), 0);
   EXPECT_EQ(U32(kJobFlag), 1u);
   for (uint32_t a : {kFrontEndData}) EXPECT_EQ(D(a).calls()[0].u32(3), 0x82A538C0u);
@@ -219,7 +232,9 @@ TEST_F(FrontEndReturnTest, OfflineRetriesAWaitingStepFromItsBeginning) {
       {kFrontEndData, 4, {"fe data"}},
       {kStartUp, 5, {"fe data", "re-entry", "start-up"}},
       {kFlow, 6, {"fe data", "re-entry", "start-up", "online?", "flow"}},
-      {kRaceSetUp, 8, {"fe data", "re-entry", "start-up", "online?", "flow", "audio", "race set-up"}},
+      {kRaceSetUp,
+       8,
+       {"fe data", "re-entry", "start-up", "online?", "flow", "audio", "race set-up"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -282,9 +297,9 @@ TEST_F(FrontEndReturnTest, OnlineFinishesInOneCallWithSessionServicesAndPlayers)
   PlaceU8(N + 0x3CB02, 1);
   EXPECT_EQ(Online(), 1u);
   EXPECT_EQ(OnlineState(), 28u);
-  EXPECT_EQ(order, (Names{"fe data", "service", "instance 20", "service", "instance 19", "re-entry", "start-up",
-                          "session ops", "player", "player", "flow", "player", "player", "audio", "race set-up",
-                          "view", "sub +0x148", "hud mode"}));
+  EXPECT_EQ(order, (Names{"fe data", "service", "instance 20", "service", "instance 19", "re-entry",
+                          "start-up", "session ops", "player", "player", "flow", "player", "player",
+                          "audio", "race set-up", "view", "sub +0x148", "hud mode"}));
   EXPECT_EQ(U32(kJobFlag), 1u);
   const auto& service = D(kService).calls();
   EXPECT_EQ(service[0].u32(3), 0x82A555C8u);
@@ -342,8 +357,10 @@ TEST_F(FrontEndReturnTest, SessionPlayersAreBoundToRaceRecordsByTheLocalPlayer) 
   struct Case {
     int32_t local;
     std::vector<bool> present;
-    std::vector<uint32_t> bound;  // expected race record of each player (0 for none or none present)
-    std::vector<uint32_t> owners;  // expected player index held by race records 0, 1, 2 (-1 = untouched)
+    std::vector<uint32_t>
+        bound;  // expected race record of each player (0 for none or none present)
+    std::vector<uint32_t>
+        owners;  // expected player index held by race records 0, 1, 2 (-1 = untouched)
   } cases[] = {
       {6, {true, false, true}, {kRaceRecords, 0, kRaceRecords + kR}, {0, 2, ~0u}},
       {6, {true, true, true}, {kRaceRecords, kRaceRecords + kR, kRaceRecords + 2 * kR}, {0, 1, 2}},

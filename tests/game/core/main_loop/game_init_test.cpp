@@ -22,18 +22,22 @@ class GameInitTest : public GuestTest {
  protected:
   GameInitTest() {
     const uint32_t routines[] = {
-        0x8210BFD0, 0x82360FD0, 0x8212BB98, 0x8210C060, 0x82113760, 0x82361058, 0x82363B40, 0x82363D80,
-        0x82363C28, 0x82362D40, 0x823511D8, 0x82101890, 0x8217E958, 0x8210E458, 0x8222E2E0, 0x823413E8,
-        0x82201ED0, 0x82142A00, 0x82203848, 0x821FD3D0, 0x82203630, 0x821FF960, 0x820FED40, 0x820F9520,
-        0x82120CA8, 0x82317748, 0x8259DA78,
+        0x8210BFD0, 0x82360FD0, 0x8212BB98, 0x8210C060, 0x82113760, 0x82361058, 0x82363B40,
+        0x82363D80, 0x82363C28, 0x82362D40, 0x823511D8, 0x82101890, 0x8217E958, 0x8210E458,
+        0x8222E2E0, 0x823413E8, 0x82201ED0, 0x82142A00, 0x82203848, 0x821FD3D0, 0x82203630,
+        0x821FF960, 0x820FED40, 0x820F9520, 0x82120CA8, 0x82317748, 0x8259DA78,
     };
-    for (uint32_t a : routines) doubles_[a] = std::make_unique<GuestDouble>(a, [this, a](PPCContext&, uint8_t*) { order.push_back(a); });
-    doubles_[0x82203860] = std::make_unique<GuestDouble>(0x82203860, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xABCD0000; });
+    for (uint32_t a : routines)
+      doubles_[a] = std::make_unique<GuestDouble>(
+          a, [this, a](PPCContext&, uint8_t*) { order.push_back(a); });
+    doubles_[0x82203860] = std::make_unique<GuestDouble>(
+        0x82203860, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xABCD0000; });
     const uint32_t table = Alloc(16);
     PlaceU32(table, kSetupMethod);
-    const uint32_t members[] = {0x738A0, 0x360B8, 0x36108, 0x3611C, 0x36138, 0x36170, 0x36D20, 0x37AC0, 0x386B0,
-                                0x392F0, 0x39F10, 0x3AAE0, 0x3B6C0, 0x3C460, 0x3D200, 0x3DFA0, 0x3F940, 0x40540,
-                                0x41BB0, 0x431A0, 0x44690, 0x45B80, 0x46500, 0x519C8, 0x5CE90, 0x68368};
+    const uint32_t members[] = {0x738A0, 0x360B8, 0x36108, 0x3611C, 0x36138, 0x36170, 0x36D20,
+                                0x37AC0, 0x386B0, 0x392F0, 0x39F10, 0x3AAE0, 0x3B6C0, 0x3C460,
+                                0x3D200, 0x3DFA0, 0x3F940, 0x40540, 0x41BB0, 0x431A0, 0x44690,
+                                0x45B80, 0x46500, 0x519C8, 0x5CE90, 0x68368};
     for (uint32_t m : members) PlaceU32(G + m, table);
   }
   void Run() {
@@ -66,9 +70,10 @@ TEST_F(GameInitTest, DisplayRateChoosesTheStepLength) {
 
 TEST_F(GameInitTest, GameModeObjectsAreSetUpInOrderWithTheFifthTwice) {
   Run();
-  const uint32_t expected[] = {0x738A0, 0x360B8, 0x36108, 0x3611C, 0x36138, 0x36170, 0x36D20, 0x37AC0, 0x39F10,
-                               0x3AAE0, 0x36170, 0x386B0, 0x392F0, 0x3C460, 0x3B6C0, 0x3D200, 0x40540, 0x3DFA0,
-                               0x41BB0, 0x431A0, 0x44690, 0x3F940, 0x45B80, 0x46500, 0x519C8, 0x5CE90, 0x68368};
+  const uint32_t expected[] = {0x738A0, 0x360B8, 0x36108, 0x3611C, 0x36138, 0x36170, 0x36D20,
+                               0x37AC0, 0x39F10, 0x3AAE0, 0x36170, 0x386B0, 0x392F0, 0x3C460,
+                               0x3B6C0, 0x3D200, 0x40540, 0x3DFA0, 0x41BB0, 0x431A0, 0x44690,
+                               0x3F940, 0x45B80, 0x46500, 0x519C8, 0x5CE90, 0x68368};
   ASSERT_EQ(setup.count(), 27u) << "the listener, then 26 calls on 25 game-mode objects";
   for (size_t i = 0; i < 27; ++i) EXPECT_EQ(setup.calls()[i].u32(3), G + expected[i]) << i;
 }
@@ -84,7 +89,8 @@ TEST_F(GameInitTest, FieldsAndStateWordsStartAsTheGameExpects) {
   EXPECT_EQ(U32(G + 0x3308C), 0x02B9D6F8u);
   EXPECT_EQ(U8(G + 0x73FA4), 1);
   EXPECT_EQ(U8(G + 0x73F60), 0);
-  for (uint32_t off : {0x73FA0u, 0x73F9Cu, 0x73F58u, 0x73F5Cu, 0x2D328u, 0x73DF4u}) EXPECT_EQ(U32(G + off), 0u) << off;
+  for (uint32_t off : {0x73FA0u, 0x73F9Cu, 0x73F58u, 0x73F5Cu, 0x2D328u, 0x73DF4u})
+    EXPECT_EQ(U32(G + off), 0u) << off;
   EXPECT_EQ(U32(G + 0x2D34C), 1u);
   for (uint32_t off : {0x73F64u, 0x73F68u, 0x73F6Cu}) EXPECT_EQ(U32(G + off), 0xFFFFFFFFu);
   EXPECT_EQ(U32(G + 0x73F70), 1u);

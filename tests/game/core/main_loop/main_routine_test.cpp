@@ -30,7 +30,9 @@ class MainRoutineTest : public GuestTest {
       c.r3.u64 = ++startups >= startup_done_at ? 0x100 | 1 : 0x100;  // only the low byte counts
     }));
     // A change of the loading-screen constant during the loop is not seen.
-    GuestDouble draw(0x82181AB8, order.Recorder("draw", [&](PPCContext&, uint8_t*) { PlaceF32(kLoadingLevel, 99.0f); }));
+    GuestDouble draw(0x82181AB8, order.Recorder("draw", [&](PPCContext&, uint8_t*) {
+      PlaceF32(kLoadingLevel, 99.0f);
+    }));
     GuestDouble present(0x821508A0, order.Recorder("present"));
     int frames_run = 0;
     GuestDouble frame(0x8211FA28, order.Recorder("frame", [&](PPCContext&, uint8_t*) {
@@ -55,8 +57,9 @@ class MainRoutineTest : public GuestTest {
 TEST_F(MainRoutineTest, StartupDoneAtOnceGoesStraightToTheFrameLoop) {
   PlaceF32(kLoadingLevel, 0.5f);
   Run(1, 2);
-  EXPECT_EQ(order.names, (std::vector<std::string>{"controlfp", "controlfp", "init", "startup", "frame", "frame",
-                                                   "shutdown1", "shutdown2", "launch"}));
+  EXPECT_EQ(order.names,
+            (std::vector<std::string>{"controlfp", "controlfp", "init", "startup", "frame", "frame",
+                                      "shutdown1", "shutdown2", "launch"}));
   ASSERT_EQ(fp_calls.size(), 2u);
   EXPECT_EQ(fp_calls[0].u32(3), 0x00020000u);
   EXPECT_EQ(fp_calls[0].u32(4), 0x00030000u);
@@ -71,8 +74,9 @@ TEST_F(MainRoutineTest, StartupRepeatsUnderTheLoadingScreenWithTheLevelReadOnce)
   PlaceF32(kLoadingLevel, 0.75f);
   Run(3, 1);
   EXPECT_EQ(order.names,
-            (std::vector<std::string>{"controlfp", "controlfp", "init", "startup", "draw", "present", "startup", "draw",
-                                      "present", "startup", "frame", "shutdown1", "shutdown2", "launch"}));
+            (std::vector<std::string>{"controlfp", "controlfp", "init", "startup", "draw",
+                                      "present", "startup", "draw", "present", "startup", "frame",
+                                      "shutdown1", "shutdown2", "launch"}));
   ASSERT_EQ(draw_calls.size(), 2u);
   for (const auto& c : draw_calls) {
     EXPECT_EQ(c.u32(3), main_game::kFrameRenderer);
@@ -83,8 +87,8 @@ TEST_F(MainRoutineTest, StartupRepeatsUnderTheLoadingScreenWithTheLevelReadOnce)
 
 TEST_F(MainRoutineTest, QuitByteSetBeforeTheLoopRunsNoFrame) {
   Run(1, 0);
-  EXPECT_EQ(order.names, (std::vector<std::string>{"controlfp", "controlfp", "init", "startup", "shutdown1",
-                                                   "shutdown2", "launch"}));
+  EXPECT_EQ(order.names, (std::vector<std::string>{"controlfp", "controlfp", "init", "startup",
+                                                   "shutdown1", "shutdown2", "launch"}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The replay manager: requests by kind, fetch and publish, the per-entry report, the sort mode
 // and the per-frame work.
+#include "game/core/main_loop/replay_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "game/core/main_loop/replay_manager.h"
 #include "game/core/main_loop/storage_fixture.h"
 
 namespace {
@@ -18,9 +19,10 @@ constexpr uint32_t kCompletion = 0x82500200;
 class ReplayTest : public StorageTest {
  protected:
   ReplayTest() {
-    Quiet({0x82208250, 0x822299A0, 0x8222C9F8, 0x8236E9A0, 0x82228C60, 0x82222220, 0x8222FAD8, 0x82360F10,
-           0x82364000, 0x82112610, 0x82109A70, 0x8210D818, 0x821095B0, 0x8215FFB0, 0x82112520, 0x82113340,
-           0x821091E8, 0x8222DF00, 0x821099B0, kOperationCallback, kCompletion});
+    Quiet({0x82208250, 0x822299A0,         0x8222C9F8, 0x8236E9A0, 0x82228C60, 0x82222220,
+           0x8222FAD8, 0x82360F10,         0x82364000, 0x82112610, 0x82109A70, 0x8210D818,
+           0x821095B0, 0x8215FFB0,         0x82112520, 0x82113340, 0x821091E8, 0x8222DF00,
+           0x821099B0, kOperationCallback, kCompletion});
     slots = Alloc(4 * 0x4000);
     PlaceU32(X + 0x2F68, slots);
     PlaceU32(X + 0x34D4, kOperationCallback);
@@ -62,7 +64,8 @@ TEST_F(ReplayTest, RequestsStartTheirOperationsByKind) {
   EXPECT_EQ(Calls(0x8222C9F8)[0].u32(6), X + 0x34E4);
   EXPECT_EQ(Calls(0x8222C9F8)[0].u32(8), name) << "the name as given";
   EXPECT_EQ(Calls(0x8222C9F8)[0].u32(9), 0x8211C978u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(base() + X + 0x2F08), 16), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(base() + X + 0x2F08), 16),
+            "ABCDEFGHIJKLMNOP");
 
   Request(0);
   EXPECT_EQ(Calls(kOperationCallback).back().u32(3), 1u);
@@ -229,7 +232,8 @@ TEST_F(ReplayTest, RefreshClearsTheStoreFlagOfAnEntryWhoseNameDiffers) {
   PlaceBytes(stored, "NAMF", 5);
   const uint32_t same = Alloc(16);
   PlaceBytes(same, "NAME", 5);
-  On(0x821099B0, [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r6.u32 == slots + 0x306C ? stored : same; });
+  On(0x821099B0,
+     [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r6.u32 == slots + 0x306C ? stored : same; });
   ctx.r3.u64 = X;
   sub_8211F620(ctx, base());
   EXPECT_EQ(U8(slots + 0x310B) & 1, 0);

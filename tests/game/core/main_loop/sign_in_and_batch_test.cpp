@@ -17,8 +17,11 @@ constexpr uint32_t kClosedCallback = 0x82500300;
 class WatcherTest : public StorageTest {
  protected:
   WatcherTest() {
-    Quiet({kClosedCallback, 0x821E6928, 0x821E6A10, 0x821E69F0, 0x8210D590, 0x825AECE0, 0x82113A78});
-    On(0x825AEB40, [this](PPCContext& c, uint8_t*) { PlaceBytes(c.r4.u32, name.c_str(), std::min<size_t>(name.size() + 1, 16)); });
+    Quiet(
+        {kClosedCallback, 0x821E6928, 0x821E6A10, 0x821E69F0, 0x8210D590, 0x825AECE0, 0x82113A78});
+    On(0x825AEB40, [this](PPCContext& c, uint8_t*) {
+      PlaceBytes(c.r4.u32, name.c_str(), std::min<size_t>(name.size() + 1, 16));
+    });
     On(0x8210D6C0, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r5.u32 + 4, 0x100 + c.r4.u32); });
     PlaceU8(W + 0xDB, 0);
     PlaceBytes(W + 0x2A, "PLAYERNAMEXXXXX", 16);
@@ -49,7 +52,7 @@ TEST_F(WatcherTest, InterfaceClosingCallsTheCallbackOnce) {
 
 TEST_F(WatcherTest, NameChangeBeyondFifteenCharactersRaisesOnlyOnInterfaceNotice) {
   PlaceBytes(W + 0x2A, "PLAYERNAMEXXXXXA", 16);  // sixteen characters, no terminator
-  name = "PLAYERNAMEXXXXXB";  // differs in the sixteenth character only
+  name = "PLAYERNAMEXXXXXB";                     // differs in the sixteenth character only
   Notify(10, 1);
   EXPECT_EQ(U8(W + 0xDF), 0);
   Notify(9, 0);

@@ -17,10 +17,11 @@ TEST_F(StorageTest, StateQueriesCompareWholeWords) {
     PPCFunc* query;
     uint32_t offset, value;
   };
-  const Case cases[] = {{sub_82115270, 0x950, 1},  {sub_82115148, 0x950, 6}, {sub_82115188, 0x950, 17},
-                        {sub_82115168, 0x950, 18}, {sub_821151D0, 0xBB0, 5}, {sub_82115210, 0xBB0, 9},
-                        {sub_821151F0, 0xBCC, 6},  {sub_82115238, 0xBF0, 6}, {sub_82115290, 0xDA0, 4},
-                        {sub_821152B0, 0xDA0, 12}};
+  const Case cases[] = {{sub_82115270, 0x950, 1},  {sub_82115148, 0x950, 6},
+                        {sub_82115188, 0x950, 17}, {sub_82115168, 0x950, 18},
+                        {sub_821151D0, 0xBB0, 5},  {sub_82115210, 0xBB0, 9},
+                        {sub_821151F0, 0xBCC, 6},  {sub_82115238, 0xBF0, 6},
+                        {sub_82115290, 0xDA0, 4},  {sub_821152B0, 0xDA0, 12}};
   const uint32_t o = Alloc(0x1000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -163,7 +164,8 @@ class InputQueryTest : public StorageTest {
     On(0x82104620, [this](PPCContext& c, uint8_t*) {
       for (uint32_t i = 0; i < 4; ++i) PlaceU32(c.r4.u32 + 4 * i, selected[i] ? C(i) : 0);
     });
-    On(0x821088B8, [this](PPCContext& c, uint8_t*) { c.r3.u64 = sticks.count(c.r3.u32) ? 0x100 | 1 : 0x100; });
+    On(0x821088B8,
+       [this](PPCContext& c, uint8_t*) { c.r3.u64 = sticks.count(c.r3.u32) ? 0x100 | 1 : 0x100; });
     PlaceU32(0x820130C8 + 4 * 6, 3);
   }
   uint32_t Test(uint32_t code, int32_t selector) {
@@ -226,7 +228,8 @@ class EffectFilesTest : public StorageTest {
   EffectFilesTest() {
     Returns(0x8216C8D0, 0x40000000);
     Quiet({0x8216C8E8, 0x8210E1F0});
-    On(0x82396C30, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r6.u32, 0xEFF00000 + U32(0x826B1330)); });
+    On(0x82396C30,
+       [this](PPCContext& c, uint8_t*) { PlaceU32(c.r6.u32, 0xEFF00000 + U32(0x826B1330)); });
     for (uint32_t i = 0; i < 4; ++i) PlaceU32(0x825E1568 + 4 * i, 0x82600000 + i);
     sub_820A3798(ctx, base());
   }

@@ -23,19 +23,48 @@ class StartupTest : public GuestTest {
  protected:
   StartupTest() {
     const std::pair<uint32_t, const char*> routines[] = {
-        {0x8210DE48, "file pump"}, {0x8211A158, "controller setup"}, {0x8218D128, "hud layout"},
-        {0x8210CF48, "region"}, {0x8210D3F0, "region size"}, {0x8210E1F0, "load"}, {0x8210DC18, "relocate"},
-        {0x82115D10, "texts"}, {0x8210B358, "language test"}, {0x82187688, "cache a"}, {0x82189630, "cache b"},
-        {0x821F8400, "cache c"}, {0x822D4488, "relocate names"}, {0x82184970, "renderer ready"},
-        {0x821016C8, "record setup"}, {0x82181AB8, "loading screen"}, {0x822CBEB8, "audio start"},
-        {0x822CC288, "audio ready"}, {0x8222E590, "session ready"}, {0x821FF2D0, "front-end data"},
-        {0x821FFAD0, "front-end"}, {0x822006B0, "front-end ready"}, {0x82116440, "storage start"},
-        {0x82361078, "display"}, {0x82363C80, "frame time reset"}, {0x82370C88, "frame time restart"},
-        {0x82101C38, "mode flags"}, {0x821737A8, "hud pass"}, {0x82114780, "listener"}, {0x82112580, "replay reset"},
-        {0x82222858, "session reset"}, {0x82115650, "controller reset"}, {0x82350FD0, "registry owner"},
-        {0x82351220, "registry buffer"}, {0x820A63B8, "vars world"}, {0x820AC4F0, "vars world 2"},
-        {0x82109AF0, "vars framework"}, {0x82123618, "vars hud"}, {0x82113A78, "game setup"},
-        {0x822C1388, "audio setup"}, {0x820FC018, "stub"}, {0x82114318, "launch data"},
+        {0x8210DE48, "file pump"},
+        {0x8211A158, "controller setup"},
+        {0x8218D128, "hud layout"},
+        {0x8210CF48, "region"},
+        {0x8210D3F0, "region size"},
+        {0x8210E1F0, "load"},
+        {0x8210DC18, "relocate"},
+        {0x82115D10, "texts"},
+        {0x8210B358, "language test"},
+        {0x82187688, "cache a"},
+        {0x82189630, "cache b"},
+        {0x821F8400, "cache c"},
+        {0x822D4488, "relocate names"},
+        {0x82184970, "renderer ready"},
+        {0x821016C8, "record setup"},
+        {0x82181AB8, "loading screen"},
+        {0x822CBEB8, "audio start"},
+        {0x822CC288, "audio ready"},
+        {0x8222E590, "session ready"},
+        {0x821FF2D0, "front-end data"},
+        {0x821FFAD0, "front-end"},
+        {0x822006B0, "front-end ready"},
+        {0x82116440, "storage start"},
+        {0x82361078, "display"},
+        {0x82363C80, "frame time reset"},
+        {0x82370C88, "frame time restart"},
+        {0x82101C38, "mode flags"},
+        {0x821737A8, "hud pass"},
+        {0x82114780, "listener"},
+        {0x82112580, "replay reset"},
+        {0x82222858, "session reset"},
+        {0x82115650, "controller reset"},
+        {0x82350FD0, "registry owner"},
+        {0x82351220, "registry buffer"},
+        {0x820A63B8, "vars world"},
+        {0x820AC4F0, "vars world 2"},
+        {0x82109AF0, "vars framework"},
+        {0x82123618, "vars hud"},
+        {0x82113A78, "game setup"},
+        {0x822C1388, "audio setup"},
+        {0x820FC018, "stub"},
+        {0x82114318, "launch data"},
     };
     for (const auto& [address, name] : routines) {
       std::string n = name;
@@ -63,7 +92,9 @@ class StartupTest : public GuestTest {
     return ctx.r3.u64;
   }
   const GuestDouble& D(const std::string& n) const { return *doubles_.at(n); }
-  size_t Count(const std::string& n) const { return static_cast<size_t>(std::count(order.begin(), order.end(), n)); }
+  size_t Count(const std::string& n) const {
+    return static_cast<size_t>(std::count(order.begin(), order.end(), n));
+  }
 
   Names order;
   std::map<uint32_t, uint64_t> ready;
@@ -196,10 +227,10 @@ TEST_F(StartupTest, StorageStartupGatesPhaseFifteen) {
 
 TEST_F(StartupTest, InputRecordsTakeTheirControllerBySignedIndices) {
   PlaceU32(G + 0x73F70, 16);
-  PlaceU32(G + 0x2D310 + 24, 0x100);       // low byte 0: player 0
-  PlaceU32(G + 0x2D334 + 24, 0xFF);        // low byte 0xFF: player -1
-  PlaceU8(G + 2585, 2);                    // player 0 uses controller record 2
-  PlaceU8(G + 2584, 0xFF);                 // "player -1" reads the byte before: record -1
+  PlaceU32(G + 0x2D310 + 24, 0x100);  // low byte 0: player 0
+  PlaceU32(G + 0x2D334 + 24, 0xFF);   // low byte 0xFF: player -1
+  PlaceU8(G + 2585, 2);               // player 0 uses controller record 2
+  PlaceU8(G + 2584, 0xFF);            // "player -1" reads the byte before: record -1
   PlaceF32(G + 128, 3.5f);
   Step();
   EXPECT_EQ(U32(G + 0x2D310), G + 1144 + 720);
@@ -234,7 +265,8 @@ class TextLoaderTest : public GuestTest {
     sub_82115D10(ctx, base());
     return ctx.r3.u64;
   }
-  GuestDouble region{0x8210CF48, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x41000000 + 0x10000 * c.r4.u32; }};
+  GuestDouble region{0x8210CF48,
+                     [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x41000000 + 0x10000 * c.r4.u32; }};
   GuestDouble size{0x8210D3F0, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x800; }};
   GuestDouble load{0x8210E1F0};
   GuestDouble prepare_a{0x82359C90};

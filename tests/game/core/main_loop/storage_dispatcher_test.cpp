@@ -15,14 +15,16 @@ using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 
 constexpr uint32_t S = storage::kStorageSystem;
-constexpr uint32_t kTasks[12] = {0x8210FFD0, 0x8211B8C8, 0x8211CDD8, 0x8211E310, 0x82110E48, 0x821181E8,
-                                 0x821110F0, 0x82110C28, 0x821173D8, 0x82110540, 0x821102C0, 0x82110AA0};
+constexpr uint32_t kTasks[12] = {0x8210FFD0, 0x8211B8C8, 0x8211CDD8, 0x8211E310,
+                                 0x82110E48, 0x821181E8, 0x821110F0, 0x82110C28,
+                                 0x821173D8, 0x82110540, 0x821102C0, 0x82110AA0};
 
 class DispatcherTest : public GuestTest {
  protected:
   DispatcherTest() {
     for (int k = 0; k < 12; ++k) {
-      tasks.push_back(std::make_unique<GuestDouble>(kTasks[k], order.Recorder("kind " + std::to_string(k + 1))));
+      tasks.push_back(std::make_unique<GuestDouble>(
+          kTasks[k], order.Recorder("kind " + std::to_string(k + 1))));
     }
   }
   void Run(uint32_t kind) {
@@ -35,7 +37,9 @@ class DispatcherTest : public GuestTest {
   CallOrder order;
   uint64_t idle = 1;
   GuestDouble step{0x8236BDB0, order.Recorder("manager step")};
-  GuestDouble busy{0x82362F20, order.Recorder("busy test", [this](PPCContext& c, uint8_t*) { c.r3.u64 = idle; })};
+  GuestDouble busy{0x82362F20, order.Recorder("busy test", [this](PPCContext& c, uint8_t*) {
+                     c.r3.u64 = idle;
+                   })};
   std::vector<std::unique_ptr<GuestDouble>> tasks;
 };
 
@@ -43,7 +47,8 @@ TEST_F(DispatcherTest, EachKindRunsItsOwnTaskAfterTheManagerStep) {
   for (uint32_t kind = 1; kind <= 12; ++kind) {
     SCOPED_TRACE(kind);
     Run(kind);
-    EXPECT_EQ(order.names, (std::vector<std::string>{"manager step", "busy test", "kind " + std::to_string(kind)}));
+    EXPECT_EQ(order.names, (std::vector<std::string>{"manager step", "busy test",
+                                                     "kind " + std::to_string(kind)}));
     EXPECT_EQ(tasks[kind - 1]->calls().back().u32(3), S);
   }
   EXPECT_EQ(step.calls()[0].u32(3), S + 22532);

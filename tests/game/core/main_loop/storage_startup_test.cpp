@@ -13,8 +13,8 @@ constexpr uint32_t kWorkerHandle = 0x00ABC000;
 class StorageStartupTest : public StorageTest {
  protected:
   StorageStartupTest() {
-    Quiet({0x8236BB20, 0x82361BD8, 0x82361F50, 0x820905D8, 0x82363348, 0x82363B18, 0x825AF010, 0x82362F48,
-           0x82362F58, 0x82362F68, 0x82360600, 0x82360610, 0x82362F78, 0x82362F88});
+    Quiet({0x8236BB20, 0x82361BD8, 0x82361F50, 0x820905D8, 0x82363348, 0x82363B18, 0x825AF010,
+           0x82362F48, 0x82362F58, 0x82362F68, 0x82360600, 0x82360610, 0x82362F78, 0x82362F88});
     Returns(0x8236BB20, 1);
     Returns(0x82363B18, Alloc(64));
     Returns(0x825AF158, kWorkerHandle);

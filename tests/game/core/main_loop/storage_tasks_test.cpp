@@ -14,10 +14,11 @@ constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t SW = G + 0x738A0;  // the sign-in watcher
 // Every routine the tasks call that a test does not answer itself.
 const std::initializer_list<uint32_t> kCallees = {
-    0x82362FC0, 0x82105E78, 0x82360620, 0x82360680, 0x82360698, 0x82363178, 0x82363348, 0x82363B18, 0x82363B20,
-    0x82363B28, 0x82363B30, 0x82363B38, 0x823631C0, 0x823632E8, 0x82363248, 0x823633F8, 0x82362FA8, 0x82362F40,
-    0x82361BD8, 0x82361D08, 0x82361DD0, 0x8210FCF8, 0x8210D978, 0x8210D9F8, 0x82105C68, 0x82106068,
-    0x821136B0, 0x821133E8, 0x821134E8, 0x82208310, 0x82090830, 0x82118F68, 0x821114D0, 0x821057E8, 0x821016C8,
+    0x82362FC0, 0x82105E78, 0x82360620,         0x82360680, 0x82360698, 0x82363178, 0x82363348,
+    0x82363B18, 0x82363B20, 0x82363B28,         0x82363B30, 0x82363B38, 0x823631C0, 0x823632E8,
+    0x82363248, 0x823633F8, 0x82362FA8,         0x82362F40, 0x82361BD8, 0x82361D08, 0x82361DD0,
+    0x8210FCF8, 0x8210D978, 0x8210D9F8,         0x82105C68, 0x82106068, 0x821136B0, 0x821133E8,
+    0x821134E8, 0x82208310, 0x82090830,         0x82118F68, 0x821114D0, 0x821057E8, 0x821016C8,
     0x8210D6C0, 0x82105688, kManagerOpenContent};
 
 class StorageTaskTest : public StorageTest {
@@ -36,9 +37,12 @@ TEST_F(StorageTaskTest, StateBeyondTheRangeIsReplacedAndTheCallEnds) {
     uint32_t state_offset, beyond, replaced;
   };
   const Case cases[] = {
-      {"profile save", sub_8211CDD8, 16, 32, 31},   {"profile save", sub_8211CDD8, 16, 0xFFFFFFFF, 31},
-      {"content save", sub_821173D8, 36, 20, 19},   {"profile update", sub_821181E8, 24, 17, 16},
-      {"profile load", sub_8211E310, 12, 22, 20},   {"profile load", sub_8211E310, 12, 0x80000000, 20},
+      {"profile save", sub_8211CDD8, 16, 32, 31},
+      {"profile save", sub_8211CDD8, 16, 0xFFFFFFFF, 31},
+      {"content save", sub_821173D8, 36, 20, 19},
+      {"profile update", sub_821181E8, 24, 17, 16},
+      {"profile load", sub_8211E310, 12, 22, 20},
+      {"profile load", sub_8211E310, 12, 0x80000000, 20},
       {"profile start (stays)", sub_8211B8C8, 8, 18, 18},
   };
   for (const Case& c : cases) {
@@ -196,8 +200,9 @@ TEST_F(StorageTaskTest, SlotDescriptionFollowsTheSlotsState) {
 class ContentSaveTest : public StorageTaskTest {
  protected:
   ContentSaveTest() {
-    Quiet({0x825AF690, 0x825AED68, 0x825AF1A8, 0x825AED30, 0x825AE968, 0x825AF168, 0x825AF2F0, 0x825AF1C8,
-           0x825AF7E0, 0x825AF6C0, 0x825AF190, 0x825AF198, 0x82101778, 0x820FA150, 0x820F9F90});
+    Quiet({0x825AF690, 0x825AED68, 0x825AF1A8, 0x825AED30, 0x825AE968, 0x825AF168, 0x825AF2F0,
+           0x825AF1C8, 0x825AF7E0, 0x825AF6C0, 0x825AF190, 0x825AF198, 0x82101778, 0x820FA150,
+           0x820F9F90});
     const char fmt[] = "%s%02d";
     PlaceBytes(0x82016B00, fmt, sizeof fmt);
     const char base_name[] = "REPLAY";
@@ -236,7 +241,8 @@ TEST_F(ContentSaveTest, NoRecordsLeavesSlotZeroFreeAndAllTakenAsksForAnotherDevi
   EXPECT_EQ(U32(S + 2340), 0u);
 
   std::vector<std::pair<uint32_t, std::string>> all;
-  for (int i = 0; i < 20; ++i) all.push_back({1, "REPLAY" + std::string(i < 10 ? "0" : "") + std::to_string(i)});
+  for (int i = 0; i < 20; ++i)
+    all.push_back({1, "REPLAY" + std::string(i < 10 ? "0" : "") + std::to_string(i)});
   Records(all);
   PlaceU32(S + 36, 4);
   EXPECT_EQ(Run(sub_821173D8, 36), 13u);
@@ -310,7 +316,8 @@ TEST_F(ContentSaveTest, LongDisplayNameFillsTheFieldWithoutTerminator) {
   const uint32_t image = Alloc(0x4000);
   PlaceU32(S + 2356, image);
   PlaceU32(S + 2336, 5);
-  for (uint32_t i = 0; i < 200; ++i) PlaceU16(image + 0x30BC + 2 * i, static_cast<uint16_t>('a' + i % 26));
+  for (uint32_t i = 0; i < 200; ++i)
+    PlaceU16(image + 0x30BC + 2 * i, static_cast<uint16_t>('a' + i % 26));
   PlaceU16(image + 0x30BC + 400, 0);
   PlaceU32(S + 36, 7);
   EXPECT_EQ(Run(sub_821173D8, 36), 8u);

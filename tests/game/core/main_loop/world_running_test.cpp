@@ -39,9 +39,10 @@ TEST_F(WorldTest, OneStepRunsInOrderAndAsksTheTimerForTheNextCount) {
   Steps(1);
   r3[0x82363E68] = 3;
   Frame();
-  EXPECT_EQ(Work(), (Names{"pause handling", "timer mode", "bonus test", "snapshot", "tick", "pad poll", "presence",
-                           "input step", "player step", "player step", "mode-flag step", "world logic", "flow event",
-                           "front-end step", "loop end", "step timer", "render step", "mode +0x10"}));
+  EXPECT_EQ(Work(), (Names{"pause handling", "timer mode", "bonus test", "snapshot", "tick",
+                           "pad poll", "presence", "input step", "player step", "player step",
+                           "mode-flag step", "world logic", "flow event", "front-end step",
+                           "loop end", "step timer", "render step", "mode +0x10"}));
   EXPECT_EQ(U32(G + 0x73F94), 3u);
   EXPECT_EQ(D("player step").calls()[0].u32(3), G + 0x2D310);
   EXPECT_EQ(D("player step").calls()[1].u32(3), G + 0x2D334);
@@ -297,7 +298,8 @@ TEST_F(WorldTest, PausedPlayerStopsTheWorldButKeepsTheSession) {
   Steps(1);
   Frame();
   EXPECT_EQ(Count("world logic"), 0u);
-  EXPECT_EQ(Between("mode-flag step", "front-end step"), (Names{"session update", "session step", "flow event"}));
+  EXPECT_EQ(Between("mode-flag step", "front-end step"),
+            (Names{"session update", "session step", "flow event"}));
 }
 
 }  // namespace

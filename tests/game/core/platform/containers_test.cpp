@@ -1,4 +1,6 @@
 // Byte buffer cursors, linear arenas, node pools with pooled lists, and the fixed record pools.
+#include "game/core/platform/containers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "game/core/platform/containers.h"
 #include "game/core/presentation.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -22,7 +23,8 @@ class CursorTest : public GuestTest {
  protected:
   // The C runtime's memcpy, with the copy it is asked for.
   GuestDouble memcpy_{0x8259D3A0, [](PPCContext& c, uint8_t* b) {
-                        std::memmove(rex::GuestToHost(b, c.r3.u32), rex::GuestToHost(b, c.r4.u32), c.r5.u32);
+                        std::memmove(rex::GuestToHost(b, c.r3.u32), rex::GuestToHost(b, c.r4.u32),
+                                     c.r5.u32);
                       }};
   uint32_t cursor = Alloc(kCursorSize);
   uint32_t buffer = Alloc(256);
@@ -187,7 +189,8 @@ TEST_F(ArenaTest, AlignmentZeroBumpsWithoutRounding) {
 class NodePoolTest : public GuestTest {
  protected:
   uint32_t pool = Alloc(kPoolSize);
-  void Init(uint32_t count, uint32_t size, uint32_t alignment, uint32_t memory, uint32_t templ = 0) {
+  void Init(uint32_t count, uint32_t size, uint32_t alignment, uint32_t memory,
+            uint32_t templ = 0) {
     ctx.r3.u64 = pool;
     ctx.r4.u64 = count;
     ctx.r5.u64 = size;
@@ -317,7 +320,8 @@ TEST_F(NodePoolTest, ReleasingAListAndOrderingRestoresAddressOrder) {
   EXPECT_EQ(U32(list + kListFirst), 0u);
   std::vector<uint32_t> free = FreeList();
   ASSERT_EQ(free.size(), 4u);
-  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), free.begin())) << "released nodes keep their order in front";
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), free.begin()))
+      << "released nodes keep their order in front";
   GiveAll(list);  // an empty list: nothing happens
   Order();
   free = FreeList();

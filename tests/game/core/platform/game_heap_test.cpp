@@ -1,4 +1,6 @@
 // The game heap: allocation and release, segments, options, checks, walks and dumps.
+#include "game/core/platform/game_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <random>
 #include <string>
 
-#include "game/core/platform/game_heap.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
@@ -80,7 +81,9 @@ class HeapTest : public GuestTest {
     for (uint32_t seg = U32(sentinel + kSegNext); seg != sentinel; seg = U32(seg + kSegNext)) ++n;
     return n;
   }
-  void Fill(uint32_t block, uint32_t size, uint8_t value) { std::memset(rex::GuestToHost(base(), block), value, size); }
+  void Fill(uint32_t block, uint32_t size, uint8_t value) {
+    std::memset(rex::GuestToHost(base(), block), value, size);
+  }
   bool Holds(uint32_t block, uint32_t size, uint8_t value) const {
     const uint8_t* p = rex::GuestToHost(base(), block);
     for (uint32_t i = 0; i < size; ++i) {
@@ -95,7 +98,8 @@ class HeapTest : public GuestTest {
 TEST_F(HeapTest, RequestSizesAndBins) {
   struct Case {
     uint32_t request, chunk;
-  } cases[] = {{0, 16}, {5, 16}, {12, 16}, {13, 24}, {20, 24}, {21, 32}, {64, 72}, {69, 80}, {509, 520}};
+  } cases[] = {{0, 16},  {5, 16},  {12, 16}, {13, 24},  {20, 24},
+               {21, 32}, {64, 72}, {69, 80}, {509, 520}};
   for (const Case& c : cases) {
     ctx.r3.u64 = c.request;
     sub_823FCD70(ctx, base());
@@ -103,8 +107,9 @@ TEST_F(HeapTest, RequestSizesAndBins) {
   }
   struct BinCase {
     uint32_t size, bin;
-  } bins[] = {{16, 2}, {504, 63}, {512, 64}, {2048, 88}, {2112, 95}, {10240, 111}, {40960, 120},
-              {131072, 123}, {262144, 125}, {786432, 126}, {0x7FFFFFF8, 126}};
+  } bins[] = {{16, 2},       {504, 63},     {512, 64},        {2048, 88},
+              {2112, 95},    {10240, 111},  {40960, 120},     {131072, 123},
+              {262144, 125}, {786432, 126}, {0x7FFFFFF8, 126}};
   for (const BinCase& b : bins) EXPECT_EQ(BinIndex(b.size), b.bin) << b.size;
   EXPECT_EQ(state + 8, state + 16 / 2) << "fast list of size 16";
 }
@@ -129,9 +134,9 @@ TEST_F(HeapTest, ImpossibleRequestsFailWithoutTouchingTheHeap) {
 
 TEST_F(HeapTest, ReleasePathsFastListsCoalescingAndTheTop) {
   const uint32_t a = Allocate(100);
-  const uint32_t fast = Allocate(64);   // 72-byte chunk: fast list
+  const uint32_t fast = Allocate(64);  // 72-byte chunk: fast list
   const uint32_t guard1 = Allocate(100);
-  const uint32_t slow = Allocate(69);   // 80-byte chunk: bins at once
+  const uint32_t slow = Allocate(69);  // 80-byte chunk: bins at once
   const uint32_t guard2 = Allocate(100);
   const uint32_t last = Allocate(200);  // right before the top
   const uint32_t top_before = Top();
@@ -220,7 +225,8 @@ TEST_F(HeapTest, RandomisedAllocationAndReleaseKeepsEveryBlockIntact) {
     ASSERT_EQ(Check(3), 0u);
     if (round == 0) segments_after_first_round = Segments();
   }
-  EXPECT_LE(Segments(), segments_after_first_round) << "the second round reused the first round's memory";
+  EXPECT_LE(Segments(), segments_after_first_round)
+      << "the second round reused the first round's memory";
 }
 
 TEST_F(HeapTest, TwoEndedModeServesHighRequestsFromTheEnd) {

@@ -1,4 +1,6 @@
 // The named-variable registry: the name hash, keys, registration, value blocks and switches.
+#include "game/core/platform/named_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "game/image_constants.h"
-#include "game/core/platform/named_registry.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -58,8 +59,8 @@ class RegistryTest : public GuestTest {
     sub_823512C0(ctx, base());
     return ctx.r3.u32;
   }
-  void RegisterWord(uint32_t variable, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t r1 = 0, uint32_t r2 = 0,
-                    uint8_t count = 0) {
+  void RegisterWord(uint32_t variable, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t r1 = 0,
+                    uint32_t r2 = 0, uint8_t count = 0) {
     rex::ppc::GuestStackFrame frame(ctx, base(), 0, 1);
     PlaceU32(frame.outgoing_arg(9) + 4, count);
     ctx.r3.u64 = registry;
@@ -112,8 +113,8 @@ TEST_F(RegistryTest, NameHashOverKnownValues) {
     uint32_t hash;
   } cases[] = {
       {"", 0xFFFFFFFF},
-      {"A", 0x41FFFF41},                 // 0xFFFFFFFF ^ T[0xBE]
-      {"AB", 0x0341FFFC},                // 0x0041FFFF ^ T[0x03]
+      {"A", 0x41FFFF41},                         // 0xFFFFFFFF ^ T[0xBE]
+      {"AB", 0x0341FFFC},                        // 0x0041FFFF ^ T[0x03]
       {std::string("\xFF\x01", 2), 0x01FFFF01},  // the shift copies bit 31: 0xFFFFFFFF ^ T[0xFE]
   };
   for (const Case& c : cases) EXPECT_EQ(HashOf(c.bytes), c.hash) << c.bytes;
@@ -144,11 +145,13 @@ TEST_F(RegistryTest, PreparationAndHolder) {
 TEST_F(RegistryTest, RegistrationAppliesStoredValuesAndSwitches) {
   GuestDouble accepted(kAcceptedSlot);
   const uint32_t var = Alloc(16), off_var = Alloc(16);
-  const uint32_t car = Str("Car"), engine = Str("Engine"), torque = Str("Torque"), hidden = Str("Hidden");
+  const uint32_t car = Str("Car"), engine = Str("Engine"), torque = Str("Torque"),
+                 hidden = Str("Hidden");
   const uint32_t torque_key = KeyOf("Car", "Engine", "Torque");
   const uint32_t hidden_key = KeyOf("Car", "Engine", "Hidden");
   std::vector<std::pair<uint32_t, uint32_t>> values = {{77, torque_key}, {88, hidden_key}};
-  std::sort(values.begin(), values.end(), [](auto a, auto b) { return int32_t(a.second) < int32_t(b.second); });
+  std::sort(values.begin(), values.end(),
+            [](auto a, auto b) { return int32_t(a.second) < int32_t(b.second); });
   Install(0, Block(values, {{0, HashOf("Hidden")}}));
 
   RegisterWord(var, car, engine, torque, 0, 0);
@@ -206,9 +209,11 @@ TEST_F(RegistryTest, FloatRangesAndTypedValues) {
 
   // Flag byte, array and 16-byte values from one block.
   const uint32_t flag = Alloc(4), array = Alloc(16), wide = Alloc(16);
-  const uint32_t fk = KeyOf("X", "Y", "Flag"), ak = KeyOf("X", "Y", "Array"), wk = KeyOf("X", "Y", "Wide");
+  const uint32_t fk = KeyOf("X", "Y", "Flag"), ak = KeyOf("X", "Y", "Array"),
+                 wk = KeyOf("X", "Y", "Wide");
   std::vector<std::pair<uint32_t, uint32_t>> values = {{5, fk}, {0, ak}, {12, wk}};
-  std::sort(values.begin(), values.end(), [](auto a, auto b) { return int32_t(a.second) < int32_t(b.second); });
+  std::sort(values.begin(), values.end(),
+            [](auto a, auto b) { return int32_t(a.second) < int32_t(b.second); });
   const uint32_t data = Block(values, {});
   const uint32_t payload = data;  // offsets are from the block's start
   for (uint32_t i = 0; i < 28; ++i) PlaceU8(payload + i, static_cast<uint8_t>(0x10 + i));

@@ -64,7 +64,11 @@ TEST_F(PackedNameTest, PacksAndUnpacksKnownNames) {
 TEST_F(PackedNameTest, CharactersOutsideTheAlphabet) {
   EXPECT_EQ(Unpack(Pack(":"), true), "A") << "':' gives digit 13";
   EXPECT_EQ(Unpack(Pack("["), true), "_");
-  EXPECT_EQ(Unpack(Pack("A\xE9" "B"), true), "A B") << "bytes above 0x7F are blanks";
+  EXPECT_EQ(Unpack(Pack("A\xE9"
+                        "B"),
+                   true),
+            "A B")
+      << "bytes above 0x7F are blanks";
   EXPECT_EQ(Unpack(0xFFFFFFFFFFFFFFFFull, false), "0_5QROBTSQRC");
 }
 

@@ -1,5 +1,7 @@
 // The presentation layer: video set-up, the tiled pass and its resolves, the present, the view
 // parameters and applying a view.
+#include "game/core/presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "game/image_constants.h"
-#include "game/core/presentation.h"
 #include "sdk/graphics/d3d_runtime.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -88,7 +89,7 @@ TEST_F(PresentationTest, RectangleIntersection) {
     uint32_t overlap;
     int32_t out[4];
   } cases[] = {
-      {{0, 0, 10, 10}, {10, 0, 20, 10}, 0, {}},           // touching edges
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, 0, {}},  // touching edges
       {{0, 0, 10, 10}, {0, 10, 10, 20}, 0, {}},
       {{0, 0, 100, 100}, {20, 30, 40, 50}, 1, {20, 30, 40, 50}},
       {{-5, -5, 5, 5}, {-5, -5, 5, 5}, 1, {-5, -5, 5, 5}},
@@ -213,8 +214,9 @@ TEST_F(PresentationTest, PresentAlternatesFrontBuffers) {
     sub_8234B520(ctx, base());
     EXPECT_EQ(ctx.r3.u32, 0u);
   }
-  EXPECT_EQ(order.names, (std::vector<std::string>{"resolve", "register", "step", "swap", "register", "resolve",
-                                                   "register", "step", "swap", "register"}));
+  EXPECT_EQ(order.names,
+            (std::vector<std::string>{"resolve", "register", "step", "swap", "register", "resolve",
+                                      "register", "step", "swap", "register"}));
   EXPECT_EQ(resolve.calls()[0].u32(4), 0x100u);
   EXPECT_EQ(resolve.calls()[0].u32(5), 0u);
   EXPECT_EQ(resolve.calls()[0].u32(6), 0xF000u);
@@ -246,7 +248,8 @@ TEST_F(PresentationTest, VideoSetUpFillsThePresentStateAndCreatesSurfaces) {
     uint32_t width, display_width, display_height, widescreen;
     float aspect;
     uint32_t tile_width;
-  } cases[] = {{1280, 1280, 720, 1, 1280.0f / 720.0f, 1280}, {960, 1280, 1024, 0, 960.0f / 720.0f, 960}};
+  } cases[] = {{1280, 1280, 720, 1, 1280.0f / 720.0f, 1280},
+               {960, 1280, 1024, 0, 960.0f / 720.0f, 960}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     PlaceF32(0x820459F4, 0.9f);
@@ -289,7 +292,8 @@ TEST_F(PresentationTest, VideoSetUpFillsThePresentStateAndCreatesSurfaces) {
     EXPECT_EQ(U32(ps + kSourceRect + 12), 720u);
     const float scaled = float(c.display_width) * 0.9f;
     EXPECT_EQ(U32(ps + kScaledOutputWidth), uint32_t(scaled));
-    EXPECT_EQ(U32(ps + kScaledOutputHeight), uint32_t(scaled / c.aspect)) << "from the display width";
+    EXPECT_EQ(U32(ps + kScaledOutputHeight), uint32_t(scaled / c.aspect))
+        << "from the display width";
     EXPECT_EQ(U32(ps + kTileTable + 8), c.width);
     EXPECT_EQ(U8(ps + kTileCount), 3);
     EXPECT_EQ(U32(ps + kDeviceCreated), 1u);
@@ -337,7 +341,10 @@ TEST_F(PresentationTest, TileExtentAndSurfaceGranularity) {
   }
   struct Round {
     uint32_t w, h, type, rw, rh;
-  } rounds[] = {{1040, 240, 0, 1120, 256}, {1000, 8, 2, 1120, 32}, {1280, 256, 1, 1280, 256}, {960, 250, 1, 960, 256},
+  } rounds[] = {{1040, 240, 0, 1120, 256},
+                {1000, 8, 2, 1120, 32},
+                {1280, 256, 1, 1280, 256},
+                {960, 250, 1, 960, 256},
                 {1, 17, 0, 160, 32}};
   const uint32_t pair = Alloc(8);
   for (const Round& r : rounds) {
@@ -384,7 +391,8 @@ class ViewTest : public PresentationTest {
   }
   void Identity(float px, float py, float pz) {
     for (uint32_t r = 0; r < 4; ++r) {
-      for (uint32_t c = 0; c < 4; ++c) PlaceF32(block + kTransformCamera + 16 * r + 4 * c, r == c ? 1.0f : 0.0f);
+      for (uint32_t c = 0; c < 4; ++c)
+        PlaceF32(block + kTransformCamera + 16 * r + 4 * c, r == c ? 1.0f : 0.0f);
     }
     PlaceVec3(block + kTransformCamera + 48, px, py, pz);
     ctx.r3.u64 = block;

@@ -41,15 +41,22 @@ TEST_F(SharedRoutinesTest, FixedPointPackingAndUnpacking) {
   struct PackCase {
     float v;
     uint32_t bits, is_signed, packed;
-  } packs[] = {{1.5f, 8, 0, 0x0180}, {-1.5f, 8, 1, 0x8180}, {-1.5f, 8, 0, 0x0180}, {0.999f, 4, 0, 0x000F},
-               {300.25f, 8, 0, 0x2C40}, {300.25f, 8, 1, 0x2C40}, {0.5f, 40, 0, 0}};
-  for (const PackCase& c : packs) EXPECT_EQ(Pack(c.v, c.bits, c.is_signed), c.packed) << c.v << " " << c.bits;
+  } packs[] = {{1.5f, 8, 0, 0x0180},   {-1.5f, 8, 1, 0x8180},   {-1.5f, 8, 0, 0x0180},
+               {0.999f, 4, 0, 0x000F}, {300.25f, 8, 0, 0x2C40}, {300.25f, 8, 1, 0x2C40},
+               {0.5f, 40, 0, 0}};
+  for (const PackCase& c : packs)
+    EXPECT_EQ(Pack(c.v, c.bits, c.is_signed), c.packed) << c.v << " " << c.bits;
 
   struct UnpackCase {
     uint32_t v, bits, is_signed;
     float value;
-  } unpacks[] = {{0x0180, 8, 0, 1.5f},  {0x8180, 8, 1, -1.5f}, {0x8180, 8, 0, 129.5f}, {0x8000, 4, 1, -0.0f},
-                 {0x7FFF, 0, 1, 32767}, {0xFFFF, 0, 1, -32767}, {0x8001, 16, 0, 32769.0f / 65536.0f}};
+  } unpacks[] = {{0x0180, 8, 0, 1.5f},
+                 {0x8180, 8, 1, -1.5f},
+                 {0x8180, 8, 0, 129.5f},
+                 {0x8000, 4, 1, -0.0f},
+                 {0x7FFF, 0, 1, 32767},
+                 {0xFFFF, 0, 1, -32767},
+                 {0x8001, 16, 0, 32769.0f / 65536.0f}};
   for (const UnpackCase& c : unpacks) {
     const float f = Unpack(c.v, c.bits, c.is_signed);
     EXPECT_EQ(f, c.value) << std::hex << c.v;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/image_constants.h"
 #include "game/core/platform/containers.h"
+#include "game/image_constants.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
@@ -20,9 +20,9 @@ using namespace containers;
 
 constexpr uint32_t kCallback = 0x82500000;
 constexpr uint32_t kCallback2 = 0x82500100;
-constexpr uint32_t kSphereTest = 0x82359368;     // view-volume test
+constexpr uint32_t kSphereTest = 0x82359368;        // view-volume test
 constexpr uint32_t kSphereTestRecord = 0x82354E48;  // view-volume test with a result record
-constexpr uint32_t kSphereInside = 0x82354DC8;   // sphere against sphere
+constexpr uint32_t kSphereInside = 0x82354DC8;      // sphere against sphere
 
 class SphereTreeTest : public GuestTest {
  protected:
@@ -110,7 +110,8 @@ TEST_F(SphereTreeTest, FlatMembersAddRemoveAndWalk) {
     ctx.f1.f64 = 4.0;
     sub_8234DD70(ctx, base());
   }
-  EXPECT_EQ(Members(tree + kTreePending), (std::vector<uint32_t>{b, a})) << "the newest is met first";
+  EXPECT_EQ(Members(tree + kTreePending), (std::vector<uint32_t>{b, a}))
+      << "the newest is met first";
   EXPECT_EQ(F32(a + 8), 3.0f);
   EXPECT_EQ(F32(a + kSphereRadius), 4.0f);
   EXPECT_EQ(U32(a + kSphereOwnerWord), 0x77u);
@@ -188,7 +189,8 @@ TEST_F(SphereTreeTest, ObjectsTooLargeOrWithoutNodesStayPending) {
   Moved(big);
   Moved(small);
   Update();
-  EXPECT_EQ(Members(tree + kTreePending), (std::vector<uint32_t>{small, big})) << "two free nodes, three levels";
+  EXPECT_EQ(Members(tree + kTreePending), (std::vector<uint32_t>{small, big}))
+      << "two free nodes, three levels";
   EXPECT_EQ(Count(kTreeFreeCount), 2u);
   SetUpTree(3, 3, 0.0f);
   Moved(big);
@@ -294,7 +296,8 @@ TEST_F(SphereTreeTest, FirstVisibleVisitTestsOnlyWhileCrossing) {
   ctx.r5.u64 = kCallback;
   ctx.r6.u64 = 9;
   sub_8234BD58(ctx, base());
-  EXPECT_EQ(test.count(), 3u) << "two roots and one pending member; leaves under an inside root are not tested";
+  EXPECT_EQ(test.count(), 3u)
+      << "two roots and one pending member; leaves under an inside root are not tested";
   ASSERT_EQ(callback.count(), 3u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(callback.calls()[i].u32(4), 2u);
@@ -322,13 +325,14 @@ TEST_F(SphereTreeTest, SecondVisibleVisitHandsTheResultRecord) {
   ctx.r5.u64 = kCallback2;
   ctx.r6.u64 = 7;
   sub_8234BE10(ctx, base());
-  EXPECT_EQ(test.count(), 4u) << "root, its child, the leaf and the pending member are each tested while crossing";
+  EXPECT_EQ(test.count(), 4u)
+      << "root, its child, the leaf and the pending member are each tested while crossing";
   ASSERT_EQ(callback.count(), 2u);
   const GuestCall& leaf = callback.calls()[0];
   EXPECT_EQ(leaf.u32(3), a);
   EXPECT_EQ(leaf.u32(4), 1u);
   EXPECT_EQ(leaf.u32(6), 7u);
-    EXPECT_EQ(test.calls()[2].u32(3), a);
+  EXPECT_EQ(test.calls()[2].u32(3), a);
   EXPECT_EQ(leaf.u32(5), test.calls()[2].u32(5)) << "the leaf's own test record";
   const GuestCall& pending = callback.calls()[1];
   EXPECT_EQ(pending.u32(3), huge);

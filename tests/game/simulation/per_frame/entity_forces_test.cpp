@@ -49,7 +49,10 @@ TEST_F(EntityTest, ForceAtAPointAddsToForceAndTorque) {
       {"lever along y, force along z", {10, 10, 10}, {10, 11, 10}, {0, 0, 5}, {5, 0, 0}},
       // ry*fz = (1+2^-12)^2 rounds to 1+2^-11 and cancels rz*fy exactly; a fused multiply-add
       // would keep the 2^-24 it drops.
-      {"products rounded before the difference", {0, 0, 0}, {0, 1.0f + 0x1p-12f, 1}, {0, 1.0f + 0x1p-11f, 1.0f + 0x1p-12f},
+      {"products rounded before the difference",
+       {0, 0, 0},
+       {0, 1.0f + 0x1p-12f, 1},
+       {0, 1.0f + 0x1p-11f, 1.0f + 0x1p-12f},
        {0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -107,7 +110,8 @@ TEST_F(EntityTest, InertiaFromTheBoxReadsItsConstantsAndEndsInTheWorldFrameUpdat
   EXPECT_EQ(At(16), 1.0f / 26.0f);  // 0.5 * (16 + 36)
   EXPECT_EQ(At(36), 1.0f / 20.0f);  // 0.5 * (4 + 36)
   EXPECT_EQ(At(56), 1.0f / 10.0f);  // 0.5 * (4 + 16)
-  for (uint32_t off : {20u, 24u, 32u, 40u, 48u, 52u}) EXPECT_EQ(U32(entity + off), 0x80000000u) << off;
+  for (uint32_t off : {20u, 24u, 32u, 40u, 48u, 52u})
+    EXPECT_EQ(U32(entity + off), 0x80000000u) << off;
   for (uint32_t off : {28u, 44u, 60u}) EXPECT_EQ(At(off), 99.0f) << "fourth words untouched";
   ASSERT_EQ(world.count(), 1u);
   EXPECT_EQ(world.calls()[0].u32(3), entity);
@@ -121,7 +125,8 @@ TEST_F(EntityTest, ZeroMassGivesInfiniteInverseInertiaWithoutATrap) {
   PlaceF32(entity + 496, 0.0f);
   ctx.r3.u64 = entity;
   sub_8226E7D8(ctx, base());
-  for (uint32_t off : {16u, 36u, 56u}) EXPECT_EQ(At(off), std::numeric_limits<float>::infinity()) << off;
+  for (uint32_t off : {16u, 36u, 56u})
+    EXPECT_EQ(At(off), std::numeric_limits<float>::infinity()) << off;
 }
 
 class ActivationTest : public EntityTest {
@@ -158,7 +163,8 @@ TEST_F(ActivationTest, ActivatesOnceInOrder) {
   GuestDouble step(kActivateStep, order.Recorder("slot 13", Clobber));
 
   Activate(0x1234);
-  EXPECT_EQ(order.names, (std::vector<std::string>{"world inertia", "counter", "counter", "slot 13"}));
+  EXPECT_EQ(order.names,
+            (std::vector<std::string>{"world inertia", "counter", "counter", "slot 13"}));
   EXPECT_EQ(At(496), 1500.0f);
   EXPECT_EQ(At(16), 1.0f / (1500.0f * 0.0f)) << "inertia computed from the stored mass (empty box)";
   EXPECT_EQ(U8(entity + 627), 0x34);
@@ -187,7 +193,8 @@ TEST_F(ActivationTest, ActivatesOnceInOrder) {
 TEST_F(ActivationTest, FlagSetByTheInertiaStepKeepsTheFlagBytes) {
   // When +599 becomes set during the inertia update, the value and flag bytes are left alone
   // but the rest of the activation still runs.
-  GuestDouble world(kWorldInertiaUpdate, [this](PPCContext&, uint8_t*) { PlaceU8(entity + 599, 2); });
+  GuestDouble world(kWorldInertiaUpdate,
+                    [this](PPCContext&, uint8_t*) { PlaceU8(entity + 599, 2); });
   GuestDouble counters(kCounterAdd);
   GuestDouble step(kActivateStep);
   Activate(0x55);
