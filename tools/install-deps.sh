@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6concurrent6
   libsdl2-dev libimgui-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev ccache llvm
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   openssl curl python3 iproute2 time
 )
