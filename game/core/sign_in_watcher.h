@@ -13,29 +13,29 @@ namespace sign_in {
 // The watcher inside the main game object.
 constexpr uint32_t kWatcher = main_game::kMainGameObject + main_game::kSignInWatcher;
 
-constexpr rex::Field<uint32_t> kNotificationId{0x04};
-constexpr rex::Field<uint32_t> kNotificationParam{0x08};
+constexpr rex::UntypedField<uint32_t> kNotificationId{0x04};
+constexpr rex::UntypedField<uint32_t> kNotificationParam{0x08};
 // Per-user records, one per user index 0..3, 48 bytes apart.
 constexpr uint32_t kUserStride = 48;
 constexpr uint32_t kUserIds = 0x20;    // u64 id of each user
 constexpr uint32_t kUserNames = 0x2A;  // char[16] name of each user
 constexpr uint32_t kUserNameSize = 16;
-constexpr rex::Field<uint8_t> kAwaitedUser{0xD9};
-constexpr rex::Field<uint8_t> kCurrentUser{0xDB};  // user driving the game; 0xFF = none
-constexpr rex::Field<uint8_t> kAwaitingSignIn{0xDC};
-constexpr rex::Field<uint8_t> kAwaitingSignInAlt{0xDD};
-constexpr rex::Field<uint8_t> kSystemUiShown{0xDE};
+constexpr rex::UntypedField<uint8_t> kAwaitedUser{0xD9};
+constexpr rex::UntypedField<uint8_t> kCurrentUser{0xDB};  // user driving the game; 0xFF = none
+constexpr rex::UntypedField<uint8_t> kAwaitingSignIn{0xDC};
+constexpr rex::UntypedField<uint8_t> kAwaitingSignInAlt{0xDD};
+constexpr rex::UntypedField<uint8_t> kSystemUiShown{0xDE};
 // Set when the current profile signed out or changed; the frame head then runs the relaunch
 // request until the game quits.
-constexpr rex::Field<uint8_t> kProfileEvent{0xDF};
-constexpr rex::Field<uint8_t> kPopupShown{0xE0};
-constexpr rex::Field<uint8_t> kRelaunchConfirmed{0xE1};
-constexpr rex::Field<uint8_t> kSettingsRefreshPending{0xE2};
-constexpr rex::Field<uint32_t> kProfileEventReason{0xE4};
+constexpr rex::UntypedField<uint8_t> kProfileEvent{0xDF};
+constexpr rex::UntypedField<uint8_t> kPopupShown{0xE0};
+constexpr rex::UntypedField<uint8_t> kRelaunchConfirmed{0xE1};
+constexpr rex::UntypedField<uint8_t> kSettingsRefreshPending{0xE2};
+constexpr rex::UntypedField<uint32_t> kProfileEventReason{0xE4};
 constexpr uint32_t kPromptMessageKey = 0xE8;
 constexpr uint32_t kPromptTitleKey = 0x168;
-constexpr rex::Field<uint32_t> kUiClosedCallback{0x328};
-constexpr rex::Field<uint32_t> kUiClosedArgument{0x32C};
+constexpr rex::UntypedField<uint32_t> kUiClosedCallback{0x328};
+constexpr rex::UntypedField<uint32_t> kUiClosedArgument{0x32C};
 
 // The stored id and name of user `user`.
 constexpr uint32_t UserId(uint32_t watcher, uint32_t user) {

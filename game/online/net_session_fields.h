@@ -19,13 +19,13 @@ constexpr uint32_t kLockerRequest =
 
 // Fields.
 constexpr uint32_t kSessionLobby = 0x18;  // the lobby part
-constexpr rex::Field<int32_t> kSessionPlayerCount{0x38};
+constexpr rex::UntypedField<int32_t> kSessionPlayerCount{0x38};
 constexpr uint32_t kSessionInstance20 = 0x33E18;
 constexpr uint32_t kSessionInstance19 = 0x34260;
-constexpr rex::Field<float> kSessionFloat3CAC8{0x3CAC8};
-constexpr rex::Field<uint8_t> kSessionNoControllers{
+constexpr rex::UntypedField<float> kSessionFloat3CAC8{0x3CAC8};
+constexpr rex::UntypedField<uint8_t> kSessionNoControllers{
     0x3CAF1};  // controllers left alone outside the world
-constexpr rex::Field<uint8_t> kSessionSuspendOnLoss{0x3CB01};
-constexpr rex::Field<uint8_t> kSessionByte3CB02{0x3CB02};
+constexpr rex::UntypedField<uint8_t> kSessionSuspendOnLoss{0x3CB01};
+constexpr rex::UntypedField<uint8_t> kSessionByte3CB02{0x3CB02};
 
 }  // namespace net_session

@@ -10,13 +10,13 @@ namespace {
 // Owner fields.
 constexpr uint32_t kLeaveSlot = 4;
 constexpr uint32_t kEnterSlot = 5;
-constexpr rex::Field<uint32_t> kCurrent{4};
-constexpr rex::Field<uint32_t> kClock{16};
-constexpr rex::Field<float> kEnteredAt{20};
+constexpr rex::UntypedField<uint32_t> kCurrent{4};
+constexpr rex::UntypedField<uint32_t> kClock{16};
+constexpr rex::UntypedField<float> kEnteredAt{20};
 // Clock record: the current time.
-constexpr rex::Field<float> kClockTime{0x24};
+constexpr rex::UntypedField<float> kClockTime{0x24};
 // Component: the time it was last entered.
-constexpr rex::Field<float> kComponentEnteredAt{16};
+constexpr rex::UntypedField<float> kComponentEnteredAt{16};
 
 // The online flow's component with this handler, and the front-end words it looks at.
 constexpr uint32_t kOnlineFlow = main_game::kOnlineFlowObject;

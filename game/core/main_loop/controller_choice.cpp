@@ -9,14 +9,14 @@ namespace {
 // `ControllerManager` fields (offsets from the manager).
 constexpr uint32_t kControllerRecords = 1000;
 constexpr uint32_t kControllerRecordSize = 360;
-constexpr rex::Field<uint8_t> kChosenController{2440};
+constexpr rex::UntypedField<uint8_t> kChosenController{2440};
 constexpr uint32_t kPlayerController = 2441;  // s8 per player
 constexpr uint32_t kPlayerHolds = 2443;       // u8 per player
 // Controller record fields.
-constexpr rex::Field<uint32_t> kPadRecord{4};
-constexpr rex::Field<uint16_t> kCountA{164};
-constexpr rex::Field<uint16_t> kCountB{212};
-constexpr rex::Field<float> kLastInputTime{356};
+constexpr rex::UntypedField<uint32_t> kPadRecord{4};
+constexpr rex::UntypedField<uint16_t> kCountA{164};
+constexpr rex::UntypedField<uint16_t> kCountB{212};
+constexpr rex::UntypedField<float> kLastInputTime{356};
 constexpr uint32_t kInputStart = 16;
 constexpr uint32_t kInputSelect = 12;
 constexpr uint8_t kNone = 0xFF;

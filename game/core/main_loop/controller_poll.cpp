@@ -16,10 +16,10 @@ constexpr uint32_t kPadRecordSize = 220;
 constexpr uint32_t kControllerRecords = 1000;
 constexpr uint32_t kControllerRecordSize = 360;
 constexpr uint32_t kControllerInputState = 12;
-constexpr rex::Field<float> kControllerLastInput{356};
-constexpr rex::Field<uint8_t> kVibrationSuspended{2508};
-constexpr rex::Field<uint8_t> kVibrationRearm0{2509};
-constexpr rex::Field<uint8_t> kVibrationRearm1{2510};
+constexpr rex::UntypedField<float> kControllerLastInput{356};
+constexpr rex::UntypedField<uint8_t> kVibrationSuspended{2508};
+constexpr rex::UntypedField<uint8_t> kVibrationRearm0{2509};
+constexpr rex::UntypedField<uint8_t> kVibrationRearm1{2510};
 constexpr int32_t kPortConnected = 2;
 
 // The graphics device object (its address at this word) and its overlay-state routine.

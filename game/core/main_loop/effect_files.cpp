@@ -11,15 +11,15 @@ using namespace rex;
 namespace {
 // `PreloadedEffectTable` and its four `PreloadedEffectRecord`s.
 constexpr uint32_t kEffectTable = 0x826B1330;
-constexpr rex::Field<uint32_t> kLoadedCount{0};
-constexpr rex::Field<uint32_t> kPhase{4};
+constexpr rex::UntypedField<uint32_t> kLoadedCount{0};
+constexpr rex::UntypedField<uint32_t> kPhase{4};
 constexpr uint32_t kRecords = 0x826B1338;
 constexpr uint32_t kRecordSize = 20;
 constexpr uint32_t kRecordCount = 4;
-constexpr rex::Field<uint32_t> kRecordState{0};
-constexpr rex::Field<uint32_t> kRecordEffect{4};
-constexpr rex::Field<uint32_t> kRecordBuffer{12};
-constexpr rex::Field<uint8_t> kRecordReadDone{16};
+constexpr rex::UntypedField<uint32_t> kRecordState{0};
+constexpr rex::UntypedField<uint32_t> kRecordEffect{4};
+constexpr rex::UntypedField<uint32_t> kRecordBuffer{12};
+constexpr rex::UntypedField<uint8_t> kRecordReadDone{16};
 
 constexpr uint32_t kFileNames = 0x825E1568;
 constexpr uint32_t kBufferSize = 0x8000;

@@ -13,8 +13,8 @@ using namespace net_session;
 
 namespace {
 // Race world bytes that decide whether the online flow starts when the world becomes ready.
-constexpr rex::Field<uint8_t> kWorldByte25BFFA{0x25BFFA};
-constexpr rex::Field<uint8_t> kWorldByte25BFFB{0x25BFFB};
+constexpr rex::UntypedField<uint8_t> kWorldByte25BFFA{0x25BFFA};
+constexpr rex::UntypedField<uint8_t> kWorldByte25BFFB{0x25BFFB};
 // The voice layer and music player live in the audio manager record.
 constexpr uint32_t kAudio = kAudioManager;
 

@@ -18,22 +18,22 @@ namespace {
 constexpr uint32_t G = kMainGameObject;
 
 // Game-mode object fields.
-constexpr rex::Field<uint32_t> kOfflineReturnState{0x10};
-constexpr rex::Field<uint32_t> kOnlineReturnState{0x2C};
+constexpr rex::UntypedField<uint32_t> kOfflineReturnState{0x10};
+constexpr rex::UntypedField<uint32_t> kOnlineReturnState{0x2C};
 constexpr uint32_t kSubObjectHudValueOffset =
     0x148;  // class-table offset of the sub-object's method
 // The game-mode record: its current entry (+8) selects one of its entries.
-constexpr rex::Field<uint32_t> kModeRecordEntry{0x08};
+constexpr rex::UntypedField<uint32_t> kModeRecordEntry{0x08};
 constexpr uint32_t kModeRecordEntries = 0x10;
 constexpr uint32_t kModeRecordEntrySize = 0x248;
-constexpr rex::Field<int32_t> kEntryLocalPlayer{0x130};
+constexpr rex::UntypedField<int32_t> kEntryLocalPlayer{0x130};
 
 // Framework jobs: the front end waits until no job runs, then raises the flag.
 constexpr uint32_t kJobFlag = 0x825EBC1C;
 constexpr uint32_t kJobsRunning = 0x825EBC20;
 
 constexpr uint32_t kServiceTable = 0x82A555C8;          // `FrontEndData` +0x1D08
-constexpr rex::Field<uint32_t> kSessionHostKind{0x20};  // of the session's event record
+constexpr rex::UntypedField<uint32_t> kSessionHostKind{0x20};  // of the session's event record
 constexpr uint32_t kAudioObject = 0x826798F0;
 constexpr uint32_t kHudRecord = 0x82A51300;
 constexpr uint32_t kHudValueWord = 0x82A51BA8;
@@ -43,9 +43,9 @@ constexpr uint32_t kReturnFloat = 0x8200D098;
 // Race records of the session players, and the fields that bind the two.
 constexpr uint32_t kRaceRecords = 0x82CFFB60;
 constexpr uint32_t kRaceRecordSize = 0x3D80;
-constexpr rex::Field<uint32_t> kRaceRecordPlayer{0x3D6C};
-constexpr rex::Field<uint32_t> kPlayerRaceRecord{0x78C};
-constexpr rex::Field<uint8_t> kPlayerByte671{0x671};
+constexpr rex::UntypedField<uint32_t> kRaceRecordPlayer{0x3D6C};
+constexpr rex::UntypedField<uint32_t> kPlayerRaceRecord{0x78C};
+constexpr rex::UntypedField<uint8_t> kPlayerByte671{0x671};
 
 // Front-end screens and flow.
 constexpr uint32_t kFlowArg = 27;

@@ -32,9 +32,9 @@ constexpr uint32_t kGameModeSetupOrder[] = {
 };
 
 // Text table object fields.
-constexpr rex::Field<uint32_t> kTextLoaderState{0x00};
+constexpr rex::UntypedField<uint32_t> kTextLoaderState{0x00};
 constexpr uint32_t kTextDefaultLanguage = 14;
-constexpr rex::Field<uint32_t> kTextLanguage{0x30};
+constexpr rex::UntypedField<uint32_t> kTextLanguage{0x30};
 
 void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
   ctx.r3.u64 = r3;

@@ -16,8 +16,8 @@ using namespace storage;
 
 namespace {
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr rex::Field<uint8_t> kProfileSettingByte{0x38};
-constexpr rex::Field<uint8_t> kProfileSettingWord{0x29};
+constexpr rex::UntypedField<uint8_t> kProfileSettingByte{0x38};
+constexpr rex::UntypedField<uint8_t> kProfileSettingWord{0x29};
 constexpr uint32_t kNameLength = 9;
 constexpr uint32_t kLastState = 17;
 constexpr uint32_t kContentCheckState = 0x828E3E2C;

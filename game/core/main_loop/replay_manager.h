@@ -21,39 +21,39 @@ constexpr uint32_t kFetchIdA = 0x820133F8;
 constexpr uint32_t kFetchIdB = 0x82013404;
 constexpr uint32_t kPublishReport = 0x82119AC8;
 
-constexpr rex::Field<uint32_t> kOperationState{0x2CD4};
-constexpr rex::Field<uint32_t> kRequestKind{0x2CD8};
-constexpr rex::Field<uint32_t> kSortMode{0x2CDC};
+constexpr rex::UntypedField<uint32_t> kOperationState{0x2CD4};
+constexpr rex::UntypedField<uint32_t> kRequestKind{0x2CD8};
+constexpr rex::UntypedField<uint32_t> kSortMode{0x2CDC};
 constexpr uint32_t kListingName = 0x2CF0;  // char[128]
 constexpr uint32_t kListingRecord = 0x2D80;
 constexpr uint32_t kFetchName = 0x2F08;  // char[16]
 constexpr uint32_t kSlotOrder = 0x2F18;  // 20 words
-constexpr rex::Field<uint32_t> kReplaySlots{0x2F68};
-constexpr rex::Field<uint32_t> kSlotCount{0x2F6C};
-constexpr rex::Field<int32_t> kPendingMode{0x2F70};
+constexpr rex::UntypedField<uint32_t> kReplaySlots{0x2F68};
+constexpr rex::UntypedField<uint32_t> kSlotCount{0x2F6C};
+constexpr rex::UntypedField<int32_t> kPendingMode{0x2F70};
 constexpr uint32_t kKeptOwner = 0x2F98;  // char[16]
-constexpr rex::Field<uint8_t> kKeptKind{0x2FA9};
-constexpr rex::Field<uint32_t> kStoreResult{0x3030};
-constexpr rex::Field<uint32_t> kLastStoreResult{0x3034};
+constexpr rex::UntypedField<uint8_t> kKeptKind{0x2FA9};
+constexpr rex::UntypedField<uint32_t> kStoreResult{0x3030};
+constexpr rex::UntypedField<uint32_t> kLastStoreResult{0x3034};
 constexpr uint32_t kOwnListing = 0x3038;  // listing record of the user's own entries
-constexpr rex::Field<uint32_t> kActionSlot{0x3480};
-constexpr rex::Field<uint8_t> kListChanged{0x3488};
-constexpr rex::Field<uint8_t> kManagerActive{0x3489};
-constexpr rex::Field<uint8_t> kActionFinished{0x348A};
-constexpr rex::Field<uint8_t> kSavedInMode4{0x348B};
-constexpr rex::Field<uint8_t> kRequestFlag{0x348C};
-constexpr rex::Field<uint8_t> kSignInFollowUp{0x348D};
-constexpr rex::Field<uint32_t> kActionFailed{0x3490};
-constexpr rex::Field<uint32_t> kKindEntry{0x3494};
-constexpr rex::Field<uint32_t> kSortPosition{0x3498};
-constexpr rex::Field<uint32_t> kModeCallback{0x34C4};
-constexpr rex::Field<uint32_t> kModeContext{0x34C8};
-constexpr rex::Field<uint32_t> kRequestCallback{0x34CC};
-constexpr rex::Field<uint32_t> kRequestContext{0x34D0};
-constexpr rex::Field<uint32_t> kOperationCallback{0x34D4};
-constexpr rex::Field<uint32_t> kOperationContext{0x34D8};
-constexpr rex::Field<uint32_t> kLoginCallback{0x34DC};
-constexpr rex::Field<uint32_t> kLoginContext{0x34E0};
+constexpr rex::UntypedField<uint32_t> kActionSlot{0x3480};
+constexpr rex::UntypedField<uint8_t> kListChanged{0x3488};
+constexpr rex::UntypedField<uint8_t> kManagerActive{0x3489};
+constexpr rex::UntypedField<uint8_t> kActionFinished{0x348A};
+constexpr rex::UntypedField<uint8_t> kSavedInMode4{0x348B};
+constexpr rex::UntypedField<uint8_t> kRequestFlag{0x348C};
+constexpr rex::UntypedField<uint8_t> kSignInFollowUp{0x348D};
+constexpr rex::UntypedField<uint32_t> kActionFailed{0x3490};
+constexpr rex::UntypedField<uint32_t> kKindEntry{0x3494};
+constexpr rex::UntypedField<uint32_t> kSortPosition{0x3498};
+constexpr rex::UntypedField<uint32_t> kModeCallback{0x34C4};
+constexpr rex::UntypedField<uint32_t> kModeContext{0x34C8};
+constexpr rex::UntypedField<uint32_t> kRequestCallback{0x34CC};
+constexpr rex::UntypedField<uint32_t> kRequestContext{0x34D0};
+constexpr rex::UntypedField<uint32_t> kOperationCallback{0x34D4};
+constexpr rex::UntypedField<uint32_t> kOperationContext{0x34D8};
+constexpr rex::UntypedField<uint32_t> kLoginCallback{0x34DC};
+constexpr rex::UntypedField<uint32_t> kLoginContext{0x34E0};
 constexpr uint32_t kFetchedList = 0x34E4;  // `LockerRecordList`
 constexpr uint32_t kLoginList = 0x3880;    // `LockerRecordList`
 
@@ -61,36 +61,36 @@ constexpr uint32_t kLoginList = 0x3880;    // `LockerRecordList`
 constexpr uint32_t kListingItems = 4;  // 184-byte items
 constexpr uint32_t kListingItemSize = 184;
 constexpr uint32_t kListingRequest = 0x22C;
-constexpr rex::Field<uint32_t> kListingRoutine{0x3AC};
-constexpr rex::Field<uint32_t> kListingContext{0x3B0};
+constexpr rex::UntypedField<uint32_t> kListingRoutine{0x3AC};
+constexpr rex::UntypedField<uint32_t> kListingContext{0x3B0};
 constexpr uint32_t kListingText = 0x3B4;  // char[128]
 constexpr uint32_t kListingUser = 0x434;  // char[16]
-constexpr rex::Field<uint32_t> kListingEntry{0x444};
+constexpr rex::UntypedField<uint32_t> kListingEntry{0x444};
 
 // `LockerRecordList` (924 bytes): version, entry count, five 184-byte entries.
 constexpr uint32_t kLockerListSize = 924;
 constexpr uint16_t kLockerVersion = 5;
-constexpr rex::Field<uint16_t> kLockerListVersion{0};
-constexpr rex::Field<uint8_t> kLockerListCount{2};
+constexpr rex::UntypedField<uint16_t> kLockerListVersion{0};
+constexpr rex::UntypedField<uint8_t> kLockerListCount{2};
 constexpr uint32_t kLockerEntries = 4;
 constexpr uint32_t kLockerEntrySize = 184;
 
 // `ReplaySlot` (0x4000 bytes; slot i at the slot array + 0x4000·i).
 constexpr uint32_t kReplaySlotSize = 0x4000;
 constexpr uint32_t kSlotEntryName = 0x306C;  // 36 bytes
-constexpr rex::Field<uint64_t> kSlotOwnerId{0x3090};
-constexpr rex::Field<uint32_t> kSlotPreparedMark{0x3098};  // 27 in a prepared slot
-constexpr rex::Field<uint32_t> kSlotTimestamp{0x309C};
-constexpr rex::Field<uint64_t> kSlotPlayerId{0x30A0};
-constexpr rex::Field<uint32_t> kSlotWord30A8{0x30A8};
+constexpr rex::UntypedField<uint64_t> kSlotOwnerId{0x3090};
+constexpr rex::UntypedField<uint32_t> kSlotPreparedMark{0x3098};  // 27 in a prepared slot
+constexpr rex::UntypedField<uint32_t> kSlotTimestamp{0x309C};
+constexpr rex::UntypedField<uint64_t> kSlotPlayerId{0x30A0};
+constexpr rex::UntypedField<uint32_t> kSlotWord30A8{0x30A8};
 constexpr uint32_t kSlotOwner = 0x30AC;                    // char[16]
-constexpr rex::Field<uint32_t> kSlotPreparedKind{0x3100};  // 4 in a prepared slot
-constexpr rex::Field<uint32_t> kSlotTimestamp2{0x3104};
-constexpr rex::Field<uint16_t> kSlotValue{0x3108};
-constexpr rex::Field<uint8_t> kSlotKind{0x310A};
-constexpr rex::Field<uint8_t> kSlotFlags{0x310B};
+constexpr rex::UntypedField<uint32_t> kSlotPreparedKind{0x3100};  // 4 in a prepared slot
+constexpr rex::UntypedField<uint32_t> kSlotTimestamp2{0x3104};
+constexpr rex::UntypedField<uint16_t> kSlotValue{0x3108};
+constexpr rex::UntypedField<uint8_t> kSlotKind{0x310A};
+constexpr rex::UntypedField<uint8_t> kSlotFlags{0x310B};
 constexpr uint32_t kSlotDescription = 0x310C;  // char[128]
-constexpr rex::Field<uint32_t> kSlotWord318C{0x318C};
+constexpr rex::UntypedField<uint32_t> kSlotWord318C{0x318C};
 constexpr uint32_t kSlotFrontEndRecord = 0x3190;
 constexpr uint8_t kFlagKnown = 1, kFlagOwnListed = 2, kFlagRefreshed = 4;
 

@@ -19,8 +19,8 @@ constexpr uint32_t kVertexA = 96, kVertexB = 224, kVertexC = 352;
 constexpr uint32_t kRecords = 480;
 constexpr uint32_t kRecordSize = 112;
 constexpr uint32_t kRecordNormal = 16;
-constexpr rex::Field<int32_t> kPendingCount{1376};
-constexpr rex::Field<int32_t> kReportCount{1380};
+constexpr rex::UntypedField<int32_t> kPendingCount{1376};
+constexpr rex::UntypedField<int32_t> kReportCount{1380};
 // Refinement constants of the game data.
 constexpr uint32_t kRefineScale = 0x8202C4E0;
 

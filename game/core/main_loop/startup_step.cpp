@@ -331,20 +331,20 @@ PPC_FUNC_IMPL(__imp__sub_8211A158) {
 
 namespace {
 // Text table fields of the font and text loader.
-constexpr rex::Field<uint32_t> kLoaderState{0};
-constexpr rex::Field<uint32_t> kLanguageTexts{8};
-constexpr rex::Field<uint32_t> kFontBlock2{24};
-constexpr rex::Field<uint32_t> kFontBlock1{28};
-constexpr rex::Field<uint32_t> kFontBlock4{32};
-constexpr rex::Field<uint32_t> kFontBlock3{36};
-constexpr rex::Field<uint8_t> kFontLoadDone{53};
-constexpr rex::Field<uint8_t> kFont2Through{54};
-constexpr rex::Field<uint8_t> kFont1Prepared{55};
-constexpr rex::Field<uint8_t> kFont3Through{56};
+constexpr rex::UntypedField<uint32_t> kLoaderState{0};
+constexpr rex::UntypedField<uint32_t> kLanguageTexts{8};
+constexpr rex::UntypedField<uint32_t> kFontBlock2{24};
+constexpr rex::UntypedField<uint32_t> kFontBlock1{28};
+constexpr rex::UntypedField<uint32_t> kFontBlock4{32};
+constexpr rex::UntypedField<uint32_t> kFontBlock3{36};
+constexpr rex::UntypedField<uint8_t> kFontLoadDone{53};
+constexpr rex::UntypedField<uint8_t> kFont2Through{54};
+constexpr rex::UntypedField<uint8_t> kFont1Prepared{55};
+constexpr rex::UntypedField<uint8_t> kFont3Through{56};
 
 struct FontFile {
   uint32_t code, name;
-  rex::Field<uint32_t> block;
+  rex::UntypedField<uint32_t> block;
 };
 // Fonts by loader state: 2 the first, 4 the second, 6 the third, 8 the fourth.
 constexpr FontFile kFont1{33, 0x82011A64, kFontBlock1};

@@ -15,19 +15,19 @@ using namespace net_session;
 namespace {
 // `RaceWorldBlock` fields.
 constexpr uint32_t kStateImageStore = 0x474C0;
-constexpr rex::Field<uint8_t> kStateImagePending{0x476F0};
-constexpr rex::Field<uint32_t> kStateImageRequest{0x476F4};
-constexpr rex::Field<uint8_t> kGlobalPauseA{0x476E4};
-constexpr rex::Field<uint8_t> kGlobalPauseB{0x476E5};
-constexpr rex::Field<uint32_t> kFreezeWord{0x47528};
-constexpr rex::Field<uint8_t> kWorldByte25BFF8{0x25BFF8};
-constexpr rex::Field<uint8_t> kWorldByte25BFF9{0x25BFF9};
-constexpr rex::Field<uint8_t> kWorldByte25BFFB{0x25BFFB};
-constexpr rex::Field<uint8_t> kWorldSoundOn{0x22CD29};
+constexpr rex::UntypedField<uint8_t> kStateImagePending{0x476F0};
+constexpr rex::UntypedField<uint32_t> kStateImageRequest{0x476F4};
+constexpr rex::UntypedField<uint8_t> kGlobalPauseA{0x476E4};
+constexpr rex::UntypedField<uint8_t> kGlobalPauseB{0x476E5};
+constexpr rex::UntypedField<uint32_t> kFreezeWord{0x47528};
+constexpr rex::UntypedField<uint8_t> kWorldByte25BFF8{0x25BFF8};
+constexpr rex::UntypedField<uint8_t> kWorldByte25BFF9{0x25BFF9};
+constexpr rex::UntypedField<uint8_t> kWorldByte25BFFB{0x25BFFB};
+constexpr rex::UntypedField<uint8_t> kWorldSoundOn{0x22CD29};
 // `OnlineFlowObject`: its current component (whose 64-bit key is at +8) and a state word.
-constexpr rex::Field<uint32_t> kFlowCurrent{0x04};
-constexpr rex::Field<uint64_t> kComponentKey{0x08};
-constexpr rex::Field<uint32_t> kFlowWordAFC{0xAFC};
+constexpr rex::UntypedField<uint32_t> kFlowCurrent{0x04};
+constexpr rex::UntypedField<uint64_t> kComponentKey{0x08};
+constexpr rex::UntypedField<uint32_t> kFlowWordAFC{0xAFC};
 // The component of the online flow during which the system interface may pause the game.
 constexpr uint64_t kInGameComponentKey = 0x94483A2578410651ull;
 

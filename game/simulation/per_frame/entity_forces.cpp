@@ -14,14 +14,15 @@ constexpr uint32_t kInertiaFactor = 0x8203EF9C;
 constexpr uint32_t kActivationParamA = 0x825F8FE4;
 constexpr uint32_t kActivationParamB = 0x825F8FEC;
 // The two counter records of the camera side that every activated entity is added to.
-constexpr uint32_t kCounterRecordA = 0x82CDC280;
-constexpr uint32_t kCounterRecordB = 0x82CDD7C0;
+struct CounterRecord;
+constexpr GuestRef<CounterRecord> kCounterRecordA{0x82CDC280};
+constexpr GuestRef<CounterRecord> kCounterRecordB{0x82CDD7C0};
 }  // namespace
 
 // Adds a force applied at a world point to the force sum and its moment about the entity's
 // position to the torque sum. r3 = entity, r4 = point, r5 = force.
 PPC_FUNC_IMPL(__imp__sub_8226AD58) {
-  const uint32_t entity = ctx.r3.u32;
+  const EntityRef entity(ctx.r3.u32);
   const uint32_t point = ctx.r4.u32;
   const uint32_t force = ctx.r5.u32;
   const float fx = LoadF32(base, force);
@@ -47,7 +48,7 @@ PPC_FUNC_IMPL(__imp__sub_8226AD58) {
 // Sets the body-frame inverse inertia of a box of the entity's mass, then the world-frame one.
 // r3 = entity.
 PPC_FUNC_IMPL(__imp__sub_8226E7D8) {
-  const uint32_t entity = ctx.r3.u32;
+  const EntityRef entity(ctx.r3.u32);
   const float dx = kBoxCorner0.x(base, entity) - kBoxCorner1.x(base, entity);
   const float dy = kBoxCorner0.y(base, entity) - kBoxCorner1.y(base, entity);
   const float dz = kBoxCorner0.z(base, entity) - kBoxCorner1.z(base, entity);
@@ -69,20 +70,18 @@ PPC_FUNC_IMPL(__imp__sub_8226E7D8) {
   StoreF32(base, inertia + 36, zero);
   StoreF32(base, inertia + 40, one / izz);
 
-  ctx.r3.u64 = entity;
-  sub_82235968(ctx, base);
+  ppc::Call(ctx, base, sub_82235968, entity);
 }
 
 // Activates an entity once: mass, inertia, flags, the camera side's counter records, then the
 // entity's own activation step. r3 = entity, r4 = a byte value kept at +627.
 PPC_FUNC_IMPL(__imp__sub_82279AC0) {
-  const uint32_t entity = ctx.r3.u32;
+  const EntityRef entity(ctx.r3.u32);
   const uint8_t value = ctx.r4.u8;
   if (kActivated.Load(base, entity)) return;
 
   kMass.Store(base, entity, kStoredMass.Load(base, entity));
-  ctx.r3.u64 = entity;
-  sub_8226E7D8(ctx, base);
+  ppc::Call(ctx, base, sub_8226E7D8, entity);
 
   if (!kActivated.Load(base, entity)) {
     kActivationValue.Store(base, entity, value);
@@ -90,12 +89,8 @@ PPC_FUNC_IMPL(__imp__sub_82279AC0) {
     kActivated.Store(base, entity, 1);
   }
 
-  ctx.r3.u64 = kCounterRecordA;
-  ctx.r4.u64 = entity;
-  sub_82301748(ctx, base);
-  ctx.r3.u64 = kCounterRecordB;
-  ctx.r4.u64 = entity;
-  sub_82301748(ctx, base);
+  ppc::Call(ctx, base, sub_82301748, kCounterRecordA, entity);
+  ppc::Call(ctx, base, sub_82301748, kCounterRecordB, entity);
 
   kActivationByte4380.Store(base, entity, 0);
   kActivationHeight.Store(base, entity,
@@ -103,5 +98,5 @@ PPC_FUNC_IMPL(__imp__sub_82279AC0) {
   kActivationParam4528.Store(base, entity, LoadF32(base, kActivationParamA));
   kActivationParam4532.Store(base, entity, LoadF32(base, kActivationParamB));
 
-  ppc::CallVirtualSlot(ctx, base, entity, kActivateSlot);
+  ppc::CallVirtualSlot(ctx, base, entity.address(), kActivateSlot);
 }

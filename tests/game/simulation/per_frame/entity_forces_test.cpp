@@ -28,7 +28,8 @@ class EntityTest : public GuestTest {
   EntityTest() {
     entity = Alloc(4608);
     matrix = Alloc(64);
-    sim_entity::kMatrix.Store(base(), entity, matrix);
+    sim_entity::kMatrix.Store(base(), sim_entity::EntityRef(entity),
+                              rex::GuestRef<sim_entity::Matrix4>(matrix));
   }
   void SetPosition(float x, float y, float z) { PlaceVec3(matrix + 48, x, y, z); }
   float At(uint32_t offset) const { return F32(entity + offset); }
