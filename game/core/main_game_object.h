@@ -42,7 +42,8 @@ constexpr rex::UntypedField<uint8_t> kProfileFollowUpFlag{0x3A};
 constexpr uint32_t kFrameTimeRecord = 0x5C;  // frame-time record (+0x31 cleared at start)
 constexpr rex::UntypedField<uint8_t> kByte8C{0x8C};
 constexpr rex::UntypedField<uint8_t> kFrameTimeByte31{0x8D};  // byte +0x31 of the frame-time record
-constexpr rex::UntypedField<float> kActivityTime{0x80};    // time copied into activity and input records
+constexpr rex::UntypedField<float> kActivityTime{
+    0x80};                                          // time copied into activity and input records
 constexpr uint32_t kControllerManager = 0x90;       // `ControllerManager`
 constexpr uint32_t kFirstControllerRecord = 0x478;  // four controller records (manager +1000)
 constexpr uint32_t kControllerRecordStride = 360;
@@ -50,14 +51,15 @@ constexpr uint32_t kPlayerControllerNumbers =
     0xA19;  // signed bytes: controller record of players 0, 1
 constexpr rex::UntypedField<uint8_t> kPlayer0HoldsController{0xA1B};
 constexpr rex::UntypedField<uint32_t> kOnlineManager{0xA70};  // guest address of the online manager
-constexpr uint32_t kFileReader = 0xAB0;                // file reader
-constexpr uint32_t kReplayManager = 0x1364;            // `ReplayManager`
+constexpr uint32_t kFileReader = 0xAB0;                       // file reader
+constexpr uint32_t kReplayManager = 0x1364;                   // `ReplayManager`
 constexpr rex::UntypedField<uint8_t> kByte47ED{0x47ED};
-constexpr uint32_t kNetSessionMember = 0x4F80;        // network-session member
-constexpr rex::UntypedField<uint8_t> kFilePumpByte{0x54EC};  // cleared before every start-up file pump
-constexpr uint32_t kRegistryRecord = 0x54F0;          // record of the memory and registry services
-constexpr uint32_t kPlayerInput0 = 0x2D310;           // per-player input record 0 (36 bytes)
-constexpr uint32_t kPlayerInput1 = 0x2D334;           // per-player input record 1
+constexpr uint32_t kNetSessionMember = 0x4F80;  // network-session member
+constexpr rex::UntypedField<uint8_t> kFilePumpByte{
+    0x54EC};                                  // cleared before every start-up file pump
+constexpr uint32_t kRegistryRecord = 0x54F0;  // record of the memory and registry services
+constexpr uint32_t kPlayerInput0 = 0x2D310;   // per-player input record 0 (36 bytes)
+constexpr uint32_t kPlayerInput1 = 0x2D334;   // per-player input record 1
 // Fields of a per-player input record.
 constexpr rex::UntypedField<uint32_t> kInputController{0x00};
 constexpr rex::UntypedField<uint32_t> kInputPlayerIndex{0x18};
@@ -66,7 +68,7 @@ constexpr rex::UntypedField<uint8_t> kInputByte20{0x20};
 constexpr uint32_t kViewStateMachine0 = 0x2D360;  // `ViewStateMachine` of viewport 0
 constexpr uint32_t kViewStateMachine1 = 0x301F0;  // `ViewStateMachine` of viewport 1
 constexpr uint32_t kViewStateMachineSize = 11920;
-constexpr uint32_t kViewStateSwitched = 11913;      // state-switched flag byte of a view machine
+constexpr uint32_t kViewStateSwitched = 11913;  // state-switched flag byte of a view machine
 constexpr rex::UntypedField<uint32_t> kMixWord0{0x33088};  // frame mixing pair
 constexpr rex::UntypedField<uint32_t> kMixWord1{0x3308C};
 constexpr rex::UntypedField<uint32_t> kStartupFile2Region{0x33090};
@@ -84,8 +86,9 @@ constexpr rex::UntypedField<uint32_t> kStartupFile4Word4{0x350B4};
 constexpr rex::UntypedField<uint8_t> kStartupFile3Done{0x360B0};
 constexpr rex::UntypedField<uint8_t> kStartupFile4Done{0x360B1};
 constexpr rex::UntypedField<uint8_t> kStartupPhase1Done{0x360B2};
-constexpr uint32_t kFirstGameMode = 0x360B8;                // the first game-mode object
-constexpr rex::UntypedField<uint64_t> kNextGameModeName{0x360F0};  // packed name of the mode to follow
+constexpr uint32_t kFirstGameMode = 0x360B8;  // the first game-mode object
+constexpr rex::UntypedField<uint64_t> kNextGameModeName{
+    0x360F0};  // packed name of the mode to follow
 constexpr rex::UntypedField<uint32_t> kNextGameModeWord{0x360F8};
 constexpr uint32_t kHudManager = 0x73848;
 constexpr uint32_t kSignInWatcher = 0x738A0;    // `SignInWatcher` (fields in sign_in_watcher.h)
@@ -98,9 +101,9 @@ constexpr rex::UntypedField<uint8_t> kByte73DFD{0x73DFD};
 constexpr rex::UntypedField<uint8_t> kByte73DFF{0x73DFF};
 constexpr rex::UntypedField<uint8_t> kSoundSuspended{0x73E01};
 constexpr uint32_t kInterfaceFillArg = 0x73E10;
-constexpr uint32_t kStepTimer = 0x73E20;                  // `StepTimerRecord`
+constexpr uint32_t kStepTimer = 0x73E20;                         // `StepTimerRecord`
 constexpr rex::UntypedField<int32_t> kStepsBeforeStop{0x73E48};  // step timer +0x28
-constexpr uint32_t kStartupText = 0x73E58;                // char[256]
+constexpr uint32_t kStartupText = 0x73E58;                       // char[256]
 constexpr uint32_t kStartupTextSize = 256;
 constexpr rex::UntypedField<uint32_t> kCurrentGameMode{0x73F58};
 constexpr rex::UntypedField<uint32_t> kPendingGameMode{0x73F5C};

@@ -22,17 +22,19 @@ constexpr rex::UntypedField<uint32_t> kQuestionTaskState{20};   // kind 5
 constexpr rex::UntypedField<uint32_t> kProfileUpdateState{24};  // kind 6
 constexpr rex::UntypedField<uint32_t> kMessageTaskState{28};    // kind 7
 constexpr rex::UntypedField<uint32_t> kContentSaveState{36};    // kind 9
-constexpr rex::UntypedField<uint32_t> kWorkerState{48};  // kind 12's state word, guarded by kWorkerLock
-constexpr uint32_t kMessageText = 52;             // char[1024], UTF-8
+constexpr rex::UntypedField<uint32_t> kWorkerState{
+    48};                               // kind 12's state word, guarded by kWorkerLock
+constexpr uint32_t kMessageText = 52;  // char[1024], UTF-8
 constexpr uint32_t kMessageTextSize = 1024;
 constexpr rex::UntypedField<uint32_t> kBusy{1076};  // busy indicator for the menus
-constexpr uint32_t kButtonLabels = 1080;     // four char[64]
+constexpr uint32_t kButtonLabels = 1080;            // four char[64]
 constexpr uint32_t kButtonLabelSize = 64;
 constexpr uint32_t kFourthLabel = 1272;
 constexpr uint32_t kSlot44Utf8 = 1336;  // char[64]
 constexpr rex::UntypedField<uint32_t> kButtonCount{1400};
 constexpr rex::UntypedField<int32_t> kWord1404{1404};
-constexpr rex::UntypedField<uint32_t> kMessageNumber{1408};  // number shown by the profile save's message
+constexpr rex::UntypedField<uint32_t> kMessageNumber{
+    1408};  // number shown by the profile save's message
 constexpr rex::UntypedField<uint8_t> kSkipQuestions{1412};
 constexpr rex::UntypedField<uint8_t> kMessageChanged{1413};
 constexpr rex::UntypedField<uint8_t> kAwaitingAnswer{1414};

@@ -32,7 +32,7 @@ constexpr rex::UntypedField<int32_t> kEntryLocalPlayer{0x130};
 constexpr uint32_t kJobFlag = 0x825EBC1C;
 constexpr uint32_t kJobsRunning = 0x825EBC20;
 
-constexpr uint32_t kServiceTable = 0x82A555C8;          // `FrontEndData` +0x1D08
+constexpr uint32_t kServiceTable = 0x82A555C8;                 // `FrontEndData` +0x1D08
 constexpr rex::UntypedField<uint32_t> kSessionHostKind{0x20};  // of the session's event record
 constexpr uint32_t kAudioObject = 0x826798F0;
 constexpr uint32_t kHudRecord = 0x82A51300;

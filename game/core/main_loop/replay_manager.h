@@ -83,7 +83,7 @@ constexpr rex::UntypedField<uint32_t> kSlotPreparedMark{0x3098};  // 27 in a pre
 constexpr rex::UntypedField<uint32_t> kSlotTimestamp{0x309C};
 constexpr rex::UntypedField<uint64_t> kSlotPlayerId{0x30A0};
 constexpr rex::UntypedField<uint32_t> kSlotWord30A8{0x30A8};
-constexpr uint32_t kSlotOwner = 0x30AC;                    // char[16]
+constexpr uint32_t kSlotOwner = 0x30AC;                           // char[16]
 constexpr rex::UntypedField<uint32_t> kSlotPreparedKind{0x3100};  // 4 in a prepared slot
 constexpr rex::UntypedField<uint32_t> kSlotTimestamp2{0x3104};
 constexpr rex::UntypedField<uint16_t> kSlotValue{0x3108};

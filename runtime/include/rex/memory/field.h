@@ -118,9 +118,7 @@ struct UntypedField {
   uint32_t offset;
 
   uint32_t at(uint32_t record) const { return record + offset; }
-  T Load(const uint8_t* base, uint32_t record) const {
-    return rex::Load<T>(base, record + offset);
-  }
+  T Load(const uint8_t* base, uint32_t record) const { return rex::Load<T>(base, record + offset); }
   void Store(uint8_t* base, uint32_t record, T value) const {
     rex::Store<T>(base, record + offset, value);
   }
@@ -131,12 +129,8 @@ struct UntypedVec3Field {
 
   uint32_t at(uint32_t record) const { return record + offset; }
   float x(const uint8_t* base, uint32_t record) const { return LoadF32(base, record + offset); }
-  float y(const uint8_t* base, uint32_t record) const {
-    return LoadF32(base, record + offset + 4);
-  }
-  float z(const uint8_t* base, uint32_t record) const {
-    return LoadF32(base, record + offset + 8);
-  }
+  float y(const uint8_t* base, uint32_t record) const { return LoadF32(base, record + offset + 4); }
+  float z(const uint8_t* base, uint32_t record) const { return LoadF32(base, record + offset + 8); }
 };
 
 }  // namespace rex
