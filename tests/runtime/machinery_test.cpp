@@ -58,8 +58,10 @@ TEST_F(MachineryTest, DispatcherReplacementReachesEveryCaller) {
 
     sub_82100000(ctx, base());
     EXPECT_EQ(ctx.r3.u64, 500u) << "direct call by name";
+    ctx.r3.u64 = 0;
     sub_82100040(ctx, base());
     EXPECT_EQ(ctx.r3.u64, 500u) << "translated direct caller";
+    ctx.r3.u64 = 0;
     CallIndirect(ctx, base(), 0x82100000);
     EXPECT_EQ(ctx.r3.u64, 500u) << "indirect call";
     EXPECT_EQ(plain.count(), 3u);
@@ -67,6 +69,7 @@ TEST_F(MachineryTest, DispatcherReplacementReachesEveryCaller) {
 
     sub_82100050(ctx, base());
     EXPECT_EQ(ctx.r3.u64, 600u) << "a replacement wins over a hook";
+    ctx.r3.u64 = 0;
     CallIndirect(ctx, base(), 0x82100010);
     EXPECT_EQ(ctx.r3.u64, 600u);
   }

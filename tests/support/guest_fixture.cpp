@@ -16,6 +16,8 @@ namespace morvane::test {
 namespace {
 
 constexpr int kMaxDoubles = 64;
+// How much of the stack below r1 a double fills with junk after a call.
+constexpr uint32_t kJunkBelowStack = 1024;
 std::array<GuestDouble*, kMaxDoubles> g_doubles{};
 
 template <int I>
@@ -38,7 +40,14 @@ GuestTest::GuestTest() {
   skarvel_RegisterFunctions(dispatcher_.get());
   uint32_t stack = memory_->SystemHeapAlloc(kStackSize);
   stack_top_ = stack + kStackSize - 0x100;
+  std::memset(rex::GuestToHost(base(), stack), kJunkStackByte, kStackSize);
+  for (uint32_t a = kImageConstantsBase; a < kImageConstantsEnd; a += 4) {
+    rex::StoreU32(base(), a, kJunkImageWord);
+  }
+  for (int i = 0; i < 32; ++i) ctx.gpr(i).u64 = kJunkGpr;
+  for (int i = 0; i < 32; ++i) ctx.fpr(i).f64 = kJunkFpr;
   ctx.r1.u64 = stack_top_;
+  ctx.r13.u64 = 0;
 }
 
 GuestTest::~GuestTest() {
@@ -84,7 +93,26 @@ void GuestDouble::Invoke(PPCContext& ctx, uint8_t* base) {
   call.lr = ctx.lr;
   call.r1 = ctx.r1.u32;
   calls_.push_back(call);
+  const PPCContext before = ctx;
   if (action_) action_(ctx, base);
+  // A callee may use the stack below r1 and leaves undefined what it does not return.
+  const uint32_t sp = ctx.r1.u32;
+  if (sp >= kJunkBelowStack) {
+    std::memset(rex::GuestToHost(base, sp - kJunkBelowStack), kJunkStackByte, kJunkBelowStack);
+  }
+  for (int i : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    if (ctx.gpr(i).u64 == before.gpr(i).u64) ctx.gpr(i).u64 = kJunkGpr;
+  }
+  for (int i = 0; i <= 13; ++i) {
+    if (std::memcmp(&ctx.fpr(i), &before.fpr(i), sizeof(PPCRegister)) == 0) {
+      ctx.fpr(i).f64 = kJunkFpr;
+    }
+  }
+}
+
+void FillVolatileRegisters(PPCContext& ctx) {
+  for (int i : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) ctx.gpr(i).u64 = kJunkGpr;
+  for (int i = 0; i <= 13; ++i) ctx.fpr(i).f64 = kJunkFpr;
 }
 
 }  // namespace morvane::test

@@ -29,6 +29,21 @@ struct GuestCall {
   uint32_t u32(int n) const { return static_cast<uint32_t>(r[n]); }
 };
 
+// Junk that a test fixture leaves where nothing defined is: in the guest stack, the registers a
+// call does not define, and the image's constant area. A missing store, a read of a stale
+// register or a constant that was never placed then shows instead of reading as zero.
+inline constexpr uint64_t kJunkGpr = 0xBAADF00DBAADF00Dull;
+inline constexpr double kJunkFpr = -7.77e22;
+inline constexpr uint8_t kJunkStackByte = 0xDB;
+// Every word of the image's constant area (0x82000000 up to the code) is this inexact float,
+// about 1.2345 (not 0, 0.5 or 1): a test places the constants its function reads.
+inline constexpr uint32_t kJunkImageWord = 0x3F9E0419;
+inline constexpr uint32_t kImageConstantsBase = 0x82000000;
+inline constexpr uint32_t kImageConstantsEnd = 0x82090000;
+
+// Fills the volatile registers (r0, r3-r12, f0-f13) with junk, leaving the others.
+void FillVolatileRegisters(PPCContext& ctx);
+
 class GuestTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kStackSize = 256 * 1024;
@@ -72,7 +87,8 @@ class GuestTest : public ::testing::Test {
 
 // Replaces the guest function at an address for as long as it lives; every guest call of the
 // address, direct or indirect, reaches the double, which records the call and then runs an
-// optional action (to set results or write memory).
+// optional action (to set results or write memory). Like a real callee it leaves junk behind:
+// every volatile register the action did not set, and the stack below r1.
 class GuestDouble {
  public:
   using Action = std::function<void(PPCContext& ctx, uint8_t* base)>;

@@ -80,6 +80,21 @@ struct Field {
       rex::Store<T>(base, at(record), value);
     }
   }
+
+  // Transitional: plain addresses, while callers are moved to GuestRef. Removed once no caller
+  // is left.
+  [[deprecated("pass a GuestRef of the field's record")]] constexpr uint32_t at(
+      uint32_t record) const {
+    return record + offset;
+  }
+  [[deprecated("pass a GuestRef of the field's record")]] T Load(const uint8_t* base,
+                                                                 uint32_t record) const {
+    return Load(base, GuestRef<Record>(record));
+  }
+  [[deprecated("pass a GuestRef of the field's record")]] void Store(uint8_t* base, uint32_t record,
+                                                                     T value) const {
+    Store(base, GuestRef<Record>(record), value);
+  }
 };
 
 // A record of type `Inner` embedded at a fixed offset of `Outer`.
