@@ -17,16 +17,24 @@ constexpr uint32_t kClosedCallback = 0x82500300;
 class WatcherTest : public StorageTest {
  protected:
   WatcherTest() {
-    Quiet(
-        {kClosedCallback, 0x821E6928, 0x821E6A10, 0x821E69F0, 0x8210D590, 0x825AECE0, 0x82113A78});
+    Quiet({kClosedCallback, 0x821E6928, 0x821E6A10, 0x821E69F0, 0x8210D590, 0x82113A78});
     On(0x825AEB40, [this](PPCContext& c, uint8_t*) {
       PlaceBytes(c.r4.u32, name.c_str(), std::min<size_t>(name.size() + 1, 16));
     });
     On(0x8210D6C0, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r5.u32 + 4, 0x100 + c.r4.u32); });
-    PlaceU8(W + 0xDB, 0);
-    PlaceBytes(W + 0x2A, "PLAYERNAMEXXXXX", 16);
+    // The id read succeeds (0) and writes the user's 64-bit id. User 1 is current, so that the
+    // answer 0 differs from the user index the call received in r3.
+    On(0x825AECE0, [this](PPCContext& c, uint8_t*) {
+      PlaceU32(c.r4.u32, 0x00090000);
+      PlaceU32(c.r4.u32 + 4, 0x1000 + c.r3.u32);
+      c.r3.u64 = 0;
+    });
+    PlaceU8(W + 0xDB, kUser);
+    PlaceBytes(W + 0x2A + 48 * kUser, "PLAYERNAMEXXXXX", 16);
     name = "PLAYERNAMEXXXXX";
   }
+  static constexpr uint8_t kUser = 1;
+  static constexpr uint32_t kUserBit = 1u << kUser;
   uint32_t Notify(uint32_t id, uint32_t param) {
     PlaceU32(W + 4, id);
     PlaceU32(W + 8, param);
@@ -51,9 +59,9 @@ TEST_F(WatcherTest, InterfaceClosingCallsTheCallbackOnce) {
 }
 
 TEST_F(WatcherTest, NameChangeBeyondFifteenCharactersRaisesOnlyOnInterfaceNotice) {
-  PlaceBytes(W + 0x2A, "PLAYERNAMEXXXXXA", 16);  // sixteen characters, no terminator
-  name = "PLAYERNAMEXXXXXB";                     // differs in the sixteenth character only
-  Notify(10, 1);
+  PlaceBytes(W + 0x2A + 48 * kUser, "PLAYERNAMEXXXXXA", 16);  // sixteen characters, no terminator
+  name = "PLAYERNAMEXXXXXB";  // differs in the sixteenth character only
+  Notify(10, kUserBit);
   EXPECT_EQ(U8(W + 0xDF), 0);
   Notify(9, 0);
   EXPECT_EQ(U8(W + 0xDF), 1);
@@ -62,9 +70,11 @@ TEST_F(WatcherTest, NameChangeBeyondFifteenCharactersRaisesOnlyOnInterfaceNotice
 
 TEST_F(WatcherTest, SignInChangesNeedTheUsersBitButSignOutDoesNot) {
   name = "OTHER";
-  Notify(10, 0b10);
+  Notify(10, 0b1101);
   EXPECT_EQ(U8(W + 0xDF), 0) << "the current user's bit is clear";
-  Notify(10, 0b01);
+  ASSERT_EQ(Calls(0x825AECE0).size(), 1u);
+  EXPECT_EQ(Calls(0x825AECE0)[0].u32(3), kUser);
+  Notify(10, kUserBit);
   EXPECT_EQ(U8(W + 0xDF), 1);
   EXPECT_EQ(U32(W + 0xE4), 2u);
   PlaceU8(W + 0xDF, 0);
