@@ -143,7 +143,7 @@ bool FrozenStep(const uint8_t* base) {
 
 // One logic step. Returns false for a frozen step, which skips the rest of the iteration.
 bool LogicStep(PPCContext& ctx, uint8_t* base, uint32_t g, const ppc::GuestStackFrame& frame) {
-  // Twelve result words of the snapshot at locals +0..+44, the lost-player byte at +48.
+  // The snapshot's twelve result slots at locals +0..+44, the lost-player byte at +48.
   const uint32_t results = frame.local(0);
   const uint32_t lost_byte = frame.local(48);
   ctx.r3.u64 = kRaceWorldBlock;
@@ -161,8 +161,10 @@ bool LogicStep(PPCContext& ctx, uint8_t* base, uint32_t g, const ppc::GuestStack
   Call(ctx, base, sub_82104260, g);
 
   if (FrozenStep(base)) {
+    // Results 1 to 11 are words; result 12 (the clock's running byte) is one byte at its slot.
     uint32_t r[13] = {};
-    for (uint32_t k = 1; k <= 12; ++k) r[k] = LoadU32(base, results + 4 * (k - 1));
+    for (uint32_t k = 1; k <= 11; ++k) r[k] = LoadU32(base, results + 4 * (k - 1));
+    r[12] = LoadU8(base, results + 44);
     RestoreSnapshot(ctx, base, r);
     return false;
   }

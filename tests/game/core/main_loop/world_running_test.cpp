@@ -13,14 +13,23 @@ class WorldTest : public FrameTest {
   WorldTest() {
     SetState(5);
     r3[0x82363E68] = 1;
-    // The snapshot writes 100 + k into result word k (1 to 12).
-    actions[0x8210DC70] = [](PPCContext& c, uint8_t* b) {
+    // The snapshot as the clock read-out writes it: results 1 to 7 words (100 + k), 8 and 9
+    // floats, 10 and 11 words, 12 one byte (the clock's running byte) and nothing after it.
+    actions[0x8210DC70] = [this](PPCContext& c, uint8_t* b) {
       uint32_t addr[12];
       for (int k = 0; k < 7; ++k) addr[k] = c.gpr(4 + k).u32;
       for (uint32_t n = 9; n <= 13; ++n) addr[n - 2] = rex::ppc::StackArgU32(c, b, n);
-      for (uint32_t k = 0; k < 12; ++k) rex::StoreU32(b, addr[k], 101 + k);
+      for (uint32_t k = 0; k < 7; ++k) rex::StoreU32(b, addr[k], 101 + k);
+      rex::StoreF32(b, addr[7], kSnapshotStep);
+      rex::StoreF32(b, addr[8], kSnapshotFloat9);
+      rex::StoreU32(b, addr[9], 110);
+      rex::StoreU32(b, addr[10], 111);
+      rex::StoreU8(b, addr[11], running_byte);
     };
   }
+  static constexpr float kSnapshotStep = 0.0166f;
+  static constexpr float kSnapshotFloat9 = -2.75f;
+  uint8_t running_byte = 1;
   void Steps(int32_t n) { PlaceU32(G + 0x73F94, static_cast<uint32_t>(n)); }
   Names Work() const {
     Names w = StateWork();
@@ -233,26 +242,57 @@ TEST_F(WorldTest, FrozenStepRestoresTheSnapshotAndSkipsTheRestOfTheStep) {
   PlaceU8(W + 0x476E4, 1);
   PlaceU8(W + 0x476E5, 1);
   PlaceU32(W + 0x47528, 1);
-  PlaceU32(main_game::kFrameCounter, 600);
-  Steps(1);
-  Frame();
-  EXPECT_EQ(Between("snapshot", "loop end"), (Names{"tick", "seconds"}));
-  EXPECT_EQ(U32(W + 0x20), 108u);
-  EXPECT_EQ(U32(W + 0x04), 600u - 101u);
-  EXPECT_EQ(U32(W + 0x08), 102u);
-  EXPECT_EQ(U32(W + 0x14), 105u);
-  EXPECT_EQ(U32(W + 0x18), 600u - 106u);
-  EXPECT_EQ(U32(W + 0x1C), 107u);
-  EXPECT_EQ(U32(W + 0x24), 109u);
-  EXPECT_EQ(U32(W + 0x28), 110u);
-  EXPECT_EQ(U8(W + 0x2C), 112);
-  EXPECT_EQ(D("seconds").calls()[0].u32(3), W);
-  EXPECT_EQ(D("seconds").calls()[0].u32(4), 111u);
+  PlaceU8(main_game::kFiftyHertz, 0);
+  // The counter moves on during the tick: the write-back reads it again.
+  PlaceU32(main_game::kFrameCounter, 599);
+  actions[0x82104260] = [&](PPCContext&, uint8_t*) { PlaceU32(main_game::kFrameCounter, 600); };
+  for (uint8_t running : {0, 1}) {
+    SCOPED_TRACE(int(running));
+    running_byte = running;
+    PlaceU32(main_game::kFrameCounter, 599);
+    PlaceU8(W + 0x2C, 0x77);
+    for (uint32_t a = W + 0x2D; a < W + 0x30; ++a) PlaceU8(a, 0x5A);
+    Steps(1);
+    Frame();
+    EXPECT_EQ(Between("snapshot", "loop end"), (Names{"tick", "seconds"}));
+    EXPECT_EQ(F32(W + 0x20), kSnapshotStep);
+    EXPECT_EQ(U32(W + 0x04), 600u - 101u);
+    EXPECT_EQ(U32(W + 0x08), 102u);
+    EXPECT_EQ(U32(W + 0x0C), 103u);
+    EXPECT_EQ(U32(W + 0x10), 104u);
+    EXPECT_EQ(U32(W + 0x14), 105u);
+    EXPECT_EQ(U32(W + 0x18), 600u - 106u);
+    EXPECT_EQ(U32(W + 0x1C), 107u);
+    EXPECT_EQ(F32(W + 0x24), kSnapshotFloat9);
+    EXPECT_EQ(U32(W + 0x28), 110u);
+    // The running byte comes back as the one byte the read-out stored, whatever follows it.
+    EXPECT_EQ(U8(W + 0x2C), running);
+    EXPECT_EQ(U32(W + 0x2C) & 0xFFFFFF, 0x5A5A5Au);
+    EXPECT_EQ(D("seconds").calls().back().u32(3), W);
+    EXPECT_EQ(D("seconds").calls().back().u32(4), 111u);
+  }
+  actions.erase(0x82104260);
 
-  // Not a multiple of 6, or a 50 Hz display: an ordinary step.
-  for (auto [counter, fifty] : {std::pair<uint32_t, uint8_t>{601, 0}, {600, 1}}) {
-    PlaceU32(main_game::kFrameCounter, counter);
-    PlaceU8(main_game::kFiftyHertz, fifty);
+  // One condition false at a time: an ordinary step.
+  struct Case {
+    const char* what;
+    uint32_t counter;
+    uint8_t fifty, pause_a, pause_b;
+    uint32_t freeze;
+  } cases[] = {
+      {"counter not a multiple of 6", 601, 0, 1, 1, 1},
+      {"50 Hz display", 600, 1, 1, 1, 1},
+      {"first pause byte clear", 600, 0, 0, 1, 1},
+      {"second pause byte clear", 600, 0, 1, 0, 1},
+      {"freeze word clear", 600, 0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU32(main_game::kFrameCounter, c.counter);
+    PlaceU8(main_game::kFiftyHertz, c.fifty);
+    PlaceU8(W + 0x476E4, c.pause_a);
+    PlaceU8(W + 0x476E5, c.pause_b);
+    PlaceU32(W + 0x47528, c.freeze);
     Steps(1);
     Frame();
     EXPECT_EQ(Count("seconds"), 0u);
