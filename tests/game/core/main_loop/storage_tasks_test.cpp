@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/core/main_loop/storage_fixture.h"
+#include "game/core/sign_in_watcher.h"
 
 namespace {
 
@@ -300,11 +301,23 @@ TEST_F(ContentSaveTest, RemovedDeviceDuringTheWriteLeadsToItsOwnQuestion) {
 }
 
 TEST_F(ContentSaveTest, ReportCountsTheNewSave) {
+  // Player 2 drives the interfaces: the thumbnail call gets r3 = 2, so its answer 0 (accepted)
+  // is a written result, not the argument left in r3.
+  PlaceU8(sign_in::kWatcher + 0xDB, 2);
   PlaceU8(S + 1424, 1);
   PlaceU32(S + 2340, 3);
-  PlaceU32(S + 1468, Alloc(64));
+  const uint32_t thumbnail = Alloc(64);
+  PlaceU32(thumbnail + 52, 0x40001000);
+  PlaceU32(thumbnail + 56, 0x2400);
+  PlaceU32(S + 1468, thumbnail);
   PlaceU32(S + 36, 12);
   EXPECT_EQ(Run(sub_821173D8, 36), 18u);
+  ASSERT_EQ(Calls(0x825AF198).size(), 1u);
+  EXPECT_EQ(Calls(0x825AF198)[0].u32(3), 2u);
+  EXPECT_EQ(Calls(0x825AF198)[0].u32(4), S + 22080);
+  EXPECT_EQ(Calls(0x825AF198)[0].u32(5), 0x40001000u);
+  EXPECT_EQ(Calls(0x825AF198)[0].u32(6), 0x2400u);
+  EXPECT_EQ(Calls(0x825AF198)[0].u32(7), 0u);
   ASSERT_EQ(Calls(0x82101778).size(), 2u);
   EXPECT_EQ(Calls(0x82101778)[0].u32(5), 4u);
   EXPECT_EQ(Calls(0x82101778)[0].u32(6), 20u);
