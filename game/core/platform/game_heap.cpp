@@ -381,15 +381,16 @@ void Heap::Release(uint32_t block) {
   if (head & kOwnChunk) return;
   uint32_t merged_size = 0;
   const uint32_t merged = CoalesceAndPlace(p, s, &merged_size);
-  if (merged_size >= 65536 && IsFirstFence(merged + merged_size) &&
+  if (merged_size >= 65536 &&
+      rex::ppc::Call(ctx_, base_, sub_823FDF00, s_, merged + merged_size).u32() != 0 &&
       merged_size >= Field(kTrimThreshold))
-    Trim();
+    rex::ppc::Call(ctx_, base_, sub_823FFA18, s_, Field(kTopPad));
 }
 
 void Heap::Consolidate() {
   const uint32_t limit = Field(kFastLimit);
   if (limit == 0) {
-    Initialise(0, 0, 0, 0, 0, 0);
+    rex::ppc::Call(ctx_, base_, sub_823FFB88, s_, 0u, 0u, 0u, 0u, 0u, 0u);
     return;
   }
   const uint32_t largest = std::min<uint32_t>(limit & ~7u, 88);
@@ -464,65 +465,75 @@ void Heap::UnlinkSegment(uint32_t segment) const {
 }
 
 namespace {
-uint32_t RoundUp(uint64_t value, uint32_t unit) {
-  if (unit == 0) return static_cast<uint32_t>(value);
-  const uint64_t r = (value + unit - 1) / unit * unit;
-  return r > 0xFFFFFFFFull ? 0 : static_cast<uint32_t>(r);
+uint64_t RoundUp(uint64_t value, uint32_t unit) {
+  return unit == 0 ? value : (value + unit - 1) / unit * unit;
+}
+// A segment must hold its record, a chunk of 16 bytes and the two fences.
+constexpr uint64_t kSmallestSegment = 64;
+
+// Writes a segment's record (links excepted) at its address.
+void FormatSegmentRecord(uint8_t* base, uint32_t seg, uint32_t size, uint8_t releasable,
+                         uint8_t owned, uint8_t byte, uint32_t fn, uint32_t fn_ctx) {
+  rex::StoreU32(base, seg + kSegFirstChunk, (seg + 39) & ~7u);
+  rex::StoreU32(base, seg + kSegSize, size);
+  rex::StoreU32(base, seg + kSegSizeGiven, size);
+  rex::StoreU8(base, seg + kSegByte12, 0);
+  rex::StoreU8(base, seg + kSegReleasable, releasable);
+  rex::StoreU8(base, seg + kSegOwned, owned);
+  rex::StoreU8(base, seg + kSegByte15, byte);
+  rex::StoreU32(base, seg + kSegReleaseFunction, fn);
+  rex::StoreU32(base, seg + kSegReleaseContext, fn_ctx);
+}
+
+// Lays out a fresh segment's memory as one free chunk from its first chunk up to the two fences
+// at its end; returns the chunk.
+uint32_t LayOutSegment(uint8_t* base, uint32_t seg, uint32_t size) {
+  const uint32_t c = (seg + 39) & ~7u;
+  const uint32_t n = ((seg + size - c) & kSizeMask) - 16;
+  rex::StoreU32(base, c + kPrevSize, 0);
+  rex::StoreU32(base, c + kHead, n | kPrevInUse);
+  rex::StoreU32(base, c + n, n);          // foot, in the first fence's previous-size word
+  rex::StoreU32(base, c + n + kHead, 8);  // first fence: the chunk before it is free
+  rex::StoreU32(base, c + n + 8, 8);      // second fence
+  rex::StoreU32(base, c + n + 12, 9);
+  return c;
 }
 }  // namespace
 
-// Lays out a fresh region as one free chunk from its first chunk followed by the two fences;
-// returns the chunk.
-static uint32_t LayOutSegment(const Heap& h, uint32_t seg, uint32_t size) {
-  const uint32_t c = (seg + 39) & ~7u;
-  const uint32_t a = seg + size - c;
-  const uint32_t n = (a & 0x7FFFFFF8) - 16;
-  h.Set(c + kPrevSize, 0);
-  h.Set(c + kHead, n | kPrevInUse);
-  h.Set(c + n, n);
-  h.Set(c + n + kHead, 8);
-  h.Set(c + n + 8, 8);
-  h.Set(c + n + 12, 9);
-  return c;
-}
-
 uint32_t Heap::NewSegment(uint32_t request) {
   const uint32_t page = Field(kPageSize);
-  const uint32_t wanted = RoundUp(request, page);
-  if (wanted == 0) return 0;
+  const uint64_t wanted = RoundUp(request, page);
+  const uint64_t smallest = std::max(wanted, kSmallestSegment);
+  // A request of 0 gets the minimum segment like any other; sizes that do not fit a 32-bit
+  // address space are refused.
   uint64_t size = std::max(wanted, RoundUp(Field(kMinSegmentSize), page));
+  if (size > 0xFFFFFFFFull) size = wanted;
+  if (wanted > 0xFFFFFFFFull || size < kSmallestSegment) return 0;
   uint32_t seg = 0;
   for (;;) {
     seg = CallCRuntimeAllocate(static_cast<uint32_t>(size));
     if (seg) break;
-    size = (3 * size) / 4;
-    if (size < wanted) return 0;
+    size = (3 * size) / 4;  // exact three quarters, also of sizes from 0x55555556 up
+    if (size < smallest) return 0;
   }
   const uint32_t sentinel = s_ + kSegmentList;
-  const bool others = U32(sentinel + kSegNext) != sentinel;
-  Set(seg + kSegFirstChunk, (seg + 39) & ~7u);
-  Set(seg + kSegSize, static_cast<uint32_t>(size));
-  Set(seg + kSegSizeGiven, static_cast<uint32_t>(size));
-  Set8(seg + kSegByte12, 0);
-  Set8(seg + kSegReleasable, others ? 1 : 0);
-  Set8(seg + kSegOwned, 1);
-  Set8(seg + kSegByte15, others ? 1 : 0);
-  Set(seg + kSegReleaseFunction, 0);
-  Set(seg + kSegReleaseContext, 0);
+  const uint8_t others = U32(sentinel + kSegNext) != sentinel ? 1 : 0;
+  const uint32_t size32 = static_cast<uint32_t>(size);
+  rex::ppc::Call(ctx_, base_, sub_823FD2E8, s_, seg, size32, others, uint8_t{1}, others, 0u, 0u);
   LinkSegmentAfter(seg, sentinel);
   if (others && Field(kSplit) != 0) {
     SetField(kSplit, 0);
     Set8(s_ + kSplitGivenUp, 1);
   }
-  return LayOutSegment(*this, seg, static_cast<uint32_t>(size));
+  return rex::ppc::Call(ctx_, base_, sub_823FD278, s_, seg, size32).u32();
 }
 
 uint32_t Heap::Grow(uint32_t nb) {
   if (Field(kOomHandler) != 0) return 0;
   if (uint64_t(nb) + 48 > 0xFFFFFFFFull) return 0;
-  const uint32_t c = NewSegment(nb + 48);
+  const uint32_t c = rex::ppc::Call(ctx_, base_, sub_823FD8E8, s_, nb + 48).u32();
   if (!c) return 0;
-  MakeTop(c, true);
+  rex::ppc::Call(ctx_, base_, sub_823FD0D8, s_, c, 1u);
   const uint32_t size = Size(c);
   if (size >= nb + 16) {
     Set(c + kHead, nb | kPrevInUse);
@@ -530,13 +541,13 @@ uint32_t Heap::Grow(uint32_t nb) {
     Set(r + kPrevSize, nb);
     Set(r + kHead, size - nb);
     SetFoot(r, size - nb);
-    MakeTop(r, false);
+    rex::ppc::Call(ctx_, base_, sub_823FD0D8, s_, r, 0u);
     return c;
   }
   if (size >= nb) {
     // The whole chunk serves the request; the heap looks for another top among its free chunks.
     SetField(kTop, NoTop());
-    ChooseTop();
+    rex::ppc::Call(ctx_, base_, sub_823FCFD0, s_);
     return c;
   }
   return 0;
@@ -572,11 +583,11 @@ uint32_t Heap::Trim() {
       Unlink(c);
       UnlinkSegment(seg);
       const uint32_t size = U32(seg + kSegSize);
-      if (ReleaseSegment(seg, false)) {
+      if (rex::ppc::Call(ctx_, base_, sub_823FDA70, s_, seg, 0u).u32() != 0) {
         released += size;
         if (was_top) {
           SetField(kTop, NoTop());
-          ChooseTop();
+          rex::ppc::Call(ctx_, base_, sub_823FCFD0, s_);
         }
       } else {
         Set(seg + kSegPrev, prev_seg);
@@ -604,23 +615,20 @@ uint32_t Heap::AddRegion(uint32_t block, uint32_t size, uint8_t releasable, uint
       const uint32_t g = Field(kPageSize);
       if (g && size % g) size &= ~(g - 1);
       if (size >= 64) {
-        Set(block + kSegSize, size);
-        Set(block + kSegSizeGiven, size);
-        Set8(block + kSegByte12, 0);
-        Set8(block + kSegReleasable, releasable);
-        Set8(block + kSegOwned, releasable);
-        Set8(block + kSegByte15, byte);
-        Set(block + kSegReleaseFunction, fn);
-        Set(block + kSegReleaseContext, fn_ctx);
-        Set(block + kSegFirstChunk, (block + 39) & ~7u);
+        rex::ppc::Call(ctx_, base_, sub_823FD2E8, s_, block, size, releasable, releasable, byte, fn,
+                       fn_ctx);
         LinkSegmentAfter(block, s_ + kSegmentList);
-        const uint32_t c = LayOutSegment(*this, block, size);
+        const uint32_t c = rex::ppc::Call(ctx_, base_, sub_823FD278, s_, block, size).u32();
         MakeTop(c, Top() != NoTop());
         result = 1;
       }
     }
   } else if (size != 0) {
-    const uint32_t c = NewSegment(RoundUp(size, Field(kPageSize)));
+    const uint64_t rounded = RoundUp(size, Field(kPageSize));
+    const uint32_t c =
+        rounded > 0xFFFFFFFFull
+            ? 0
+            : rex::ppc::Call(ctx_, base_, sub_823FD8E8, s_, static_cast<uint32_t>(rounded)).u32();
     if (c) {
       MakeTop(c, true);
       result = 1;
@@ -750,6 +758,19 @@ PPC_FUNC_IMPL(__imp__sub_823FD8E8) {
   const uint32_t size = ctx.r4.u32;
   ctx.r3.u64 = h.NewSegment(size);
 }
+
+// Writes a segment's record: first chunk, size twice, the bytes +12..+15 and the release
+// function and context; the links are left to the segment list. r3 = state, r4 = segment,
+// r5 = size, r6 = releasable (+13), r7 = owned (+14), r8 = byte (+15), r9 = release function,
+// r10 = its context.
+PPC_FUNC_IMPL(__imp__sub_823FD2E8) {
+  FormatSegmentRecord(base, ctx.r4.u32, ctx.r5.u32, ctx.r6.u8, ctx.r7.u8, ctx.r8.u8, ctx.r9.u32,
+                      ctx.r10.u32);
+}
+
+// Lays out a fresh segment of the given size as one free chunk and the two fences.
+// r3 = state, r4 = segment, r5 = size; r3 = the free chunk.
+PPC_FUNC_IMPL(__imp__sub_823FD278) { ctx.r3.u64 = LayOutSegment(base, ctx.r4.u32, ctx.r5.u32); }
 
 // Grows the heap by a segment for a chunk of nb bytes. r3 = state, r4 = nb; r3 = chunk or 0.
 PPC_FUNC_IMPL(__imp__sub_823FF990) {

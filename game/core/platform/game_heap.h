@@ -132,9 +132,9 @@ inline uint32_t RequestToChunk(uint32_t n) {
 // Requests this large cannot be served (their chunk size would not fit the size field).
 constexpr uint32_t kLargestRequest = 0x7FFFFFF8 - 64;
 
-// Bin index of a chunk size: one bin per size below 512, then the large-bin table.
-inline uint32_t BinIndex(uint32_t s) {
-  if (s < 512) return s >> 3;
+// Bin index of a large chunk size (512 and up) from the large-bin table; the table applies to
+// any size it is given.
+inline uint32_t LargeBinIndex(uint32_t s) {
   if ((s >> 6) <= 32) return 56 + (s >> 6);
   if ((s >> 9) <= 20) return 91 + (s >> 9);
   if ((s >> 12) <= 10) return 110 + (s >> 12);
@@ -142,6 +142,9 @@ inline uint32_t BinIndex(uint32_t s) {
   if ((s >> 18) <= 2) return 124 + (s >> 18);
   return 126;
 }
+
+// Bin index of a chunk size: one bin per size below 512, then the large-bin table.
+inline uint32_t BinIndex(uint32_t s) { return s < 512 ? s >> 3 : LargeBinIndex(s); }
 
 // Host-side view of one heap state: the operations of the heap on guest memory. External calls
 // (the C runtime's allocation, release functions, the out-of-memory handler, the lock) go through

@@ -429,8 +429,8 @@ PPC_FUNC_IMPL(__imp__sub_823FCD70) { ctx.r3.u64 = RequestToChunk(ctx.r3.u32); }
 // 1 for a small chunk size (below 512). r3 = size.
 PPC_FUNC_IMPL(__imp__sub_823FCD88) { ctx.r3.u64 = ctx.r3.u32 < 512 ? 1 : 0; }
 
-// Bin index of a large chunk size. r3 = size.
-PPC_FUNC_IMPL(__imp__sub_823FCF68) { ctx.r3.u64 = BinIndex(ctx.r3.u32); }
+// Bin index of a chunk size from the large-bin table (56 + size/64 and up). r3 = size.
+PPC_FUNC_IMPL(__imp__sub_823FCF68) { ctx.r3.u64 = LargeBinIndex(ctx.r3.u32); }
 
 // The unsorted list head, also the no-top value. r3 = state.
 PPC_FUNC_IMPL(__imp__sub_823FCDA0) { ctx.r3.u64 = ctx.r3.u32 + kBins; }

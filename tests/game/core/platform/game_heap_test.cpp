@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -112,6 +114,21 @@ TEST_F(HeapTest, RequestSizesAndBins) {
               {262144, 125}, {786432, 126}, {0x7FFFFFF8, 126}};
   for (const BinCase& b : bins) EXPECT_EQ(BinIndex(b.size), b.bin) << b.size;
   EXPECT_EQ(state + 8, state + 16 / 2) << "fast list of size 16";
+}
+
+// The guest's large-bin routine applies its table to every size, small ones included.
+TEST_F(HeapTest, LargeBinRoutineFollowsItsTableForEverySize) {
+  struct Case {
+    uint32_t size, bin;
+  } cases[] = {{0, 56},       {16, 56},      {504, 63},     {512, 64},
+               {2048, 88},    {2111, 88},    {2112, 95},    {10751, 111},
+               {10752, 112},  {45055, 120},  {45056, 120},  {163839, 123},
+               {163840, 124}, {786431, 126}, {786432, 126}, {0x7FFFFFF8, 126}};
+  for (const Case& c : cases) {
+    ctx.r3.u64 = c.size;
+    sub_823FCF68(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, c.bin) << c.size;
+  }
 }
 
 TEST_F(HeapTest, ZeroByteRequestGivesTheSmallestChunk) {
@@ -356,6 +373,224 @@ TEST_F(HeapTest, DestroyReleasesOwnedSegmentsAndIsRepeatable) {
     EXPECT_EQ(U32(state + kLockAddress), 0u);
     EXPECT_EQ(Top(), state + 48);
   }
+}
+
+// The C runtime's malloc as a double: answers a fresh block for sizes up to `largest`, 0 above.
+struct RuntimeMalloc {
+  RuntimeMalloc(std::function<uint32_t(uint32_t)> give, uint32_t largest)
+      : double_(kCRuntimeMalloc, [give, largest, this](PPCContext& x, uint8_t*) {
+          sizes.push_back(x.r3.u32);
+          x.r3.u64 = x.r3.u32 <= largest ? give(x.r3.u32) : 0;
+        }) {}
+  std::vector<uint32_t> sizes;
+  GuestDouble double_;
+};
+
+TEST_F(HeapTest, NewSegmentSizesAndThreeQuarterRetries) {
+  struct Case {
+    uint32_t min_segment, request, largest_given;
+    std::vector<uint32_t> asked;  // sizes asked of the C runtime, in order
+    uint32_t segment_size;        // 0: no segment
+  } cases[] = {
+      // A request of 0 gets the minimum segment.
+      {0x40000, 0, 0xFFFFFFFF, {0x40000}, 0x40000},
+      // Refused sizes are cut to three quarters until one is given.
+      {0x100000, 0x10000, 0x80000, {0x100000, 0xC0000, 0x90000, 0x6C000}, 0x6C000},
+      // ... but never below the request rounded up to the page size.
+      {0x100000, 0xBF001, 0, {0x100000, 0xC0000}, 0},
+      {0x100000, 0x100000, 0, {0x100000}, 0},
+      // Three quarters of 2 GiB is 1.5 GiB (a 32-bit product would wrap to 512 MiB).
+      {0x80000000, 0x40000000, 0, {0x80000000, 0x60000000, 0x48000000}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const uint32_t s = Construct();
+    PlaceU32(s + kMinSegmentSize, c.min_segment);
+    RuntimeMalloc malloc_double([this](uint32_t n) { return Alloc(n); }, c.largest_given);
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = c.request;
+    sub_823FD8E8(ctx, base());
+    const uint32_t chunk = ctx.r3.u32;
+    EXPECT_EQ(malloc_double.sizes, c.asked);
+    if (c.segment_size == 0) {
+      EXPECT_EQ(chunk, 0u);
+      EXPECT_EQ(Segments(s), 0u);
+      continue;
+    }
+    ASSERT_EQ(Segments(s), 1u);
+    const uint32_t seg = U32(s + kSegmentList + kSegNext);
+    EXPECT_EQ(chunk, seg + 32);
+    EXPECT_EQ(U32(seg + kSegSize), c.segment_size);
+    EXPECT_EQ(U32(seg + kSegSizeGiven), c.segment_size);
+    EXPECT_EQ(Head(chunk), (c.segment_size - 48) | 1);
+    EXPECT_EQ(Head(seg + c.segment_size - 8), 9u);
+  }
+}
+
+TEST_F(HeapTest, SegmentFormattersWriteTheRecordAndTheFreshChunk) {
+  const uint32_t seg = Alloc(4096 + 16, 4096);
+  Fill(seg, 4096 + 16, 0xEE);
+  // Record: the links at +24/+28 are left alone.
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = seg;
+  ctx.r5.u64 = 4096;
+  ctx.r6.u64 = 1;
+  ctx.r7.u64 = 0;
+  ctx.r8.u64 = 0x5A;
+  ctx.r9.u64 = kHandler;
+  ctx.r10.u64 = 0x1234;
+  sub_823FD2E8(ctx, base());
+  EXPECT_EQ(U32(seg + 0), seg + 32);
+  EXPECT_EQ(U32(seg + 4), 4096u);
+  EXPECT_EQ(U32(seg + 8), 4096u);
+  EXPECT_EQ(U8(seg + 12), 0u);
+  EXPECT_EQ(U8(seg + 13), 1u);
+  EXPECT_EQ(U8(seg + 14), 0u);
+  EXPECT_EQ(U8(seg + 15), 0x5Au);
+  EXPECT_EQ(U32(seg + 16), kHandler);
+  EXPECT_EQ(U32(seg + 20), 0x1234u);
+  EXPECT_EQ(U32(seg + 24), 0xEEEEEEEEu);
+  EXPECT_EQ(U32(seg + 28), 0xEEEEEEEEu);
+
+  // Fresh chunk: from the first 8-aligned address after the record up to the fences.
+  struct Case {
+    uint32_t offset, size, chunk_offset, chunk_size;
+  } cases[] = {{0, 4096, 32, 4048}, {4, 4092, 40, 4040}, {0, 64, 32, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Fill(seg, 4096 + 16, 0xEE);
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = seg + c.offset;
+    ctx.r5.u64 = c.size;
+    sub_823FD278(ctx, base());
+    const uint32_t chunk = seg + c.chunk_offset;
+    const uint32_t end = seg + c.offset + c.size;
+    EXPECT_EQ(ctx.r3.u32, chunk);
+    EXPECT_EQ(U32(chunk), 0u) << "previous size";
+    EXPECT_EQ(Head(chunk), c.chunk_size | 1);
+    EXPECT_EQ(U32(end - 16), c.chunk_size) << "foot";
+    EXPECT_EQ(U32(end - 12), 8u) << "first fence: the chunk before it is free";
+    EXPECT_EQ(U32(end - 8), 8u);
+    EXPECT_EQ(U32(end - 4), 9u);
+    EXPECT_EQ(U32(end), 0xEEEEEEEEu) << "nothing written past the segment";
+  }
+}
+
+// Regions and grown segments are formatted through the two formatters, so that a stand-in for
+// either sees every segment the heap sets up.
+TEST_F(HeapTest, SegmentsAreSetUpThroughTheFormatters) {
+  GuestDouble record(0x823FD2E8, [](PPCContext& x, uint8_t* b) { __imp__sub_823FD2E8(x, b); });
+  GuestDouble layout(0x823FD278, [](PPCContext& x, uint8_t* b) { __imp__sub_823FD278(x, b); });
+  const uint32_t block = Alloc(8192, 4096);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = block;
+  ctx.r5.u64 = 8192;
+  ctx.r6.u64 = 1;
+  ctx.r7.u64 = 7;
+  ctx.r8.u64 = kHandler;
+  ctx.r9.u64 = 99;
+  sub_823FF7A8(ctx, base());
+  ASSERT_EQ(record.count(), 1u);
+  const auto& r = record.calls()[0];
+  EXPECT_EQ(r.u32(3), state);
+  EXPECT_EQ(r.u32(4), block);
+  EXPECT_EQ(r.u32(5), 8192u);
+  EXPECT_EQ(r.u32(6), 1u) << "releasable";
+  EXPECT_EQ(r.u32(7), 1u) << "owned as releasable";
+  EXPECT_EQ(r.u32(8), 7u);
+  EXPECT_EQ(r.u32(9), kHandler);
+  EXPECT_EQ(r.u32(10), 99u);
+  ASSERT_EQ(layout.count(), 1u);
+  EXPECT_EQ(layout.calls()[0].u32(4), block);
+  EXPECT_EQ(layout.calls()[0].u32(5), 8192u);
+  EXPECT_EQ(Top(), block + 32);
+
+  // Growth: a second segment is releasable and owned.
+  ASSERT_NE(Allocate(100000), 0u);
+  ASSERT_EQ(record.count(), 2u);
+  EXPECT_EQ(record.calls()[1].u32(6), 1u);
+  EXPECT_EQ(record.calls()[1].u32(7), 1u);
+  EXPECT_EQ(record.calls()[1].u32(8), 1u);
+  EXPECT_EQ(record.calls()[1].u32(9), 0u);
+  EXPECT_EQ(record.calls()[1].u32(10), 0u);
+  EXPECT_EQ(layout.count(), 2u);
+  EXPECT_EQ(Check(3), 0u);
+}
+
+TEST_F(HeapTest, ReleasingALargeChunkAtAFenceTrimsWithTheTopPad) {
+  const uint32_t s = FixedAllocator(1 << 20) + 8;
+  PlaceU32(s + kTopPad, 0x3000);
+  GuestDouble trim(0x823FFA18);
+  const uint32_t a = Allocate(200000, 0, s);
+  const uint32_t guard = Allocate(100, 0, s);
+  Free(a, s);
+  EXPECT_EQ(trim.count(), 0u) << "a large chunk that does not end at the fence";
+  PlaceU32(s + kTrimThreshold, 0x7FFFFFFF);
+  Free(guard, s);
+  EXPECT_EQ(trim.count(), 0u) << "below the trim threshold";
+  PlaceU32(s + kTrimThreshold, 131072);
+  Free(Allocate(200000, 0, s), s);
+  ASSERT_EQ(trim.count(), 1u);
+  EXPECT_EQ(trim.calls()[0].u32(3), s);
+  EXPECT_EQ(trim.calls()[0].u32(4), 0x3000u) << "the top pad";
+}
+
+TEST_F(HeapTest, TrimGivesWhollyFreeReleasableSegmentsBack) {
+  const uint32_t keep = Allocate(100);  // the first segment stays in use
+  const uint32_t first = U32(state + kSegmentList + kSegNext);
+  GuestDouble runtime_free(kCRuntimeFree);
+  const uint32_t big = Allocate(400000);
+  ASSERT_EQ(Segments(), 2u);
+  const uint32_t second = U32(state + kSegmentList + kSegNext);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(U32(second + kSegSize), 401408u);
+  Free(big);  // the whole second segment is one free chunk, releasable: trimmed at once
+  ASSERT_EQ(runtime_free.count(), 1u);
+  EXPECT_EQ(runtime_free.calls()[0].u32(3), second);
+  EXPECT_EQ(Segments(), 1u);
+  EXPECT_EQ(U32(state + kSegmentList + kSegNext), first);
+  EXPECT_EQ(U32(state + kSegmentList + kSegPrev), first);
+  // The released chunk was the top: a new top is chosen in the first segment.
+  EXPECT_GT(Top(), first);
+  EXPECT_LT(Top(), first + U32(first + kSegSize));
+  EXPECT_EQ(Check(3), 0u);
+
+  // Called directly, trim answers the bytes released; the first segment is not releasable.
+  const uint32_t again = Allocate(400000);
+  ASSERT_EQ(Segments(), 2u);
+  ASSERT_EQ(U32(U32(state + kSegmentList + kSegNext) + kSegSize), 401408u);
+  PlaceU32(state + kTrimThreshold, 0x7FFFFFFF);
+  Free(again);
+  ASSERT_EQ(Segments(), 2u);
+  Free(keep);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0;
+  sub_823FFA18(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 401408u) << "98 pages for a 400000-byte request";
+  EXPECT_EQ(Segments(), 1u);
+  EXPECT_EQ(U32(state + kSegmentList + kSegNext), first);
+  EXPECT_EQ(Check(3), 0u);
+}
+
+TEST_F(HeapTest, TrimLinksARefusedSegmentBack) {
+  Allocate(100);
+  const uint32_t big = Allocate(400000);
+  const uint32_t second = U32(state + kSegmentList + kSegNext);
+  PlaceU32(state + kTrimThreshold, 0x7FFFFFFF);
+  Free(big);
+  const uint32_t chunk = U32(second + kSegFirstChunk);
+  GuestDouble refuse(0x823FDA70, [](PPCContext& x, uint8_t*) { x.r3.u64 = 0; });
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0;
+  sub_823FFA18(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u);
+  ASSERT_EQ(refuse.count(), 1u);
+  EXPECT_EQ(refuse.calls()[0].u32(4), second);
+  EXPECT_EQ(refuse.calls()[0].u32(5), 0u) << "not forced";
+  EXPECT_EQ(Segments(), 2u);
+  EXPECT_EQ(U32(state + kSegmentList + kSegNext), second);
+  EXPECT_EQ(Top(), chunk) << "the chunk stays the top";
+  EXPECT_EQ(Check(3), 0u);
 }
 
 TEST_F(HeapTest, SegmentReleaseFollowsItsFlags) {

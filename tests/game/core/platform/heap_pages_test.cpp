@@ -1,6 +1,8 @@
 // The heap's page routines ask the console runtime for whole pages and give them back.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
@@ -14,16 +16,29 @@ constexpr uint32_t kVirtualFree = 0x825B3B38;
 
 class HeapPagesTest : public GuestTest {};
 
+// The console's virtual-memory allocation refusing: it answers 0 in r3. A GuestDouble cannot
+// answer 0 here, because the address argument in r3 is 0 already and a result equal to the entry
+// value counts as not written; this stand-in writes its result and junks the other volatile
+// registers itself.
+struct RefusingVirtualAlloc {
+  static inline std::vector<morvane::test::GuestCall> calls;
+  static void Run(PPCContext& ctx, uint8_t*) {
+    morvane::test::GuestCall call{};
+    for (int i = 0; i <= 10; ++i) call.r[i] = ctx.gpr(i).u64;
+    calls.push_back(call);
+    morvane::test::FillVolatileRegisters(ctx);
+    ctx.r3.u64 = 0;
+  }
+};
+
 TEST_F(HeapPagesTest, AllocationTypeFollowsTheTopDownByteAndSizeIsReportedOnSuccess) {
   struct Case {
     uint8_t top_down;
     uint32_t answer;
     uint32_t type;
-    bool size_stored;
   } cases[] = {
-      {0, 0x40100000, 0x3000, true},
-      {1, 0x40200000, 0x103000, true},
-      {0, 0, 0x3000, false},
+      {0, 0x40100000, 0x3000},
+      {1, 0x40200000, 0x103000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -31,10 +46,7 @@ TEST_F(HeapPagesTest, AllocationTypeFollowsTheTopDownByteAndSizeIsReportedOnSucc
     uint32_t size_out = Alloc(16);
     PlaceU32(size_out, 0xAAAAAAAA);
     PlaceU8(state + 1176, c.top_down);
-    GuestDouble alloc(kVirtualAlloc, [&](PPCContext& x, uint8_t*) {
-      x.r3.u64 = c.answer;
-      x.r5.u64 = 0xBAD;
-    });
+    GuestDouble alloc(kVirtualAlloc, [&](PPCContext& x, uint8_t*) { x.r3.u64 = c.answer; });
     ctx.r3.u64 = state;
     ctx.r4.u64 = 0x20000;
     ctx.r5.u64 = size_out;
@@ -45,7 +57,7 @@ TEST_F(HeapPagesTest, AllocationTypeFollowsTheTopDownByteAndSizeIsReportedOnSucc
     EXPECT_EQ(alloc.calls()[0].u32(4), 0x20000u);
     EXPECT_EQ(alloc.calls()[0].u32(5), c.type);
     EXPECT_EQ(alloc.calls()[0].u32(6), 4u);
-    EXPECT_EQ(U32(size_out), c.size_stored ? 0x20000u : 0xAAAAAAAAu);
+    EXPECT_EQ(U32(size_out), 0x20000u);
   }
   // Without a size-out pointer nothing is stored.
   GuestDouble alloc(kVirtualAlloc, [](PPCContext& x, uint8_t*) { x.r3.u64 = 0x40300000; });
@@ -54,6 +66,24 @@ TEST_F(HeapPagesTest, AllocationTypeFollowsTheTopDownByteAndSizeIsReportedOnSucc
   ctx.r5.u64 = 0;
   sub_823FDAF8(ctx, base());
   EXPECT_EQ(ctx.r3.u32, 0x40300000u);
+}
+
+TEST_F(HeapPagesTest, RefusedAllocationAnswersZeroAndLeavesTheSizeOutAlone) {
+  RefusingVirtualAlloc::calls.clear();
+  ASSERT_TRUE(dispatcher().Replace(kVirtualAlloc, &RefusingVirtualAlloc::Run, "refusing"));
+  const uint32_t state = Alloc(1280);
+  const uint32_t size_out = Alloc(16);
+  PlaceU32(size_out, 0xAAAAAAAA);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0x20000;
+  ctx.r5.u64 = size_out;
+  sub_823FDAF8(ctx, base());
+  const uint32_t result = ctx.r3.u32;
+  dispatcher().Restore(kVirtualAlloc);
+  EXPECT_EQ(result, 0u);
+  ASSERT_EQ(RefusingVirtualAlloc::calls.size(), 1u);
+  EXPECT_EQ(RefusingVirtualAlloc::calls[0].u32(4), 0x20000u);
+  EXPECT_EQ(U32(size_out), 0xAAAAAAAAu);
 }
 
 TEST_F(HeapPagesTest, ReleaseGivesTheWholeRegionBack) {
