@@ -12,25 +12,18 @@ using namespace main_game;
 using namespace net_session;
 
 namespace {
-// Race world bytes that decide whether the online flow starts when the world becomes ready.
-constexpr rex::UntypedField<uint8_t> kWorldByte25BFFA{0x25BFFA};
-constexpr rex::UntypedField<uint8_t> kWorldByte25BFFB{0x25BFFB};
+using GameRef = GuestRef<MainGameObject>;
+using ppc::Call;
+
 // The voice layer and music player live in the audio manager record.
 constexpr uint32_t kAudio = kAudioManager;
 
-void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
-  ctx.r3.u64 = r3;
-  f(ctx, base);
-}
-
-bool FirstModeFlag(const uint8_t* base) { return LoadU8(base, kModeFlagRecord) != 0; }
-
-void SetState(uint8_t* base, uint32_t g, int32_t state) {
+void SetState(uint8_t* base, GameRef g, int32_t state) {
   kPendingState.Store(base, g, state);
   kState.Store(base, g, state);
 }
 
-void ResetPlayerRequests(uint8_t* base, uint32_t g) {
+void ResetPlayerRequests(uint8_t* base, GameRef g) {
   kPausedPlayer.Store(base, g, -1);
   kPauseRequest.Store(base, g, -1);
   kResumeRequest.Store(base, g, -1);
@@ -38,44 +31,41 @@ void ResetPlayerRequests(uint8_t* base, uint32_t g) {
 
 void SessionUpdate(PPCContext& ctx, uint8_t* base) { Call(ctx, base, sub_82231138, kNetSession); }
 
-void TakePendingGameMode(PPCContext& ctx, uint8_t* base, uint32_t g) {
+void TakePendingGameMode(PPCContext& ctx, uint8_t* base, GameRef g) {
   kCurrentGameMode.Store(base, g, kPendingGameMode.Load(base, g));
-  kPendingGameMode.Store(base, g, 0);
+  kPendingGameMode.Store(base, g, GuestRef<GameMode>());
   SessionUpdate(ctx, base);
-  Call(ctx, base, sub_82362AA0, kOnlineFlowObject);
+  Call(ctx, base, sub_82362AA0, kOnlineFlow);
   Call(ctx, base, sub_8222FD48, kNetSession);
 }
 
 // States 7, 9 and 11: the transition wait; true when it reports completion.
-bool TransitionComplete(PPCContext& ctx, uint8_t* base, uint32_t g) {
-  Call(ctx, base, sub_8210EF60, g);
-  return ctx.r3.u8 != 0;
+bool TransitionComplete(PPCContext& ctx, uint8_t* base, GameRef g) {
+  return Call(ctx, base, sub_8210EF60, g).boolean();
 }
 
 // Stops the world (states 8 and 10).
-void StopWorld(PPCContext& ctx, uint8_t* base, uint32_t g) {
+void StopWorld(PPCContext& ctx, uint8_t* base, GameRef g) {
   ResetPlayerRequests(base, g);
-  Call(ctx, base, sub_82115650, g + kControllerManager);
+  Call(ctx, base, sub_82115650, kControllers.In(g));
   Call(ctx, base, sub_822A0118, kAudio);
-  Call(ctx, base, sub_8233CB58, kRaceWorldBlock);
+  Call(ctx, base, sub_8233CB58, kRaceWorld);
   kWorldReady.Store(base, g, 0);
   kGameModeStopped.Store(base, kCurrentGameMode.Load(base, g), 1);
 }
 
 // World loading: the world update, and when it reports ready, the step timer reset and the
 // running world in the same frame.
-void LoadWorld(PPCContext& ctx, uint8_t* base, uint32_t g) {
-  ctx.r3.u64 = kRaceWorldBlock;
-  ctx.r4.u64 = kWorldUpdateArg.Load(base, g);
-  sub_82344708(ctx, base);
-  const uint8_t ready = ctx.r3.u8;
+void LoadWorld(PPCContext& ctx, uint8_t* base, GameRef g) {
+  const uint8_t ready =
+      Call(ctx, base, sub_82344708, kRaceWorld, kWorldUpdateArg.Load(base, g)).u8();
   kWorldReady.Store(base, g, ready);
   if (ready == 0) {
     Call(ctx, base, sub_82104260, g);
-    Call(ctx, base, sub_82362AA0, kOnlineFlowObject);
+    Call(ctx, base, sub_82362AA0, kOnlineFlow);
     if (kSessionNoControllers.Load(base, kNetSession) == 0) {
-      Call(ctx, base, sub_82115650, g + kControllerManager);
-      Call(ctx, base, sub_8211A280, g + kControllerManager);
+      Call(ctx, base, sub_82115650, kControllers.In(g));
+      Call(ctx, base, sub_8211A280, kControllers.In(g));
     }
     Call(ctx, base, sub_822AE800, kAudio);
     SessionUpdate(ctx, base);
@@ -84,21 +74,21 @@ void LoadWorld(PPCContext& ctx, uint8_t* base, uint32_t g) {
   }
   kWorldUpdateArg.Store(base, g, 0);
   kInterfaceFill.Store(base, g, 0);
-  const uint32_t mode = kCurrentGameMode.Load(base, g);
-  if (mode != 0) {
+  const GuestRef<GameMode> mode = kCurrentGameMode.Load(base, g);
+  if (mode) {
     const uint32_t sub = kGameModeSubObject.Load(base, mode);
     if (sub != 0) ppc::CallVirtualOffset(ctx, base, sub, kSubObjectWorldReadyOffset);
   }
-  Call(ctx, base, sub_82363E38, g + kStepTimer);
+  Call(ctx, base, sub_82363E38, kStepTimerRecord.In(g));
   SetState(base, g, kStateWorldRunning);
-  if (kWorldByte25BFFB.Load(base, kRaceWorldBlock) == 0 &&
-      kWorldByte25BFFA.Load(base, kRaceWorldBlock) == 0) {
-    Call(ctx, base, sub_82203880, kOnlineFlowObject);
+  if (kWorldByte25BFFB.Load(base, kRaceWorld) == 0 &&
+      kWorldByte25BFFA.Load(base, kRaceWorld) == 0) {
+    Call(ctx, base, sub_82203880, kOnlineFlow);
   }
   RunWorldState(ctx, base, g);
 }
 
-void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
+void Head(PPCContext& ctx, uint8_t* base, GameRef g) {
   const uint32_t s0 = kMixWord0.Load(base, g);
   const uint32_t s1 = kMixWord1.Load(base, g);
   const uint32_t t0 =
@@ -106,7 +96,7 @@ void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
   kMixWord0.Store(base, g, t0);
   kMixWord1.Store(base, g, t0 + s1);
 
-  Call(ctx, base, sub_82101D08, kModeFlagRecord);
+  Call(ctx, base, sub_82101D08, kModeFlags);
 
   // A clear request wins over a set request of the same frame.
   if (kStateEnableClear.Load(base, g) != 0) {
@@ -126,17 +116,16 @@ void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
   Call(ctx, base, sub_8210CE60, kFrameworkServices);
   Call(ctx, base, sub_82361090, LoadU32(base, kDisplayValueWord));
 
-  Call(ctx, base, sub_8210B3C8, g + kFrameTimeRecord);
-  const double step = ctx.f1.f64;
+  const double step = Call(ctx, base, sub_8210B3C8, g + kFrameTimeRecord).f64();
   StoreF32(base, kGameTime,
            static_cast<float>(static_cast<double>(LoadF32(base, kGameTime)) + step));
 
   if (kState.Load(base, g) != kStateWorldRunning) kStepCount.Store(base, g, 1);
 
-  Call(ctx, base, sub_82361AB8, g + kSignInWatcher);
-  Call(ctx, base, sub_8210D660, g + kSignInWatcher);
-  if (sign_in::kProfileEvent.Load(base, g + kSignInWatcher) != 0)
-    Call(ctx, base, sub_8211A6B8, g + kSignInWatcher);
+  Call(ctx, base, sub_82361AB8, kSignInWatcherRecord.In(g));
+  Call(ctx, base, sub_8210D660, kSignInWatcherRecord.In(g));
+  if (sign_in::kProfileEvent.Load(base, kSignInWatcherRecord.In(g)) != 0)
+    Call(ctx, base, sub_8211A6B8, kSignInWatcherRecord.In(g));
 
   Call(ctx, base, sub_8210D8F8, g + kKeyboardRequest);
   Call(ctx, base, sub_820FC018, g + kTailRecord);
@@ -150,7 +139,7 @@ void Head(PPCContext& ctx, uint8_t* base, uint32_t g) {
     Call(ctx, base, sub_821508C0, kFrameRenderer);
 }
 
-void StateWork(PPCContext& ctx, uint8_t* base, uint32_t g) {
+void StateWork(PPCContext& ctx, uint8_t* base, GameRef g) {
   const int32_t state = kState.Load(base, g);
   switch (state) {
     case kStateFirst:
@@ -171,12 +160,13 @@ void StateWork(PPCContext& ctx, uint8_t* base, uint32_t g) {
       Call(ctx, base, sub_82104260, g);
       ResetPlayerRequests(base, g);
       if (kSessionNoControllers.Load(base, kNetSession) == 0) {
-        Call(ctx, base, sub_82115650, g + kControllerManager);
-        Call(ctx, base, sub_8211A280, g + kControllerManager);
+        Call(ctx, base, sub_82115650, kControllers.In(g));
+        Call(ctx, base, sub_8211A280, kControllers.In(g));
       }
-      Call(ctx, base, sub_8233CB58, kRaceWorldBlock);
+      Call(ctx, base, sub_8233CB58, kRaceWorld);
       kWorldReady.Store(base, g, 0);
-      ppc::CallVirtualOffset(ctx, base, kCurrentGameMode.Load(base, g), kGameModeLeaveOffset);
+      ppc::CallVirtualOffset(ctx, base, kCurrentGameMode.Load(base, g).address(),
+                             kGameModeLeaveOffset);
       kOverlayWanted.Store(base, g, 0);
       TakePendingGameMode(ctx, base, g);
       kPendingState.Store(base, g, kStateWaitAfterEnter);
@@ -200,7 +190,8 @@ void StateWork(PPCContext& ctx, uint8_t* base, uint32_t g) {
       if (TransitionComplete(ctx, base, g)) SetState(base, g, kStateRestart);
       break;
     case kStateRestart:
-      ppc::CallVirtualOffset(ctx, base, kCurrentGameMode.Load(base, g), kGameModeRestartOffset);
+      ppc::CallVirtualOffset(ctx, base, kCurrentGameMode.Load(base, g).address(),
+                             kGameModeRestartOffset);
       SetState(base, g, kStateWorldLoading);
       LoadWorld(ctx, base, g);
       break;
@@ -209,17 +200,12 @@ void StateWork(PPCContext& ctx, uint8_t* base, uint32_t g) {
   }
 }
 
-void Tail(PPCContext& ctx, uint8_t* base, uint32_t g) {
+void Tail(PPCContext& ctx, uint8_t* base, GameRef g) {
   Call(ctx, base, sub_82150A38, kFrameRenderer);
-  ctx.r3.u64 = kFrameRenderer;
-  ctx.r4.u64 = 1;
-  sub_8217EA50(ctx, base);
+  Call(ctx, base, sub_8217EA50, kFrameRenderer, 1u);
 
   if (kWorldReady.Load(base, g) == 0 && kInterfaceFill.Load(base, g) != 0) {
-    ctx.r3.u64 = kFrameRenderer;
-    ctx.r4.u64 = g + kInterfaceFillArg;
-    ctx.r5.u64 = 1;
-    sub_82142CD8(ctx, base);
+    Call(ctx, base, sub_82142CD8, kFrameRenderer, g + kInterfaceFillArg, 1u);
   } else {
     Call(ctx, base, sub_821F9320, kFrontEndRecord);
     Call(ctx, base, sub_8210B3C8, g + kFrameTimeRecord);  // result unused
@@ -227,21 +213,19 @@ void Tail(PPCContext& ctx, uint8_t* base, uint32_t g) {
     Call(ctx, base, sub_8215C0E8, kHudPassRecord);
   }
 
-  ctx.r3.u64 = g + kControllerManager;
-  ctx.r4.u64 = 0;
-  sub_8210EFE8(ctx, base);
+  Call(ctx, base, sub_8210EFE8, kControllers.In(g), 0u);
   Call(ctx, base, sub_82150858, kFrameRenderer);
   Call(ctx, base, sub_82223A58, kFrameRenderer);
   Call(ctx, base, sub_821508A0, kFrameRenderer);
 
-  StoreU8(base, g + kViewStateMachine0 + kViewStateSwitched, 0);
-  StoreU8(base, g + kViewStateMachine1 + kViewStateSwitched, 0);
+  StoreU8(base, g + (kViewStateMachine0 + kViewStateSwitched), 0);
+  StoreU8(base, g + (kViewStateMachine1 + kViewStateSwitched), 0);
 }
 }  // namespace
 
 // r3 = the main game object.
 PPC_FUNC_IMPL(__imp__sub_8211FA28) {
-  const uint32_t g = ctx.r3.u32;
+  const GameRef g(ctx.r3.u32);
   Head(ctx, base, g);
   StateWork(ctx, base, g);
   Tail(ctx, base, g);

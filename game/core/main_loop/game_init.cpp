@@ -31,15 +31,16 @@ constexpr uint32_t kGameModeSetupOrder[] = {
     0x431A0, 0x44690, 0x3F940, 0x45B80, 0x46500, 0x519C8, 0x5CE90, 0x68368,
 };
 
-// Text table object fields.
-constexpr rex::UntypedField<uint32_t> kTextLoaderState{0x00};
+// `TextTableObject` fields.
+constexpr Field<TextTableObject, uint32_t> kTextLoaderState{0x00};
+constexpr Field<TextTableObject, uint32_t> kTextWord04{0x04};
 constexpr uint32_t kTextDefaultLanguage = 14;
-constexpr rex::UntypedField<uint32_t> kTextLanguage{0x30};
+constexpr Field<TextTableObject, uint32_t> kTextLanguage{0x30};
+constexpr Field<TextTableObject, uint8_t> kTextByte36{0x36};
+constexpr Field<TextTableObject, uint8_t> kTextByte37{0x37};
+constexpr Field<TextTableObject, uint32_t> kTextWord3C{0x3C};
 
-void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
-  ctx.r3.u64 = r3;
-  f(ctx, base);
-}
+using ppc::Call;
 
 void StoreWords(uint8_t* base, uint32_t first, uint32_t count, uint32_t value) {
   for (uint32_t i = 0; i < count; ++i) StoreU32(base, first + 4 * i, value);
@@ -48,7 +49,7 @@ void StoreWords(uint8_t* base, uint32_t first, uint32_t count, uint32_t value) {
 
 // r3 = the main game object.
 PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
-  const uint32_t g = ctx.r3.u32;
+  const GuestRef<MainGameObject> g(ctx.r3.u32);
 
   kByte73F8C.Store(base, g, 0);
   kByte73F8D.Store(base, g, 0);
@@ -74,18 +75,17 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
 
   Call(ctx, base, sub_8210BFD0, g);
   sub_82360FD0(ctx, base);
-  sub_8212BB98(ctx, base);
+  sub_8212BB98(ctx, base);  // no arguments: the shared empty routine
   Call(ctx, base, sub_8210C060, kFrameworkServices);
   Call(ctx, base, sub_82113760, g);
   sub_82361058(ctx, base);
 
   // The step timer's step length follows the display rate the video-mode routine found.
   const bool fifty = LoadU8(base, kFiftyHertz) != 0;
-  Call(ctx, base, sub_82363B40, fifty ? 50 : 60);
-  ctx.r3.u64 = g + kStepTimer;
-  ctx.f1.f64 = LoadF32(base, fifty ? kStepLength50Hz : kStepLength60Hz);
-  ctx.f2.f64 = LoadF32(base, image::kZeroFloat);
-  sub_82363D80(ctx, base);
+  Call(ctx, base, sub_82363B40, fifty ? 50u : 60u);
+  Call(ctx, base, sub_82363D80, kStepTimerRecord.In(g),
+       static_cast<double>(LoadF32(base, fifty ? kStepLength50Hz : kStepLength60Hz)),
+       static_cast<double>(LoadF32(base, image::kZeroFloat)));
 
   kByte8C.Store(base, g, 0);
   kFrameTimeByte31.Store(base, g, 0);
@@ -102,35 +102,25 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   storage::kStartupState.Store(base, kStorageSystem, 1);
   storage::kDeviceId.Store(base, kStorageSystem, 0);
 
-  Call(ctx, base, sub_821159A8, kTextTable);
+  Call(ctx, base, sub_821159A8, kTextTableRef);
 
-  ctx.r3.u64 = g + kRegistryRecord;
-  ctx.r4.u64 = 0;
-  sub_823511D8(ctx, base);
+  Call(ctx, base, sub_823511D8, g + kRegistryRecord, 0u);
   Call(ctx, base, sub_82101890, g + kFileReader);
   Call(ctx, base, sub_8217E958, kFrameRenderer);
-  Call(ctx, base, sub_8210E458, kModeFlagRecord);
+  Call(ctx, base, sub_8210E458, kModeFlags);
   Call(ctx, base, sub_8222E2E0, kNetSession);
-  Call(ctx, base, sub_823413E8, kRaceWorldBlock);
+  Call(ctx, base, sub_823413E8, kRaceWorld);
   Call(ctx, base, sub_82201ED0, kFrontEndRecord);
   Call(ctx, base, sub_82142A00, kHudPassRecord);
-  Call(ctx, base, sub_82203860, kOnlineFlowObject);
-  const uint32_t flow_setup = ctx.r3.u32;
-  ctx.r3.u64 = kOnlineFlowObject;
-  ctx.r4.u64 = g;
-  ctx.r5.u64 = flow_setup;
-  ctx.r6.u64 = g + kFrameTimeRecord;
-  sub_82203848(ctx, base);
+  const uint32_t flow_setup = Call(ctx, base, sub_82203860, kOnlineFlow).u32();
+  Call(ctx, base, sub_82203848, kOnlineFlow, g, flow_setup, g + kFrameTimeRecord);
   Call(ctx, base, sub_821FD3D0, kFrontEndManager);
   Call(ctx, base, sub_82203630, kFrontEndData);
   Call(ctx, base, sub_821FF960, kFrontEnd);
 
-  ppc::CallVirtualOffset(ctx, base, g + kSignInWatcher, 0);
+  ppc::CallVirtualOffset(ctx, base, kSignInWatcherRecord.In(g).address(), 0);
 
-  ctx.r3.u64 = g + kKeyboardRequest;
-  ctx.r4.u64 = 0;
-  ctx.r5.u64 = kKeyboardTextSize;
-  sub_8259D300(ctx, base);
+  Call(ctx, base, sub_8259D300, g + kKeyboardRequest, 0u, kKeyboardTextSize);
   kKeyboardCallback.Store(base, g, 0);
   kKeyboardContext.Store(base, g, 0);
   kByte47ED.Store(base, g, 0);
@@ -142,8 +132,8 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
 
   kStartupFile2Region.Store(base, g, 0);
   kQuitByte.Store(base, g, 0);
-  kCurrentGameMode.Store(base, g, 0);
-  kPendingGameMode.Store(base, g, 0);
+  kCurrentGameMode.Store(base, g, GuestRef<GameMode>());
+  kPendingGameMode.Store(base, g, GuestRef<GameMode>());
 
   for (uint32_t member : kGameModeSetupOrder) {
     ppc::CallVirtualOffset(ctx, base, g + member, kGameModeSetupOffset);
@@ -151,17 +141,13 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
 
   Call(ctx, base, sub_82120CA8, g + kHudManager);
 
-  kInputByte20.Store(base, g + kPlayerInput0, 0);
-  kInputPlayerIndex.Store(base, g + kPlayerInput0, 0);
-  kInputByte20.Store(base, g + kPlayerInput1, 0);
-  kInputPlayerIndex.Store(base, g + kPlayerInput1, 1);
+  kInputByte20.Store(base, kPlayerInputRecord0.In(g), 0);
+  kInputPlayerIndex.Store(base, kPlayerInputRecord0.In(g), 0);
+  kInputByte20.Store(base, kPlayerInputRecord1.In(g), 0);
+  kInputPlayerIndex.Store(base, kPlayerInputRecord1.In(g), 1);
 
-  ctx.r3.u64 = g + kViewStateMachine0;
-  ctx.r4.u64 = 0;
-  sub_82317748(ctx, base);
-  ctx.r3.u64 = g + kViewStateMachine1;
-  ctx.r4.u64 = 1;
-  sub_82317748(ctx, base);
+  Call(ctx, base, sub_82317748, g + kViewStateMachine0, 0u);
+  Call(ctx, base, sub_82317748, g + kViewStateMachine1, 1u);
 
   kPauseRequest.Store(base, g, -1);
   kResumeRequest.Store(base, g, -1);
@@ -177,23 +163,20 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   kByte73F93.Store(base, g, 0);
 
   Call(ctx, base, sub_8212BB98, g + kTailRecord);
-  ctx.r3.u64 = g + kStartupText;
-  ctx.r4.u64 = kStartupTextSize;
-  ctx.r5.u64 = kStartupTextFormat;
-  ctx.r6.u64 = image::kEmptyText;
-  sub_8259DA78(ctx, base);
+  Call(ctx, base, sub_8259DA78, g + kStartupText, kStartupTextSize, kStartupTextFormat,
+       image::kEmptyText);
 }
 
 // Text table object: its loader and language fields. The language stays the default one: the
 // console setting that would choose another is not read here.
 PPC_FUNC_IMPL(__imp__sub_821159A8) {
-  const uint32_t t = ctx.r3.u32;
+  const GuestRef<TextTableObject> t(ctx.r3.u32);
   kTextLoaderState.Store(base, t, 1);
-  StoreU32(base, t + 0x04, 1);
+  kTextWord04.Store(base, t, 1);
   for (uint32_t off : {0x08u, 0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x24u, 0x40u})
     StoreU32(base, t + off, 0);
   kTextLanguage.Store(base, t, kTextDefaultLanguage);
-  StoreU8(base, t + 0x36, 0);
-  StoreU8(base, t + 0x37, 0);
-  StoreU32(base, t + 0x3C, 0xFFFFFFFF);
+  kTextByte36.Store(base, t, 0);
+  kTextByte37.Store(base, t, 0);
+  kTextWord3C.Store(base, t, 0xFFFFFFFF);
 }

@@ -7,13 +7,15 @@
 #include "game/core/profile_save_fields.h"
 #include "game/image_constants.h"
 #include "rex/memory/be.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace main_game;
 
 namespace {
-constexpr uint32_t G = kMainGameObject;
+using GameRef = GuestRef<MainGameObject>;
+using ppc::Call;
 
 // Start-up file names of the game image.
 constexpr uint32_t kFile1Name = 0x820171EC;
@@ -40,84 +42,63 @@ constexpr uint32_t kOnlineManagerSecond = 0x825EABD4;
 
 enum : uint32_t { kPhaseFinished = 28, kPhaseAlias = 56 };
 
-void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
-  ctx.r3.u64 = r3;
-  f(ctx, base);
-}
-
-bool Ready(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
-  Call(ctx, base, f, r3);
-  return ctx.r3.u8 != 0;
+template <typename Arg>
+bool Ready(PPCContext& ctx, uint8_t* base, PPCFunc* f, Arg r3) {
+  return Call(ctx, base, f, r3).boolean();
 }
 
 bool NoCachingTest(PPCContext& ctx, uint8_t* base) {
-  sub_8210B358(ctx, base);
+  sub_8210B358(ctx, base);  // no arguments
   return ctx.r3.u8 == 0;
 }
 
 uint32_t Region(PPCContext& ctx, uint8_t* base, uint32_t code) {
-  ctx.r3.u64 = kFrameworkServices;
-  ctx.r4.u64 = code;
-  sub_8210CF48(ctx, base);
-  return ctx.r3.u32;
+  return Call(ctx, base, sub_8210CF48, kFrameworkServices, code).u32();
 }
 
 uint32_t RegionSize(PPCContext& ctx, uint8_t* base, uint32_t code) {
-  ctx.r3.u64 = kFrameworkServices;
-  ctx.r4.u64 = code;
-  sub_8210D3F0(ctx, base);
-  return ctx.r3.u32;
+  return Call(ctx, base, sub_8210D3F0, kFrameworkServices, code).u32();
 }
 
 void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t done, uint32_t dest,
               uint32_t size) {
-  ctx.r3.u64 = G + kFileReader;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = done;
-  ctx.r6.u64 = dest;
-  ctx.r7.u64 = size;
-  ctx.r8.u64 = 0;
-  sub_8210E1F0(ctx, base);
+  Call(ctx, base, sub_8210E1F0, kGame + kFileReader, name, done, dest, size, 0u);
 }
 
 // Loads a file into the region of a code, recording the region in `field`; false while the
 // region is not available (its 0 is recorded all the same).
-bool LoadIntoRegion(PPCContext& ctx, uint8_t* base, uint32_t code, uint32_t field, uint32_t name,
-                    uint32_t done) {
+template <typename Record>
+bool LoadIntoRegion(PPCContext& ctx, uint8_t* base, uint32_t code, GuestRef<Record> record,
+                    Field<Record, uint32_t> field, uint32_t name, uint32_t done) {
   const uint32_t region = Region(ctx, base, code);
-  StoreU32(base, field, region);
+  field.Store(base, record, region);
   if (region == 0) return false;
   LoadFile(ctx, base, name, done, region, RegionSize(ctx, base, code));
   return true;
 }
 
 void DrawLoadingScreen(PPCContext& ctx, uint8_t* base, uint32_t level) {
-  ctx.r3.u64 = kFrameRenderer;
-  ctx.f1.f64 = LoadF32(base, level);
-  sub_82181AB8(ctx, base);
+  Call(ctx, base, sub_82181AB8, kFrameRenderer, static_cast<double>(LoadF32(base, level)));
 }
 
-void FinalStage(PPCContext& ctx, uint8_t* base, uint32_t g) {
-  ctx.r3.u64 = LoadU8(base, kFiftyHertz) == 0 ? 1 : 0;
-  ctx.r4.u64 = LoadU32(base, kDisplayValueWord);
-  sub_82361078(ctx, base);
+void FinalStage(PPCContext& ctx, uint8_t* base, GameRef g) {
+  Call(ctx, base, sub_82361078, LoadU8(base, kFiftyHertz) == 0 ? 1u : 0u,
+       LoadU32(base, kDisplayValueWord));
   Call(ctx, base, sub_82363C80, g + kFrameTimeRecord);
   Call(ctx, base, sub_82370C88, g + kFrameTimeRecord);
-  Call(ctx, base, sub_82101C38, kModeFlagRecord);
+  Call(ctx, base, sub_82101C38, kModeFlags);
   Call(ctx, base, sub_821737A8, kHudPassRecord);
-  Call(ctx, base, sub_82114780, g + kSignInWatcher);
+  Call(ctx, base, sub_82114780, kSignInWatcherRecord.In(g));
 
-  ctx.r3.u64 = g + kKeyboardRequest;
-  ctx.r4.u64 = 0;
-  ctx.r5.u64 = kKeyboardTextSize;
-  sub_8259D300(ctx, base);
+  Call(ctx, base, sub_8259D300, g + kKeyboardRequest, 0u, kKeyboardTextSize);
   kKeyboardCallback.Store(base, g, 0);
   kKeyboardContext.Store(base, g, 0);
 
   Call(ctx, base, sub_82112580, g + kReplayManager);
   Call(ctx, base, sub_82222858, g + kNetSessionMember);
 
-  for (uint32_t record : {g + kPlayerInput0, g + kPlayerInput1}) {
+  for (GuestRef<PlayerInputRecord> record :
+       {kPlayerInputRecord0.In(g), kPlayerInputRecord1.In(g)}) {
     kInputController.Store(base, record, PlayerControllerRecord(base, g, record));
     kInputTime.Store(base, record, kActivityTime.Load(base, g));
   }
@@ -125,7 +106,7 @@ void FinalStage(PPCContext& ctx, uint8_t* base, uint32_t g) {
   kPauseRequest.Store(base, g, -1);
   kResumeRequest.Store(base, g, -1);
   kPausedPlayer.Store(base, g, -1);
-  Call(ctx, base, sub_82115650, g + kControllerManager);
+  Call(ctx, base, sub_82115650, kControllers.In(g));
 
   kWorldReady.Store(base, g, 0);
   kWorldUpdateArg.Store(base, g, 0);
@@ -136,15 +117,9 @@ void FinalStage(PPCContext& ctx, uint8_t* base, uint32_t g) {
   kTimerModeAlt.Store(base, g, 1);
   kTimerMode.Store(base, g, 3);
 
-  ctx.r3.u64 = g + kRegistryRecord;
-  ctx.r4.u64 = kOnlineManager.Load(base, g);
-  sub_82350FD0(ctx, base);
-  ctx.r3.u64 = g + kRegistryRecord;
-  ctx.r4.u64 = kRegistryEntryName;
-  ctx.r5.u64 = 0;
-  ctx.r6.u64 = g + kRegistryBuffer;
-  ctx.r7.u64 = kRegistryBufferSize;
-  sub_82351220(ctx, base);
+  Call(ctx, base, sub_82350FD0, g + kRegistryRecord, kOnlineManager.Load(base, g));
+  Call(ctx, base, sub_82351220, g + kRegistryRecord, kRegistryEntryName, 0u, g + kRegistryBuffer,
+       kRegistryBufferSize);
 
   Call(ctx, base, sub_820A63B8, kRaceWorldVariables);
   sub_820AC4F0(ctx, base);
@@ -153,12 +128,10 @@ void FinalStage(PPCContext& ctx, uint8_t* base, uint32_t g) {
 
   kStepCount.Store(base, g, 1);
   Call(ctx, base, sub_82113A78, g);
-  ctx.r3.u64 = kAudioManager;
-  ctx.r4.u64 = g;
-  sub_822C1388(ctx, base);
+  Call(ctx, base, sub_822C1388, kAudioManager, g);
   Call(ctx, base, sub_820FC018, g + kTailRecord);
 
-  kPendingGameMode.Store(base, g, g + kFirstGameMode);
+  kPendingGameMode.Store(base, g, GuestRef<GameMode>(g + kFirstGameMode));
   DrawLoadingScreen(ctx, base, kLevelFinal);
   Call(ctx, base, sub_82114318, g);
 
@@ -168,7 +141,7 @@ void FinalStage(PPCContext& ctx, uint8_t* base, uint32_t g) {
 }
 
 // Runs the phases from the current one; false when a phase must wait.
-bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
+bool RunPhases(PPCContext& ctx, uint8_t* base, GameRef g) {
   uint32_t phase = kStartupPhase.Load(base, g);
   if (phase == kPhaseAlias) phase = 1;
   if (phase < 1 || phase > 15) return true;
@@ -184,7 +157,7 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       kStartupPhase1Done.Store(base, g, 1);
       [[fallthrough]];
     case 2:
-      if (!LoadIntoRegion(ctx, base, kFile1Code, kStartupFile1Region.at(g), kFile1Name,
+      if (!LoadIntoRegion(ctx, base, kFile1Code, g, kStartupFile1Region, kFile1Name,
                           kStartupFile1Done.at(g)))
         return false;
       next(3);
@@ -195,11 +168,11 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       next(4);
       [[fallthrough]];
     case 4:
-      if (!Ready(ctx, base, sub_82115D10, kTextTable)) return false;
+      if (!Ready(ctx, base, sub_82115D10, kTextTableRef)) return false;
       next(5);
       [[fallthrough]];
     case 5:
-      if (!LoadIntoRegion(ctx, base, kFile2Code, kStartupFile2Region.at(g), kFile2Name,
+      if (!LoadIntoRegion(ctx, base, kFile2Code, g, kStartupFile2Region, kFile2Name,
                           kStartupFile2Done.at(g)))
         return false;
       next(6);
@@ -224,7 +197,7 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       [[fallthrough]];
     case 8:
       if (kStartupFile4Done.Load(base, g) == 0) return false;
-      if (!LoadIntoRegion(ctx, base, kFile5Code, kStartupFile5Region.at(g), kFile5Name,
+      if (!LoadIntoRegion(ctx, base, kFile5Code, g, kStartupFile5Region, kFile5Name,
                           kStartupFile5Done.at(g)))
         return false;
       next(9);
@@ -252,10 +225,7 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       [[fallthrough]];
     case 12:
       DrawLoadingScreen(ctx, base, kLevelPhase12);
-      ctx.r3.u64 = kNetSession;
-      ctx.r4.u64 = 1;
-      sub_8222E590(ctx, base);
-      if (ctx.r3.u8 == 0) return false;
+      if (!Call(ctx, base, sub_8222E590, kNetSession, 1u).boolean()) return false;
       next(13);
       [[fallthrough]];
     case 13:
@@ -269,7 +239,8 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
       next(15);
       [[fallthrough]];
     case 15:
-      if (NoCachingTest(ctx, base) && !Ready(ctx, base, sub_82116440, kStorageSystem)) return false;
+      if (NoCachingTest(ctx, base) && !Ready(ctx, base, sub_82116440, kStorageSystem.address()))
+        return false;
       next(16);
       break;
   }
@@ -279,7 +250,7 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, uint32_t g) {
 
 // r3 = the main game object. Returns 1 when start-up is complete, 0 to be called again.
 PPC_FUNC_IMPL(__imp__sub_8211B168) {
-  const uint32_t g = ctx.r3.u32;
+  const GameRef g(ctx.r3.u32);
   kFilePumpByte.Store(base, g, 0);
   Call(ctx, base, sub_8210DE48, g + kFileReader);
   if (!RunPhases(ctx, base, g)) {
@@ -292,12 +263,12 @@ PPC_FUNC_IMPL(__imp__sub_8211B168) {
 
 // Controller and online set-up of the first phase. r3 = the main game object. Returns 1.
 PPC_FUNC_IMPL(__imp__sub_8211A158) {
-  const uint32_t g = ctx.r3.u32;
+  const GameRef g(ctx.r3.u32);
   uint32_t sub_phase = kStartupSubPhase.Load(base, g);
   if (sub_phase == 1 || sub_phase == kPhaseAlias) {
-    const uint32_t m = g + kControllerManager;
+    const GuestRef<ControllerManager> m = kControllers.In(g);
     Call(ctx, base, sub_82360BB8, m);
-    for (uint32_t i = 0; i < 4; ++i) Call(ctx, base, sub_823607A0, m + 120 + 220 * i);
+    for (uint32_t i = 0; i < 4; ++i) Call(ctx, base, sub_823607A0, m + (120 + 220 * i));
     Call(ctx, base, sub_8210F650, m);
     Call(ctx, base, sub_821143B0, m);
     sub_phase = 2;
@@ -305,24 +276,11 @@ PPC_FUNC_IMPL(__imp__sub_8211A158) {
   }
   if (sub_phase == 2) {
     kOnlineManager.Store(base, g, kOnlineManagerObject);
-    ctx.r3.u64 = kOnlineManagerObject;
-    ctx.r4.u64 = 5;
-    ctx.r5.u64 = 0x82825DD8;
-    ctx.r6.u64 = 0x82825C1C;
-    ctx.r7.u64 = 0x82016B2C;
-    sub_82370600(ctx, base);
-    ctx.r3.u64 = kOnlineManagerObject;
-    ctx.r4.u64 = 0x8210BD40;
-    ctx.r5.u64 = 0;
-    sub_82360510(ctx, base);
+    Call(ctx, base, sub_82370600, kOnlineManagerObject, 5u, 0x82825DD8u, 0x82825C1Cu, 0x82016B2Cu);
+    Call(ctx, base, sub_82360510, kOnlineManagerObject, 0x8210BD40u, 0u);
     Call(ctx, base, sub_823624F0, kOnlineManagerObject);
     Call(ctx, base, sub_8236B4E8, kOnlineManagerObject);
-    ctx.r3.u64 = kOnlineManagerSecond;
-    ctx.r4.u64 = 5;
-    ctx.r5.u64 = 0x828264B8;
-    ctx.r6.u64 = 0x82825C14;
-    ctx.r7.u64 = 0x82016B28;
-    sub_823704D8(ctx, base);
+    Call(ctx, base, sub_823704D8, kOnlineManagerSecond, 5u, 0x828264B8u, 0x82825C14u, 0x82016B28u);
     Call(ctx, base, sub_822CBEB8, kAudioManager);
     kStartupSubPhase.Store(base, g, 3);
   }
@@ -330,21 +288,22 @@ PPC_FUNC_IMPL(__imp__sub_8211A158) {
 }
 
 namespace {
-// Text table fields of the font and text loader.
-constexpr rex::UntypedField<uint32_t> kLoaderState{0};
-constexpr rex::UntypedField<uint32_t> kLanguageTexts{8};
-constexpr rex::UntypedField<uint32_t> kFontBlock2{24};
-constexpr rex::UntypedField<uint32_t> kFontBlock1{28};
-constexpr rex::UntypedField<uint32_t> kFontBlock4{32};
-constexpr rex::UntypedField<uint32_t> kFontBlock3{36};
-constexpr rex::UntypedField<uint8_t> kFontLoadDone{53};
-constexpr rex::UntypedField<uint8_t> kFont2Through{54};
-constexpr rex::UntypedField<uint8_t> kFont1Prepared{55};
-constexpr rex::UntypedField<uint8_t> kFont3Through{56};
+// `TextTableObject` fields of the font and text loader.
+using TextRef = GuestRef<TextTableObject>;
+constexpr Field<TextTableObject, uint32_t> kLoaderState{0};
+constexpr Field<TextTableObject, uint32_t> kLanguageTexts{8};
+constexpr Field<TextTableObject, uint32_t> kFontBlock2{24};
+constexpr Field<TextTableObject, uint32_t> kFontBlock1{28};
+constexpr Field<TextTableObject, uint32_t> kFontBlock4{32};
+constexpr Field<TextTableObject, uint32_t> kFontBlock3{36};
+constexpr Field<TextTableObject, uint8_t> kFontLoadDone{53};
+constexpr Field<TextTableObject, uint8_t> kFont2Through{54};
+constexpr Field<TextTableObject, uint8_t> kFont1Prepared{55};
+constexpr Field<TextTableObject, uint8_t> kFont3Through{56};
 
 struct FontFile {
   uint32_t code, name;
-  rex::UntypedField<uint32_t> block;
+  Field<TextTableObject, uint32_t> block;
 };
 // Fonts by loader state: 2 the first, 4 the second, 6 the third, 8 the fourth.
 constexpr FontFile kFont1{33, 0x82011A64, kFontBlock1};
@@ -356,7 +315,7 @@ constexpr uint32_t kLanguageTextsCode = 11;
 // Starts a font load into its region; false while the region is not available. The shared
 // done byte is cleared first so that a flag left from the previous font cannot be taken for
 // this one.
-bool StartFont(PPCContext& ctx, uint8_t* base, uint32_t t, const FontFile& f) {
+bool StartFont(PPCContext& ctx, uint8_t* base, TextRef t, const FontFile& f) {
   const uint32_t region = Region(ctx, base, f.code);
   f.block.Store(base, t, region);
   if (region == 0) return false;
@@ -366,7 +325,7 @@ bool StartFont(PPCContext& ctx, uint8_t* base, uint32_t t, const FontFile& f) {
 }
 
 // Prepares a loaded block as a font; false while its load is not done.
-bool PrepareFont(PPCContext& ctx, uint8_t* base, uint32_t t, const FontFile& f) {
+bool PrepareFont(PPCContext& ctx, uint8_t* base, TextRef t, const FontFile& f) {
   if (kFontLoadDone.Load(base, t) == 0) return false;
   Call(ctx, base, sub_82359C90, f.block.Load(base, t));
   Call(ctx, base, sub_823522C0, f.block.Load(base, t));
@@ -377,7 +336,7 @@ bool PrepareFont(PPCContext& ctx, uint8_t* base, uint32_t t, const FontFile& f) 
 // Font and text loader. r3 = the text table. Returns 1 when finished, 0 while it waits. The
 // second and third fonts are loaded from their own files.
 PPC_FUNC_IMPL(__imp__sub_82115D10) {
-  const uint32_t t = ctx.r3.u32;
+  const TextRef t(ctx.r3.u32);
   uint32_t state = kLoaderState.Load(base, t);
   if (state == 55) state = 1;
   if (state < 1 || state > 12) {
@@ -430,10 +389,7 @@ PPC_FUNC_IMPL(__imp__sub_82115D10) {
       next(11);
       [[fallthrough]];
     case 11:
-      ctx.r3.u64 = t;
-      ctx.r4.u64 = 0;
-      sub_8210FD88(ctx, base);
-      if (ctx.r3.u8 == 0) break;
+      if (!Call(ctx, base, sub_8210FD88, t, 0u).boolean()) break;
       next(12);
       [[fallthrough]];
     case 12:
