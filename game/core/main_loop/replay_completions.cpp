@@ -51,10 +51,7 @@ void FillSlot(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t slot, uint32_
   kSlotKind.Store(base, slot, entry_kind);
   CopyBounded(ctx, base, slot + kSlotOwner, entry + 0x24, 16);
 
-  ctx.r3.u64 = kWatcher;
-  ctx.r4.u64 = entry + 0x24;
-  sub_8210D818(ctx, base);
-  if (ctx.r3.u32 != 0) {
+  if (ppc::Call(ctx, base, sub_8210D818, kWatcher, entry + 0x24).u32() != 0) {
     ctx.r3.u64 = x + kOwnListing;
     ctx.r4.u64 = slot + kSlotEntryName;
     sub_821095B0(ctx, base);

@@ -194,4 +194,73 @@ TEST_F(BatchTest, EdgeRegionSeparates) {
   EXPECT_EQ(Test(1), 1u);
 }
 
+TEST_F(BatchTest, RefinementStepsUseBothConstants) {
+  // The triangle's normal is (0, 0, 4): s = 16 and the estimate 0.25 is exact, so each step
+  // scales it by 1 - k1 (k2 - s y^2). Expected values worked by hand.
+  struct Case {
+    float k1, k2;
+    float normal_z;  // 4 y after two steps
+  };
+  const Case cases[] = {
+      {-0.5f, 1.0f, 1.0f},            // Newton steps keep the exact estimate
+      {-0.5f, 2.0f, 1.3125f},         // y: 0.25, 0.375, 0.328125
+      {0.25f, 1.5f, 0.71435546875f},  // y: 0.25, 0.21875, 0.1785888671875
+  };
+  for (const Case& c : cases) {
+    PlaceF32(0x8202C4E0, c.k1);
+    PlaceF32(0x82000B34, c.k2);
+    Flat(0, 0);
+    Test(1);
+    EXPECT_EQ(F32(B + 480 + 16 + 8), c.normal_z) << c.k1 << ", " << c.k2;
+    EXPECT_EQ(F32(B + 480 + 16), 0.0f);
+    EXPECT_EQ(F32(B + 480 + 16 + 4), 0.0f);
+  }
+}
+
+TEST_F(BatchTest, RefinedNormalDecidesThePlaneTest) {
+  Flat(0, 0.9f);  // 0.9 from the centre of a sphere of radius 1
+  EXPECT_EQ(Test(1), 1u);
+  PlaceF32(0x82000B34, 2.0f);  // the normal comes out 1.3125 long: d = 1.18125
+  Flat(0, 0.9f);
+  EXPECT_EQ(Test(1), 0u);
+}
+
+TEST_F(BatchTest, EachVertexAndEdgeRegionSeparates) {
+  // The sphere is centred at the origin, in the triangle's plane. Each triangle's nearest
+  // feature is the one named, at the distance given; only that feature's test separates
+  // (worked by hand), so a sphere reaching past the distance touches.
+  struct Case {
+    const char* feature;
+    float a[3], b[3], c[3];
+    float distance;
+  };
+  const Case cases[] = {
+      {"edge AB", {-3, 1.5f, 0}, {3, 1.5f, 0}, {0, 6, 0}, 1.5f},
+      {"edge BC", {0, 6, 0}, {-3, 1.5f, 0}, {3, 1.5f, 0}, 1.5f},
+      {"edge CA", {3, 1.5f, 0}, {0, 6, 0}, {-3, 1.5f, 0}, 1.5f},
+      {"vertex A", {2, 2, 0}, {5, 4, 0}, {4, 5, 0}, 2.8284271f},
+      {"vertex B", {5, 4, 0}, {2, 2, 0}, {4, 5, 0}, 2.8284271f},
+      {"vertex C", {5, 4, 0}, {4, 5, 0}, {2, 2, 0}, 2.8284271f},
+  };
+  for (const Case& c : cases) {
+    Triangle(0, c.a, c.b, c.c);
+    Sphere(0, 0, 0, 1);
+    EXPECT_EQ(Test(1), 0u) << c.feature;
+    EXPECT_EQ(U32(B + 64), 0u) << c.feature;
+    Sphere(0, 0, 0, c.distance + 0.1f);
+    EXPECT_EQ(Test(1), 1u) << c.feature;
+    EXPECT_EQ(U32(B + 64), 0xFFFFFFFFu) << c.feature;
+  }
+}
+
+TEST_F(BatchTest, SecondGroupUsesTheSameSphereLanes) {
+  for (uint32_t i = 0; i < 8; ++i) Flat(i, 5);
+  Flat(7, 0.5f);
+  EXPECT_EQ(Test(8), 1u);
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(U32(B + 64 + 4 * i), 0u) << i;
+  EXPECT_EQ(U32(B + 64 + 28), 0xFFFFFFFFu);
+  EXPECT_EQ(F32(B + 480 + 112 * 7 + 16 + 8), 1.0f);
+  EXPECT_EQ(U32(B + 1380), 8u);
+}
+
 }  // namespace
