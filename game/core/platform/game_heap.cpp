@@ -30,18 +30,16 @@ void Heap::AppendUnsorted(uint32_t c) const {
 }
 
 void Heap::MarkBin(uint32_t i) const {
-  const uint32_t word = s_ + kBinMap + 4 * (i / 32);
-  Set(word, U32(word) | (1u << (i % 32)));
+  const uint32_t word = kBinMap + 4 * (i / 32);
+  SetField(word, Field(word) | (1u << (i % 32)));
 }
 
 void Heap::ClearBinMark(uint32_t i) const {
-  const uint32_t word = s_ + kBinMap + 4 * (i / 32);
-  Set(word, U32(word) & ~(1u << (i % 32)));
+  const uint32_t word = kBinMap + 4 * (i / 32);
+  SetField(word, Field(word) & ~(1u << (i % 32)));
 }
 
-bool Heap::BinMarked(uint32_t i) const {
-  return (U32(s_ + kBinMap + 4 * (i / 32)) >> (i % 32)) & 1;
-}
+bool Heap::BinMarked(uint32_t i) const { return (Field(kBinMap + 4 * (i / 32)) >> (i % 32)) & 1; }
 
 // Small sizes go to the back of their bin; large bins stay sorted, smallest at the front, a
 // chunk not larger than the first going in front of it and otherwise behind the last chunk that
@@ -223,15 +221,13 @@ restart:
 
     // 5. Bin-map search over the larger bins.
     for (uint32_t i = BinIndex(nb) + 1; i < 128;) {
-      const uint32_t word = U32(s_ + kBinMap + 4 * (i / 32)) >> (i % 32);
+      const uint32_t word = Field(kBinMap + 4 * (i / 32)) >> (i % 32);
       if (word == 0) {
         i = (i / 32 + 1) * 32;  // nothing marked in the rest of this group
         continue;
       }
-      if (!(word & 1)) {
-        ++i;
-        continue;
-      }
+      i += static_cast<uint32_t>(__builtin_ctz(word));  // the next marked bin
+
       const uint32_t bin = Bin(i);
       uint32_t c = U32(bin + kFd);
       if (c == bin) {

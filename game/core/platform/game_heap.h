@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "rex/memory/be.h"
 #include "rex/ppc/context.h"
@@ -151,7 +152,13 @@ inline uint32_t BinIndex(uint32_t s) { return s < 512 ? s >> 3 : LargeBinIndex(s
 // the guest context.
 class Heap {
  public:
-  Heap(PPCContext& ctx, uint8_t* base, uint32_t state) : ctx_(ctx), base_(base), s_(state) {}
+  Heap(PPCContext& ctx, uint8_t* base, uint32_t state)
+      : ctx_(ctx),
+        base_(base),
+        s_(state),
+        st_(state < 0xE0000000u && uint64_t(state) + kStateSize > 0xE0000000u
+                ? nullptr
+                : rex::GuestToHost(base, state)) {}
 
   uint32_t state() const { return s_; }
   uint8_t* base() const { return base_; }
@@ -160,8 +167,19 @@ class Heap {
   void Set(uint32_t a, uint32_t v) const { rex::StoreU32(base_, a, v); }
   uint8_t U8(uint32_t a) const { return rex::LoadU8(base_, a); }
   void Set8(uint32_t a, uint8_t v) const { rex::StoreU8(base_, a, v); }
-  uint32_t Field(uint32_t off) const { return U32(s_ + off); }
-  void SetField(uint32_t off, uint32_t v) const { Set(s_ + off, v); }
+  // State words are reached through the state's host address, found once (a state that
+  // straddles the 0xE0000000 seam of the host mapping goes through the general loads).
+  uint32_t Field(uint32_t off) const {
+    if (!st_) return U32(s_ + off);
+    uint32_t v;
+    std::memcpy(&v, st_ + off, 4);
+    return rex::byte_swap(v);
+  }
+  void SetField(uint32_t off, uint32_t v) const {
+    if (!st_) return Set(s_ + off, v);
+    v = rex::byte_swap(v);
+    std::memcpy(st_ + off, &v, 4);
+  }
 
   // Chunks.
   uint32_t Head(uint32_t c) const { return U32(c + kHead); }
@@ -224,6 +242,7 @@ class Heap {
   PPCContext& ctx_;
   uint8_t* base_;
   uint32_t s_;
+  uint8_t* st_;  // host address of the state
 };
 
 // Guest entry points of the C runtime's heap that the game heap draws its segments from.
