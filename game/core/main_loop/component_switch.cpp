@@ -7,62 +7,53 @@
 using namespace rex;
 
 namespace {
-// Owner fields.
+// A component owner, its clock record and its components.
+struct ComponentOwner;
+struct ComponentClock;
+struct Component;
 constexpr uint32_t kLeaveSlot = 4;
 constexpr uint32_t kEnterSlot = 5;
-constexpr rex::UntypedField<uint32_t> kCurrent{4};
-constexpr rex::UntypedField<uint32_t> kClock{16};
-constexpr rex::UntypedField<float> kEnteredAt{20};
-// Clock record: the current time.
-constexpr rex::UntypedField<float> kClockTime{0x24};
-// Component: the time it was last entered.
-constexpr rex::UntypedField<float> kComponentEnteredAt{16};
+constexpr Field<ComponentOwner, GuestRef<Component>> kCurrent{4};
+constexpr Field<ComponentOwner, GuestRef<ComponentClock>> kClock{16};
+constexpr Field<ComponentOwner, float> kEnteredAt{20};
+constexpr Field<ComponentClock, float> kClockTime{0x24};
+constexpr Field<Component, float> kComponentEnteredAt{16};
 
 // The online flow's component with this handler, and the front-end words it looks at.
-constexpr uint32_t kOnlineFlow = main_game::kOnlineFlowObject;
+constexpr GuestRef<ComponentOwner> kOnlineFlow{main_game::kOnlineFlowObject};
 constexpr uint64_t kSignInComponentKey = 0x94413E8F1B21EBB8ull;
 constexpr uint32_t kConnectionState = 0x82A5900C;
 constexpr uint32_t kRendererByte17 = main_game::kFrameRenderer + 0x17;
 
-void SwitchComponent(PPCContext& ctx, uint8_t* base, uint32_t owner, uint64_t key, uint32_t arg,
-                     uint32_t force) {
-  ctx.r3.u64 = owner;
-  ctx.r4.u64 = key;
-  ctx.r5.u64 = arg;
-  ctx.r6.u64 = force;
-  sub_820A38E8(ctx, base);
+void SwitchComponent(PPCContext& ctx, uint8_t* base, GuestRef<ComponentOwner> owner, uint64_t key,
+                     uint32_t arg, uint32_t force) {
+  ppc::Call(ctx, base, sub_820A38E8, owner, key, arg, force);
 }
 }  // namespace
 
 // r3 = owner, r4 = key, r5 = a word for both handlers, r6 = force flag (low byte).
 PPC_FUNC_IMPL(__imp__sub_820A38E8) {
-  const uint32_t owner = ctx.r3.u32;
+  const GuestRef<ComponentOwner> owner(ctx.r3.u32);
   const uint64_t key = ctx.r4.u64;
   const uint32_t arg = ctx.r5.u32;
   const bool force = ctx.r6.u8 != 0;
 
-  ctx.r3.u64 = owner;
-  ctx.r4.u64 = key;
-  sub_82362B10(ctx, base);
-  const uint32_t component = ctx.r3.u32;
+  const GuestRef<Component> component =
+      ppc::Call(ctx, base, sub_82362B10, owner, key).ref<Component>();
   if (!force && kCurrent.Load(base, owner) == component) return;
 
-  ctx.r4.u64 = component;
-  ctx.r5.u64 = arg;
-  ppc::CallVirtualSlot(ctx, base, owner, kLeaveSlot);
+  ppc::CallVirtualSlot(ctx, base, owner.address(), kLeaveSlot, component, arg);
 
-  const uint32_t old = kCurrent.Load(base, owner);
+  const GuestRef<Component> old = kCurrent.Load(base, owner);
   kCurrent.Store(base, owner, component);
-  const uint32_t clock = kClock.Load(base, owner);
-  if (clock != 0) {
+  const GuestRef<ComponentClock> clock = kClock.Load(base, owner);
+  if (clock) {
     const float now = kClockTime.Load(base, clock);
     kEnteredAt.Store(base, owner, now);
-    if (component != 0) kComponentEnteredAt.Store(base, component, now);
+    if (component) kComponentEnteredAt.Store(base, component, now);
   }
 
-  ctx.r4.u64 = old;
-  ctx.r5.u64 = arg;
-  ppc::CallVirtualSlot(ctx, base, owner, kEnterSlot);
+  ppc::CallVirtualSlot(ctx, base, owner.address(), kEnterSlot, old, arg);
 }
 
 // Event handler of one online-flow component. r3 = component, r4 = event, r5 = context,
@@ -73,23 +64,14 @@ PPC_FUNC_IMPL(__imp__sub_820A3988) {
   const uint32_t b = ctx.r7.u32;
   if (event == 3) {
     if (LoadU8(base, kRendererByte17) != 0) {
-      ctx.r3.u64 = main_game::kFrontEndManager;
-      ctx.r4.u64 = 6;
-      ctx.r5.u64 = 1;
-      sub_821FD498(ctx, base);
-      ctx.r3.u64 = main_game::kFrontEndManager;
-      ctx.r4.u64 = 0;
-      ctx.r5.u64 = 12;
-      sub_821F6AF0(ctx, base);
+      ppc::Call(ctx, base, sub_821FD498, main_game::kFrontEndManager, 6u, 1u);
+      ppc::Call(ctx, base, sub_821F6AF0, main_game::kFrontEndManager, 0u, 12u);
     } else {
       SwitchComponent(ctx, base, kOnlineFlow, kSignInComponentKey, 0, 0);
     }
   } else if (event == 4) {
     if (LoadU32(base, kConnectionState) == 4) {
-      ctx.r3.u64 = kOnlineFlow;
-      ctx.r4.u64 = 2;
-      ctx.r5.u64 = 0;
-      sub_82203858(ctx, base);
+      ppc::Call(ctx, base, sub_82203858, kOnlineFlow, 2u, 0u);
     }
   } else if (event == 5 && a == 2 && b == 0) {
     const uint32_t state = LoadU32(base, kConnectionState);

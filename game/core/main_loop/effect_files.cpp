@@ -4,22 +4,28 @@
 #include "game/core/main_game_object.h"
 #include "game/core/presentation.h"
 #include "rex/memory/be.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 
 namespace {
 // `PreloadedEffectTable` and its four `PreloadedEffectRecord`s.
-constexpr uint32_t kEffectTable = 0x826B1330;
-constexpr rex::UntypedField<uint32_t> kLoadedCount{0};
-constexpr rex::UntypedField<uint32_t> kPhase{4};
+struct PreloadedEffectTable;
+struct PreloadedEffectRecord;
+using RecordRef = GuestRef<PreloadedEffectRecord>;
+constexpr GuestRef<PreloadedEffectTable> kEffectTable{0x826B1330};
+constexpr Field<PreloadedEffectTable, uint32_t> kLoadedCount{0};
+constexpr Field<PreloadedEffectTable, uint32_t> kPhase{4};
 constexpr uint32_t kRecords = 0x826B1338;
 constexpr uint32_t kRecordSize = 20;
 constexpr uint32_t kRecordCount = 4;
-constexpr rex::UntypedField<uint32_t> kRecordState{0};
-constexpr rex::UntypedField<uint32_t> kRecordEffect{4};
-constexpr rex::UntypedField<uint32_t> kRecordBuffer{12};
-constexpr rex::UntypedField<uint8_t> kRecordReadDone{16};
+constexpr Field<PreloadedEffectRecord, uint32_t> kRecordState{0};
+constexpr Field<PreloadedEffectRecord, uint32_t> kRecordEffect{4};
+constexpr Field<PreloadedEffectRecord, uint32_t> kRecordBuffer{12};
+constexpr Field<PreloadedEffectRecord, uint8_t> kRecordReadDone{16};
+
+RecordRef Record(uint32_t k) { return RecordRef(kRecords + kRecordSize * k); }
 
 constexpr uint32_t kFileNames = 0x825E1568;
 constexpr uint32_t kBufferSize = 0x8000;
@@ -29,11 +35,11 @@ enum : uint32_t { kRequest = 1, kStartRead = 2, kReading = 3, kBuild = 27, kDone
 }  // namespace
 
 // Record accessor. r3 = index; returns the record's address.
-PPC_FUNC_IMPL(__imp__sub_820A38C8) { ctx.r3.u64 = kRecords + kRecordSize * ctx.r3.u32; }
+PPC_FUNC_IMPL(__imp__sub_820A38C8) { ctx.r3.u64 = Record(ctx.r3.u32).address(); }
 
 // Resets one record. r3 = the record (returned unchanged).
 PPC_FUNC_IMPL(__imp__sub_820A3588) {
-  const uint32_t r = ctx.r3.u32;
+  const RecordRef r(ctx.r3.u32);
   kRecordState.Store(base, r, kRequest);
   kRecordEffect.Store(base, r, 0);
   kRecordBuffer.Store(base, r, 0);
@@ -44,10 +50,7 @@ PPC_FUNC_IMPL(__imp__sub_820A3588) {
 PPC_FUNC_IMPL(__imp__sub_820A3798) {
   kLoadedCount.Store(base, kEffectTable, 0);
   kPhase.Store(base, kEffectTable, kPending);
-  for (uint32_t i = 0; i < kRecordCount; ++i) {
-    ctx.r3.u64 = kRecords + kRecordSize * i;
-    sub_820A3588(ctx, base);
-  }
+  for (uint32_t i = 0; i < kRecordCount; ++i) ppc::Call(ctx, base, sub_820A3588, Record(i));
 }
 
 // Load step: works on one record per call; returns 1 when all four are loaded.
@@ -63,10 +66,7 @@ PPC_FUNC_IMPL(__imp__sub_820A3800) {
     return;
   }
   const uint32_t k = kLoadedCount.Load(base, kEffectTable);
-  ctx.r3.u64 = kRecords + kRecordSize * k;
-  ctx.r4.u64 = LoadU32(base, kFileNames + 4 * k);
-  sub_820A35A8(ctx, base);
-  if (ctx.r3.u32 == 0) {
+  if (ppc::Call(ctx, base, sub_820A35A8, Record(k), LoadU32(base, kFileNames + 4 * k)).u32() == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -82,7 +82,7 @@ PPC_FUNC_IMPL(__imp__sub_820A3800) {
 // Record step: read the file, build the effect, free the buffer. r3 = the record, r4 = the
 // file name; returns 1 when the record is finished.
 PPC_FUNC_IMPL(__imp__sub_820A35A8) {
-  const uint32_t r = ctx.r3.u32;
+  const RecordRef r(ctx.r3.u32);
   const uint32_t name = ctx.r4.u32;
   switch (kRecordState.Load(base, r)) {
     case kRequest:
@@ -90,16 +90,9 @@ PPC_FUNC_IMPL(__imp__sub_820A35A8) {
       kRecordState.Store(base, r, kStartRead);
       [[fallthrough]];
     case kStartRead:
-      ctx.r3.u64 = kBufferSize;
-      sub_8216C8D0(ctx, base);
-      kRecordBuffer.Store(base, r, ctx.r3.u32);
-      ctx.r3.u64 = main_game::kMainGameObject + main_game::kFileReader;
-      ctx.r4.u64 = name;
-      ctx.r5.u64 = kRecordReadDone.at(r);
-      ctx.r6.u64 = kRecordBuffer.Load(base, r);
-      ctx.r7.u64 = kBufferSize;
-      ctx.r8.u64 = 0;
-      sub_8210E1F0(ctx, base);
+      kRecordBuffer.Store(base, r, ppc::Call(ctx, base, sub_8216C8D0, kBufferSize).u32());
+      ppc::Call(ctx, base, sub_8210E1F0, main_game::kGame + main_game::kFileReader, name,
+                kRecordReadDone.at(r), kRecordBuffer.Load(base, r), kBufferSize, 0u);
       kRecordState.Store(base, r, kReading);
       ctx.r3.u64 = 0;
       return;
@@ -111,16 +104,13 @@ PPC_FUNC_IMPL(__imp__sub_820A35A8) {
       kRecordState.Store(base, r, kBuild);
       [[fallthrough]];
     case kBuild:
-      ctx.r3.u64 = LoadU32(base, presentation::kPresentState + presentation::kDevice);
-      ctx.r4.u64 = kRecordBuffer.Load(base, r);
-      ctx.r5.u64 = 0;
-      ctx.r6.u64 = kRecordEffect.at(r);
-      sub_82396C30(ctx, base);
+      ppc::Call(ctx, base, sub_82396C30,
+                LoadU32(base, presentation::kPresentState + presentation::kDevice),
+                kRecordBuffer.Load(base, r), 0u, kRecordEffect.at(r));
       kRecordState.Store(base, r, kDone);
       [[fallthrough]];
     case kDone:
-      ctx.r3.u64 = kRecordBuffer.Load(base, r);
-      sub_8216C8E8(ctx, base);
+      ppc::Call(ctx, base, sub_8216C8E8, kRecordBuffer.Load(base, r));
       ctx.r3.u64 = 1;
       return;
     default:
