@@ -61,7 +61,7 @@ void Clear(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t size) {
   sub_8259D300(ctx, base);
 }
 
-uint32_t Wait(PPCContext& ctx, uint8_t* base, uint32_t s) {
+uint32_t Wait(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ctx.r3.u64 = s + kAsyncCall;
   ctx.r4.u64 = 0;
   ctx.r5.u64 = 1;
@@ -88,11 +88,11 @@ uint32_t CreateEvent(PPCContext& ctx, uint8_t* base) {
   return ctx.r3.u32;
 }
 
-uint32_t NameBase(const uint8_t* base, uint32_t s) {
+uint32_t NameBase(const uint8_t* base, SystemRef s) {
   return s + (kImageSource.Load(base, s) == 0 ? kFileNameBase1 : kFileNameBase2);
 }
 
-void FormatFileName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t dest, uint32_t slot) {
+void FormatFileName(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t dest, uint32_t slot) {
   ctx.r3.u64 = dest;
   ctx.r4.u64 = kFileNameFormat;
   ctx.r5.u64 = NameBase(base, s);
@@ -101,16 +101,16 @@ void FormatFileName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t dest, u
 }
 
 // A message with one button (slot 20's text).
-void OneButton(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void OneButton(PPCContext& ctx, uint8_t* base, SystemRef s) {
   SetLabels(ctx, base, s, SlotText(base, s, 20));
 }
 
-void SetSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t b0,
+void SetSlotMessage(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text, uint32_t b0,
                     uint32_t b1) {
   ShowSlotMessage(ctx, base, s, text, {b0, b1});
 }
 
-void Start(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void Start(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ClearMessage(ctx, base, s);
   ToUtf8(ctx, base, LookUpText(ctx, base, kSavingTextId), s + kMessageText, kMessageTextSize);
   kDeviceId.Store(base, s, 0);
@@ -129,7 +129,7 @@ void Start(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 // Lists the saved games on the chosen device and takes the first free numbered file name.
-uint32_t ListDevice(PPCContext& ctx, uint8_t* base, uint32_t s) {
+uint32_t ListDevice(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 64 + 16);
   const uint32_t name = frame.local();
   const uint32_t size_word = frame.local(64);
@@ -164,7 +164,7 @@ uint32_t ListDevice(PPCContext& ctx, uint8_t* base, uint32_t s) {
     FormatFileName(ctx, base, s, name, i);
     bool taken = false;
     for (uint32_t r = 0; r < count; ++r) {
-      const uint32_t record = s + kEnumBuffer + kContentDataSize * r;
+      const rex::GuestRef<ContentData> record(s + kEnumBuffer + kContentDataSize * r);
       if (kContentType.Load(base, record) != kSavedGame) continue;
       const char* a =
           reinterpret_cast<const char*>(GuestToHost(base, record + kContentDataFileName));
@@ -181,13 +181,13 @@ uint32_t ListDevice(PPCContext& ctx, uint8_t* base, uint32_t s) {
   return kImageSource.Load(base, s) != 0 ? 7 : 5;
 }
 
-void AskName(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void AskName(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t title = LookUpText(ctx, base, kKeyboardTitleId);
   const uint32_t default_text = LookUpText(ctx, base, kKeyboardDefaultId);
   OpenKeyboard(ctx, base, s, 32, default_text, title, kKeyboardDescription, kKeyboardCallback);
 }
 
-void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void CreateContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t image = kImageBuffer.Load(base, s);
   const bool own_image = kImageSource.Load(base, s) != 0;
   if (!own_image) {
@@ -199,7 +199,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
   kContentEvent.Store(base, s, CreateEvent(ctx, base));
   Clear(ctx, base, s + kAsyncCall, kAsyncCallSize);
   StoreU32(base, s + kAsyncCall + 12, kContentEvent.Load(base, s));
-  const uint32_t record = s + kNewContent;
+  const rex::GuestRef<ContentData> record = kNewContent.In(s);
   kContentDevice.Store(base, record, kDeviceId.Load(base, s));
   kContentType.Store(base, record, kSavedGame);
   ClearMessage(ctx, base, s);
@@ -239,7 +239,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
 
   ctx.r3.u64 = User(base);
   ctx.r4.u64 = kContentRoot;
-  ctx.r5.u64 = record;
+  ctx.r5.u64 = record.address();
   ctx.r6.u64 = 2;
   ctx.r7.u64 = 0;
   ctx.r8.u64 = 0;
@@ -247,12 +247,12 @@ void CreateContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
   sub_825AF168(ctx, base);
 }
 
-uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t s) {
+uint32_t WriteFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 260);
   const uint32_t path = frame.local();
   Clear(ctx, base, path, 260);
   std::memcpy(GuestToHost(base, path), GuestToHost(base, kPathPrefix), kPathPrefixSize);
-  const uint32_t name = s + kNewContent + kContentDataFileName;
+  const uint32_t name = kNewContent.In(s) + kContentDataFileName;
   uint32_t end = path;
   while (LoadU8(base, end) != 0 && end < path + kPathPrefixSize) ++end;
   for (uint32_t i = 0; i < kContentFileNameSize && end + i < path + 259; ++i) {
@@ -294,7 +294,7 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 // Returns the next state, or 10 to wait.
-uint32_t WriteResult(PPCContext& ctx, uint8_t* base, uint32_t s) {
+uint32_t WriteResult(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 16);
   ctx.r3.u64 = kFileHandle.Load(base, s);
   ctx.r4.u64 = s + kFileOverlapped;
@@ -309,7 +309,7 @@ uint32_t WriteResult(PPCContext& ctx, uint8_t* base, uint32_t s) {
   return 11;
 }
 
-void CloseFile(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void CloseFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
   if (kFileHandle.Load(base, s) != 0) CloseHandle(ctx, base, kFileHandle.Load(base, s));
   kFileHandle.Store(base, s, 0);
   if (kWriteEvent.Load(base, s) != 0) CloseHandle(ctx, base, kWriteEvent.Load(base, s));
@@ -320,7 +320,7 @@ void CloseFile(PPCContext& ctx, uint8_t* base, uint32_t s) {
   sub_825AF190(ctx, base);
 }
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void Report(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ClearMessage(ctx, base, s);
   ppc::GuestStackFrame frame(ctx, base, 2 * 512);
   const uint32_t counts = frame.local();
@@ -343,13 +343,13 @@ void Report(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 // Finishes the content; returns the next state, or 12 to wait.
-uint32_t FinishContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
+uint32_t FinishContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   if (Wait(ctx, base, s) == kErrorIoPending) return 12;
   if (kContentEvent.Load(base, s) != 0) CloseHandle(ctx, base, kContentEvent.Load(base, s));
   kContentEvent.Store(base, s, 0);
   const uint32_t thumbnail = kThumbnailRecordAddr.Load(base, s);
   ctx.r3.u64 = User(base);
-  ctx.r4.u64 = s + kNewContent;
+  ctx.r4.u64 = kNewContent.In(s).address();
   ctx.r5.u64 = LoadU32(base, thumbnail + 52);
   ctx.r6.u64 = LoadU32(base, thumbnail + 56);
   ctx.r7.u64 = 0;
@@ -364,7 +364,7 @@ uint32_t FinishContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
   return 18;
 }
 
-void NoFreeSlot(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void NoFreeSlot(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ClearMessage(ctx, base, s);
   ppc::GuestStackFrame frame(ctx, base, 512);
   const uint32_t text = frame.local();
@@ -379,18 +379,18 @@ void NoFreeSlot(PPCContext& ctx, uint8_t* base, uint32_t s) {
   kMenuValue.Store(base, s, 0);
 }
 
-void Finish(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void Finish(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ClearMessage(ctx, base, s);
   const uint32_t word = Manager(ctx, base, s, sub_82363B28);
   Manager(ctx, base, s, sub_82363B38, word);
-  ctx.r3.u64 = s;
+  ctx.r3.u64 = s.address();
   sub_82105688(ctx, base);
 }
 }  // namespace
 
 // Content save task. r3 = the storage record.
 PPC_FUNC_IMPL(__imp__sub_821173D8) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   const uint32_t state = kContentSaveState.Load(base, s);
   auto set = [&](uint32_t next) { kContentSaveState.Store(base, s, next); };
   if (state > kLastState) {

@@ -15,13 +15,13 @@ using namespace rex;
 using namespace storage;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
+constexpr auto G = main_game::kGame;
 constexpr uint32_t kLastState = 21;
 constexpr uint32_t kReplacedState = 20;
 constexpr uint32_t kStartTaskReturn = 3;  // the profile start task's state while it hands over
 constexpr uint32_t kStartTaskDone = 17;
 
-void EmptySlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void EmptySlots(PPCContext& ctx, uint8_t* base, SystemRef s) {
   for (uint32_t i = 0; i < 3; ++i) {
     StoreU8(base, s + kSlotNames + 64 * i, 0);
     StoreU8(base, s + kSlotInUse + i, 0);
@@ -30,13 +30,13 @@ void EmptySlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 // A message with the single button of slot 19.
-void Notice(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text) {
+void Notice(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text) {
   ShowSlotText(ctx, base, s, text);
   SetLabelSlots(ctx, base, s, {19});
 }
 
 // Gives control back to the profile start task when it handed the request over.
-bool ReturnToStartTask(uint8_t* base, uint32_t s) {
+bool ReturnToStartTask(uint8_t* base, SystemRef s) {
   if (kProfileStartState.Load(base, s) != kStartTaskReturn) return false;
   kProfileStartState.Store(base, s, 0);
   kTaskKind.Store(base, s, 2);
@@ -44,7 +44,7 @@ bool ReturnToStartTask(uint8_t* base, uint32_t s) {
   return true;
 }
 
-void OpenProfileContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void OpenProfileContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 32);
   const uint32_t word = frame.local();
   const uint32_t status = frame.local(16);
@@ -57,7 +57,7 @@ void OpenProfileContent(PPCContext& ctx, uint8_t* base, uint32_t s) {
   OpenContent(ctx, base, s, ContentName(base, s), status, 0, 0);
 }
 
-void ReadSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void ReadSlots(PPCContext& ctx, uint8_t* base, SystemRef s) {
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t in_use = s + kSlotInUse + i, invalid = s + kSlotDamaged + i;
     StoreU8(base, in_use, 0);
@@ -67,9 +67,8 @@ void ReadSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
       StoreU8(base, in_use, 1);
       StoreU8(base, invalid, 1);
       if (kSlotVersion.Load(base, SlotRecord(s, i)) == kProfileVersion) {
-        ctx.r3.u64 = SlotRecord(s, i);
-        sub_821136B0(ctx, base);
-        if (ctx.r3.u32 != 0) StoreU8(base, invalid, 0);
+        if (ppc::Call(ctx, base, sub_821136B0, SlotRecord(s, i)).u32() != 0)
+          StoreU8(base, invalid, 0);
       }
     }
     if (LoadU8(base, in_use) == 0) ToDisplayName(ctx, base, s, i, 5);
@@ -77,15 +76,11 @@ void ReadSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 // Takes slot m as the active profile; returns the next state.
-uint32_t LoadSlot(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t m) {
+uint32_t LoadSlot(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t m) {
   kActiveSlot.Store(base, s, static_cast<int32_t>(m));
   CopyText(ctx, base, s + kTypedName, DisplayNameRecord(base, s, m), 64);
-  ctx.r3.u64 = kActiveProfileSlot;
-  ctx.r4.u64 = SlotRecord(s, m);
-  ctx.r5.u64 = kProfileSlotSize;
-  sub_8259D3A0(ctx, base);
-  ctx.r3.u64 = kProfileImageRecord;
-  sub_821134E8(ctx, base);
+  ppc::Call(ctx, base, sub_8259D3A0, kActiveProfileSlot, SlotRecord(s, m), kProfileSlotSize);
+  ppc::Call(ctx, base, sub_821134E8, kProfileImageRecord);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t copy = s + kDisplayNameCopies + 64 * i;
     if (LoadU8(base, s + kSlotInUse + i) != 0)
@@ -102,8 +97,8 @@ uint32_t LoadSlot(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t m) {
 
 // Profile load task. r3 = the storage record.
 PPC_FUNC_IMPL(__imp__sub_8211E310) {
-  const uint32_t s = ctx.r3.u32;
-  const uint32_t mgr = s + kManager;
+  const SystemRef s(ctx.r3.u32);
+  const ManagerRef mgr = ManagerOf(s);
   const uint32_t state = kProfileLoadState.Load(base, s);
   auto set = [&](uint32_t next) { kProfileLoadState.Store(base, s, next); };
   if (state > kLastState) {
@@ -248,11 +243,11 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       break;
     }
     case 12: {
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       sub_82106068(ctx, base);
       const uint32_t slot = ctx.r3.u32;
       kMenuValue.Store(base, s, slot);
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       ctx.r4.u64 = slot;
       sub_8211BEE0(ctx, base);
       SetLabelSlots(ctx, base, s, {49, 50, 51, 9});
@@ -302,7 +297,7 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       if (!ReturnToStartTask(base, s)) set(20);
       break;
     case 20:
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       sub_82118F68(ctx, base);
       if (ctx.r3.u32 != 2) set(kLastState);
       break;

@@ -18,7 +18,7 @@ using namespace rex;
 using namespace storage;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
+constexpr auto G = main_game::kGame;
 constexpr uint32_t kNameLength = 9;
 constexpr uint32_t kWaitingModeReady = 0x100;
 constexpr uint32_t kCountTotal = 0x8281FE68;
@@ -38,12 +38,12 @@ bool OnlineReady(PPCContext& ctx, uint8_t* base) {
   return ctx.r3.u32 != 0;
 }
 
-bool ParentWaits(const uint8_t* base, uint32_t s) {
+bool ParentWaits(const uint8_t* base, SystemRef s) {
   return kProfileStartState.Load(base, s) == 16 || kQuestionTaskState.Load(base, s) == 5 ||
          kProfileUpdateState.Load(base, s) == 15;
 }
 
-void EmptyAllSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void EmptyAllSlots(PPCContext& ctx, uint8_t* base, SystemRef s) {
   for (uint32_t i = 0; i < 3; ++i) {
     CopyText(ctx, base, s + kSlotNames + 64 * i, image::kEmptyText, 64);
     StoreU8(base, s + kSlotInUse + i, 0);
@@ -52,7 +52,7 @@ void EmptyAllSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 // Reads the three slots from the manager's display-name records and the profile content.
-void LoadSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void LoadSlots(PPCContext& ctx, uint8_t* base, SystemRef s) {
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t in_use = s + kSlotInUse + i, damaged = s + kSlotDamaged + i;
     StoreU8(base, in_use, 0);
@@ -61,27 +61,26 @@ void LoadSlots(PPCContext& ctx, uint8_t* base, uint32_t s) {
       StoreU8(base, in_use, 1);
       StoreU8(base, damaged, 1);
       if (kSlotVersion.Load(base, SlotRecord(s, i)) == kProfileVersion) {
-        ctx.r3.u64 = SlotRecord(s, i);
-        sub_821136B0(ctx, base);
-        if (ctx.r3.u32 != 0) StoreU8(base, damaged, 0);
+        if (ppc::Call(ctx, base, sub_821136B0, SlotRecord(s, i)).u32() != 0)
+          StoreU8(base, damaged, 0);
       }
     }
     if (LoadU8(base, in_use) == 0) ToDisplayName(ctx, base, s, i, 69);
   }
 }
 
-void WaitingMode(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t on) {
+void WaitingMode(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t on) {
   Manager(ctx, base, s, sub_823633F8, on);
 }
 
 // Drops the slot choice after the manager abandoned it.
-void Abandon(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void Abandon(PPCContext& ctx, uint8_t* base, SystemRef s) {
   kSlotChoiceOpen.Store(base, s, 0);
   ClearMessage(ctx, base, s);
   WaitingMode(ctx, base, s, 0);
 }
 
-void BuildAndWrite(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void BuildAndWrite(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 32);
   const uint32_t name = frame.local();
   ctx.r3.u64 = s + kTypedName;
@@ -97,8 +96,8 @@ void BuildAndWrite(PPCContext& ctx, uint8_t* base, uint32_t s) {
   sub_821133E8(ctx, base);
 
   const uint32_t i = static_cast<uint32_t>(slot);
-  std::memcpy(GuestToHost(base, SlotRecord(s, i)), GuestToHost(base, kActiveProfileSlot),
-              kProfileSlotSize);
+  std::memcpy(GuestToHost(base, SlotRecord(s, i).address()),
+              GuestToHost(base, kActiveProfileSlot.address()), kProfileSlotSize);
   CopyText(ctx, base, s + kSlotNames + 64 * i, s + kTypedName, 64);
   const uint8_t was_in_use = LoadU8(base, s + kSlotInUse + i);
   StoreU8(base, s + kSlotInUse + i, 1);
@@ -163,14 +162,14 @@ void AppendNumbers(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t scr
 
 // Profile save task. r3 = the storage record.
 PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   const uint32_t state = kProfileSaveState.Load(base, s);
   auto set = [&](uint32_t next) { kProfileSaveState.Store(base, s, next); };
   if (state > kEndState) {
     set(kEndState);
     return;
   }
-  const uint32_t m = s + kManager;
+  const ManagerRef m = ManagerOf(s);
   auto result = [&] { return kManagerResult.Load(base, m); };
   auto outcome = [&] { return kManagerOutcome.Load(base, m); };
 
@@ -331,17 +330,17 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       break;
     }
     case 13: {
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       sub_82106068(ctx, base);
       const uint32_t newest = ctx.r3.u32;
       kMenuValue.Store(base, s, newest);
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       ctx.r4.u64 = newest;
       sub_8211BEE0(ctx, base);
       SetLabelSlots(ctx, base, s, {49, 50, 51});
       const bool parent =
           kProfileStartState.Load(base, s) == 16 || kQuestionTaskState.Load(base, s) == 5;
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       ctx.r4.u64 = 3;
       ctx.r5.u64 = SlotText(base, s, parent ? 17 : 9);
       sub_82105C68(ctx, base);
@@ -538,7 +537,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
 // Slot description: the fourth label, or the text for an empty, damaged or valid slot.
 // r3 = the storage record, r4 = the slot (3 = the fourth button).
 PPC_FUNC_IMPL(__imp__sub_8211BEE0) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   const uint32_t b = ctx.r4.u32;
   if (b == 3) {
     CopyText(ctx, base, s + kMessageText, s + kFourthLabel, kMessageTextSize);
@@ -548,7 +547,7 @@ PPC_FUNC_IMPL(__imp__sub_8211BEE0) {
   } else if (LoadU8(base, s + kSlotDamaged + b) != 0) {
     ShowSlotText(ctx, base, s, 52);
   } else {
-    ctx.r3.u64 = s;
+    ctx.r3.u64 = s.address();
     ctx.r4.u64 = b;
     sub_82118B10(ctx, base);
   }
@@ -557,9 +556,9 @@ PPC_FUNC_IMPL(__imp__sub_8211BEE0) {
 // Full description of a valid slot: name, date, play time, counts and a number.
 // r3 = the storage record, r4 = the slot.
 PPC_FUNC_IMPL(__imp__sub_82118B10) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   const uint32_t b = ctx.r4.u32;
-  const uint32_t slot = SlotRecord(s, b);
+  const SlotRef slot = SlotRecord(s, b);
   ppc::GuestStackFrame frame(ctx, base, kDescriptionSize + 64 + 11 * kNameListEntrySize);
   const uint32_t text = frame.local();
   const uint32_t scratch = frame.local(kDescriptionSize);
@@ -569,7 +568,7 @@ PPC_FUNC_IMPL(__imp__sub_82118B10) {
   ctx.r3.u64 = main_game::kFrontEndData;
   ctx.r4.u64 = names;
   sub_821FD0C0(ctx, base);
-  ctx.r3.u64 = s;
+  ctx.r3.u64 = s.address();
   ctx.r4.u64 = slot + kSlotTimestamp.offset;
   ctx.f1.f64 = kSlotDuration.Load(base, slot);
   sub_82111258(ctx, base);
@@ -602,6 +601,6 @@ PPC_FUNC_IMPL(__imp__sub_82118B10) {
 // Description refresh while the player moves between the slot buttons.
 // r3 = the storage record, r4 = the highlighted button.
 PPC_FUNC_IMPL(__imp__sub_8211F318) {
-  if (kSlotChoiceOpen.Load(base, ctx.r3.u32) == 0) return;
+  if (kSlotChoiceOpen.Load(base, SystemRef(ctx.r3.u32)) == 0) return;
   sub_8211BEE0(ctx, base);
 }

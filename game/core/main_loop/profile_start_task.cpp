@@ -15,15 +15,15 @@ using namespace rex;
 using namespace storage;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
-constexpr rex::UntypedField<uint8_t> kProfileSettingByte{0x38};
-constexpr rex::UntypedField<uint8_t> kProfileSettingWord{0x29};
+constexpr auto G = main_game::kGame;
+constexpr main_game::GameField<uint8_t> kProfileSettingByte{0x38};
+constexpr main_game::GameField<uint8_t> kProfileSettingWord{0x29};
 constexpr uint32_t kNameLength = 9;
 constexpr uint32_t kLastState = 17;
 constexpr uint32_t kContentCheckState = 0x828E3E2C;
 enum CheckResult : uint32_t { kCheckRunning = 2 };
 
-void Question(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t first, uint32_t second) {
+void Question(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t first, uint32_t second) {
   SetSlotTexts(ctx, base, s, first, second);
   SetLabelSlots(ctx, base, s, {10, 11});
 }
@@ -35,7 +35,7 @@ void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
   const uint32_t result = frame.local();
   StoreU32(base, result, 0);
   StoreU32(base, result + 4, 0);
-  ctx.r3.u64 = sign_in::kWatcher;
+  ctx.r3.u64 = sign_in::kWatcher.address();
   ctx.r4.u64 = sign_in::kCurrentUser.Load(base, sign_in::kWatcher);
   ctx.r5.u64 = result;
   sub_8210D6C0(ctx, base);
@@ -46,7 +46,7 @@ void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
 
 // Profile start task. r3 = the storage record.
 PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   const uint32_t state = kProfileStartState.Load(base, s);
   auto set = [&](uint32_t next) { kProfileStartState.Store(base, s, next); };
   if (state > kLastState) return;
@@ -69,7 +69,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       break;
     }
     case 3:
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       sub_821057E8(ctx, base);
       break;
     case 4:
@@ -146,7 +146,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       break;
     }
     case 11:
-      ctx.r3.u64 = s;
+      ctx.r3.u64 = s.address();
       sub_82118F68(ctx, base);
       if (ctx.r3.u32 != kCheckRunning) set(15);
       break;
@@ -177,12 +177,12 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
 // Content check step: drives the content check to its end and handles its one question.
 // r3 = the storage record; returns 2 while running, else 0 or 1.
 PPC_FUNC_IMPL(__imp__sub_82118F68) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   const uint32_t g = LoadU32(base, kContentCheckState);
   auto set = [&](uint32_t v) { StoreU32(base, kContentCheckState, v); };
   uint32_t result = kCheckRunning;
   if (g == 0) {
-    ctx.r3.u64 = s;
+    ctx.r3.u64 = s.address();
     sub_821114D0(ctx, base);
     const uint32_t r = ctx.r3.u32;
     if (r == 0) {

@@ -15,26 +15,27 @@ using namespace rex;
 using namespace storage;
 
 namespace {
-constexpr uint32_t G = main_game::kMainGameObject;
+constexpr auto G = main_game::kGame;
 constexpr uint32_t kLastState = 16;
 constexpr uint32_t kNameLength = 9;
 
-void ContentStep(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t r7) {
+void ContentStep(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t r7) {
   kBusy.Store(base, s, 1);
   OpenContent(ctx, base, s, ContentName(base, s), 0, 1, r7);
 }
 
-void Question(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t b0, uint32_t b1) {
+void Question(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text, uint32_t b0,
+              uint32_t b1) {
   AskQuestion(ctx, base, s, text, {b0, b1});
 }
 
-bool OperationUnchanged(PPCContext& ctx, uint8_t* base, uint32_t s) {
+bool OperationUnchanged(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t op = Manager(ctx, base, s, sub_82363B18);
   return kOperationWord16.Load(base, s) == LoadU32(base, op + 16) &&
          kOperationWord20.Load(base, s) == LoadU32(base, op + 20);
 }
 
-void WriteRecord(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void WriteRecord(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 32);
   const uint32_t name = frame.local();
   ctx.r3.u64 = s + kTypedName;
@@ -47,10 +48,7 @@ void WriteRecord(PPCContext& ctx, uint8_t* base, uint32_t s) {
   sub_821133E8(ctx, base);
 
   const uint32_t slot = static_cast<uint32_t>(kSlotCopy.Load(base, s));
-  ctx.r3.u64 = s + kProfileContent + kProfileSlotSize * slot;
-  ctx.r4.u64 = kActiveProfileSlot;
-  ctx.r5.u64 = kProfileSlotSize;
-  sub_8259D3A0(ctx, base);
+  ppc::Call(ctx, base, sub_8259D3A0, SlotRecord(s, slot), kActiveProfileSlot, kProfileSlotSize);
   for (uint32_t i = 0; i < 3; ++i) {
     CopyText(ctx, base, DisplayNameRecord(base, s, i), s + kDisplayNameCopies + 64 * i, 64);
   }
@@ -60,8 +58,8 @@ void WriteRecord(PPCContext& ctx, uint8_t* base, uint32_t s) {
 
 // Profile update task. r3 = the storage record.
 PPC_FUNC_IMPL(__imp__sub_821181E8) {
-  const uint32_t s = ctx.r3.u32;
-  const uint32_t m = s + kManager;
+  const SystemRef s(ctx.r3.u32);
+  const ManagerRef m = ManagerOf(s);
   const uint32_t state = kProfileUpdateState.Load(base, s);
   auto set = [&](uint32_t next) { kProfileUpdateState.Store(base, s, next); };
   if (state > kLastState) {

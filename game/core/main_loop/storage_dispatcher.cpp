@@ -26,7 +26,7 @@ PPCFunc* const kTaskRoutines[12] = {
 
 // r3 = the storage record. Returns with r3 as the task left it, the record when none ran.
 PPC_FUNC_IMPL(__imp__sub_8211F4D8) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   if (kTaskKind.Load(base, s) == 0) return;
 
   ctx.r3.u64 = s + kManager;
@@ -36,7 +36,7 @@ PPC_FUNC_IMPL(__imp__sub_8211F4D8) {
   kManagerBusy.Store(base, s, ctx.r3.u32 == 0 ? 1 : 0);
 
   const uint32_t kind = kTaskKind.Load(base, s);
-  ctx.r3.u64 = s;
+  ctx.r3.u64 = s.address();
   if (kind - 1 > 11) return;
   kTaskRoutines[kind - 1](ctx, base);
 }

@@ -10,7 +10,7 @@ using namespace rex;
 
 namespace storage {
 
-uint32_t SlotText(const uint8_t* base, uint32_t s, uint32_t slot) {
+uint32_t SlotText(const uint8_t* base, SystemRef s, uint32_t slot) {
   return LoadU32(base, s + kTextTableSlots + 4 * slot);
 }
 
@@ -21,26 +21,26 @@ uint32_t LookUpText(PPCContext& ctx, uint8_t* base, uint32_t id) {
   return ctx.r3.u32;
 }
 
-void ClearMessage(PPCContext& ctx, uint8_t* base, uint32_t s) {
-  ctx.r3.u64 = s;
+void ClearMessage(PPCContext& ctx, uint8_t* base, SystemRef s) {
+  ctx.r3.u64 = s.address();
   sub_82105D30(ctx, base);
 }
 
-void SetText(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b, uint32_t c) {
-  ctx.r3.u64 = s;
+void SetText(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t a, uint32_t b, uint32_t c) {
+  ctx.r3.u64 = s.address();
   ctx.r4.u64 = a;
   ctx.r5.u64 = b;
   ctx.r6.u64 = c;
   sub_82105918(ctx, base);
 }
 
-void SetSlotTexts(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t first, uint32_t second) {
+void SetSlotTexts(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t first, uint32_t second) {
   SetText(ctx, base, s, SlotText(base, s, first), SlotText(base, s, second));
 }
 
-void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t b, uint32_t c,
+void SetLabels(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t a, uint32_t b, uint32_t c,
                uint32_t d) {
-  ctx.r3.u64 = s;
+  ctx.r3.u64 = s.address();
   ctx.r4.u64 = a;
   ctx.r5.u64 = b;
   ctx.r6.u64 = c;
@@ -48,7 +48,7 @@ void SetLabels(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t a, uint32_t 
   sub_82105B30(ctx, base);
 }
 
-void SetLabelSlots(PPCContext& ctx, uint8_t* base, uint32_t s,
+void SetLabelSlots(PPCContext& ctx, uint8_t* base, SystemRef s,
                    std::initializer_list<uint32_t> slots) {
   uint32_t texts[4] = {0, 0, 0, 0};
   uint32_t i = 0;
@@ -67,66 +67,51 @@ void ToUtf8(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t dest, uint32
   sub_82361BD8(ctx, base);
 }
 
-void ShowSlotText(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t slot) {
+void ShowSlotText(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t slot) {
   ToUtf8(ctx, base, SlotText(base, s, slot), s + kMessageText, kMessageTextSize);
   kMessageChanged.Store(base, s, 1);
 }
 
-int32_t TakeAnswer(uint8_t* base, uint32_t s) {
+int32_t TakeAnswer(uint8_t* base, SystemRef s) {
   if (kAwaitingAnswer.Load(base, s) != 0) return kNoAnswer;
   const int32_t answer = kChosenButton.Load(base, s);
   kChosenButton.Store(base, s, kNoAnswer);
   return answer;
 }
 
-bool ManagerIdle(PPCContext& ctx, uint8_t* base, uint32_t s) {
+bool ManagerIdle(PPCContext& ctx, uint8_t* base, SystemRef s) {
   return Manager(ctx, base, s, sub_82362F20) != 0;
 }
 
-bool PollManager(PPCContext& ctx, uint8_t* base, uint32_t s) {
+bool PollManager(PPCContext& ctx, uint8_t* base, SystemRef s) {
   if (Manager(ctx, base, s, sub_82362FC0) != 0) {
-    ctx.r3.u64 = s;
+    ctx.r3.u64 = s.address();
     sub_82105E78(ctx, base);
   }
   return ManagerIdle(ctx, base, s);
 }
 
-uint32_t Manager(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* routine, uint64_t r4,
-                 uint64_t r5, uint64_t r6, uint64_t r7) {
-  ctx.r3.u64 = s + kManager;
-  ctx.r4.u64 = r4;
-  ctx.r5.u64 = r5;
-  ctx.r6.u64 = r6;
-  ctx.r7.u64 = r7;
-  routine(ctx, base);
-  return ctx.r3.u32;
-}
-
-void OpenContent(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t name, uint32_t r5,
+void OpenContent(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t name, uint32_t r5,
                  uint32_t r6, uint32_t r7) {
-  const uint32_t m = s + kManager;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = r5;
-  ctx.r6.u64 = r6;
-  ctx.r7.u64 = r7;
-  ppc::CallVirtualSlot(ctx, base, m, kManagerContentSlot);
+  const ManagerRef m = ManagerOf(s);
+  ppc::CallVirtualSlot(ctx, base, m.address(), kManagerContentSlot, name, r5, r6, r7);
 }
 
-uint32_t ContentName(const uint8_t* base, uint32_t s) {
+uint32_t ContentName(const uint8_t* base, SystemRef s) {
   return LoadU32(base, kContentNameAddr.Load(base, s));
 }
 
-uint32_t DisplayNameRecord(const uint8_t* base, uint32_t s, uint32_t i) {
+uint32_t DisplayNameRecord(const uint8_t* base, SystemRef s, uint32_t i) {
   return LoadU32(base, s + kDisplayNameAddrs + 4 * i);
 }
 
-void CopyOperationWords(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void CopyOperationWords(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t op = Manager(ctx, base, s, sub_82363B18);
   kOperationWord16.Store(base, s, LoadU32(base, op + 16));
   kOperationWord20.Store(base, s, LoadU32(base, op + 20));
 }
 
-void StoreOperationWord(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void StoreOperationWord(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 16);
   const uint32_t word = frame.local();
   StoreU32(base, word, 0);
@@ -143,7 +128,7 @@ void CopyText(PPCContext& ctx, uint8_t* base, uint32_t dest, uint32_t src, uint3
   sub_8259D2A0(ctx, base);
 }
 
-void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length,
+void OpenKeyboard(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t length,
                   uint32_t default_text, uint32_t title, uint32_t description, uint32_t callback) {
   ctx.r3.u64 = main_game::kMainGameObject + main_game::kKeyboardRequest;
   ctx.r4.u64 = 0x30000064;
@@ -152,25 +137,25 @@ void OpenKeyboard(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t length,
   ctx.r7.u64 = title;
   ctx.r8.u64 = description;
   ctx.r9.u64 = callback;
-  ctx.r10.u64 = s;
+  ctx.r10.u64 = s.address();
   sub_8210D978(ctx, base);
 }
 
-void AskQuestion(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text,
+void AskQuestion(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text,
                  std::initializer_list<uint32_t> buttons) {
   ShowSlotText(ctx, base, s, text);
   SetLabelSlots(ctx, base, s, buttons);
   kMessageChanged.Store(base, s, 1);
 }
 
-void ShowSlotMessage(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text,
+void ShowSlotMessage(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text,
                      std::initializer_list<uint32_t> buttons) {
   ClearMessage(ctx, base, s);
   ShowSlotText(ctx, base, s, text);
   SetLabelSlots(ctx, base, s, buttons);
 }
 
-void ToDisplayName(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t i, uint32_t slot) {
+void ToDisplayName(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t i, uint32_t slot) {
   ctx.r3.u64 = SlotText(base, s, slot);
   ctx.r4.u64 = DisplayNameRecord(base, s, i);
   ctx.r5.u64 = 64;

@@ -78,11 +78,11 @@ void CopyBytes(uint8_t* base, uint32_t dest, uint32_t src, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) StoreU8(base, dest + i, LoadU8(base, src + i));
 }
 
-uint32_t Accessor(PPCContext& ctx, uint8_t* base, uint32_t s, PPCFunc* f, uint64_t r4 = 0) {
+uint32_t Accessor(PPCContext& ctx, uint8_t* base, SystemRef s, PPCFunc* f, uint64_t r4 = 0) {
   return Manager(ctx, base, s, f, r4);
 }
 
-void BeginState(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void BeginState(PPCContext& ctx, uint8_t* base, SystemRef s) {
   for (uint32_t dest : kContentStrings)
     CopyText(ctx, base, s + dest, image::kEmptyText, kContentStringSize);
   for (uint32_t i = 0; i < 3; ++i) StoreU8(base, s + kSlotInUse + i, 0);
@@ -91,7 +91,7 @@ void BeginState(PPCContext& ctx, uint8_t* base, uint32_t s) {
   kFirstFreeSlot.Store(base, s, -1);
 }
 
-void ResetState(uint8_t* base, uint32_t s) {
+void ResetState(uint8_t* base, SystemRef s) {
   kTaskKind.Store(base, s, 0);
   StoreU32(base, kImageWord0, 0);
   StoreU8(base, kImageByte8, 1);
@@ -100,7 +100,7 @@ void ResetState(uint8_t* base, uint32_t s) {
   StoreU32(base, kImageWord16, start);
 }
 
-void TextsState(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void TextsState(PPCContext& ctx, uint8_t* base, SystemRef s) {
   for (uint32_t k = 0; k < 77; ++k) {
     const uint32_t text = LookUpText(ctx, base, kTextIds[k]);
     StoreU32(base, s + kTextTableSlots + 4 * SlotOfKey(k), text);
@@ -132,7 +132,7 @@ void TextsState(PPCContext& ctx, uint8_t* base, uint32_t s) {
   ctx.r4.u64 = SlotText(base, s, 0);
   sub_82361F50(ctx, base);
 
-  const uint32_t m = s + kManager;
+  const ManagerRef m = ManagerOf(s);
   const uint32_t name_addr = s + kContentDisplayName;
   const uint32_t slot1 = SlotText(base, s, 1);
   const uint32_t description = m + kManagerContentDescription;
@@ -171,14 +171,14 @@ void TextsState(PPCContext& ctx, uint8_t* base, uint32_t s) {
   kWord1404.Store(base, s, -1);
 }
 
-void WorkerState(PPCContext& ctx, uint8_t* base, uint32_t s) {
+void WorkerState(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ctx.r3.u64 = s + kWorkerLock;
   __imp__RtlInitializeCriticalSection(ctx, base);
 
   ctx.r3.u64 = 0;
   ctx.r4.u64 = 0;
   ctx.r5.u64 = kWorkerEntry;
-  ctx.r6.u64 = s;
+  ctx.r6.u64 = s.address();
   ctx.r7.u64 = kCreateSuspended;
   ctx.r8.u64 = 0;
   sub_825AF158(ctx, base);
@@ -194,7 +194,7 @@ void WorkerState(PPCContext& ctx, uint8_t* base, uint32_t s) {
 
 // Storage start-up step. r3 = the storage record; returns 1 when the start-up has finished.
 PPC_FUNC_IMPL(__imp__sub_82116440) {
-  const uint32_t s = ctx.r3.u32;
+  const SystemRef s(ctx.r3.u32);
   uint32_t state = kStartupState.Load(base, s);
   if (state - 1 > 55 || (state - 1 >= 6 && state - 1 <= 54)) {
     kStartupState.Store(base, s, kFinished);

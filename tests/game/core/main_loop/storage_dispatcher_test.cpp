@@ -14,7 +14,7 @@ using morvane::test::CallOrder;
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 
-constexpr uint32_t S = storage::kStorageSystem;
+constexpr uint32_t S = storage::kStorageSystem.address();
 constexpr uint32_t kTasks[12] = {0x8210FFD0, 0x8211B8C8, 0x8211CDD8, 0x8211E310,
                                  0x82110E48, 0x821181E8, 0x821110F0, 0x82110C28,
                                  0x821173D8, 0x82110540, 0x821102C0, 0x82110AA0};

@@ -21,7 +21,7 @@ using morvane::test::GuestCall;
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 
-constexpr uint32_t S = storage::kStorageSystem;
+constexpr uint32_t S = storage::kStorageSystem.address();
 constexpr uint32_t MGR = S + storage::kManager;
 constexpr uint32_t kManagerOpenContent = 0x82500054;  // fake code address of virtual slot 21
 

@@ -523,3 +523,207 @@ TEST_F(ContentCheckTest, QuestionAndRunningResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Profile start: the load question, its two answers and the hand-over to the load task.
+TEST_F(StorageTaskTest, ProfileStartAsksWhetherToLoadAndHandsOverToTheLoadTask) {
+  PlaceU32(S + 8, 1);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 2u);
+  ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(3));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(4));
+  EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(13));
+  EXPECT_EQ(U8(S + 1413), 1);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 2u) << "no answer yet";
+  Answer(1);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 4u);
+  PlaceU32(S + 8, 2);
+  Answer(0);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 3u);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 3u) << "the state tells the load task where to return";
+  ASSERT_EQ(Calls(0x821057E8).size(), 1u);
+  EXPECT_EQ(Calls(0x821057E8)[0].u32(3), S);
+}
+
+// The profile setting read: its byte goes to +0x38, the low byte of its word to +0x29.
+TEST_F(StorageTaskTest, ProfileStartStoresBothProfileSettings) {
+  PlaceU32(0x82824E40, 0x82823328);
+  PlaceU8(G + 0x7397B, 2);
+  On(0x8210D6C0, [this](PPCContext& c, uint8_t*) {
+    PlaceU32(c.r5.u32, 0x01ABCDEF);  // the byte at +0, the rest of its word left as it was
+    PlaceU32(c.r5.u32 + 4, 0x00000207);
+  });
+  PlaceU8(G + 0x38, 0x55);
+  PlaceU8(G + 0x29, 0x55);
+  PlaceU32(S + 8, 5);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 6u);
+  EXPECT_EQ(U8(G + 0x38), 0x01);
+  EXPECT_EQ(U8(G + 0x29), 0x07);
+  ASSERT_EQ(Calls(0x821016C8).size(), 1u);
+  EXPECT_EQ(Calls(0x821016C8)[0].u32(3), 0x82823328u);
+  ASSERT_EQ(Calls(0x8210D6C0).size(), 1u);
+  EXPECT_EQ(Calls(0x8210D6C0)[0].u32(3), 0x828B9E80u);
+  EXPECT_EQ(Calls(0x8210D6C0)[0].u32(4), 2u);
+  ASSERT_EQ(Calls(0x82105918).size(), 1u);
+  EXPECT_EQ(Calls(0x82105918)[0].u32(4), Text(22));
+  EXPECT_EQ(Calls(0x82105918)[0].u32(5), Text(23));
+}
+
+// The answers of the save questions (states 6, 7 and 10) and where each leads.
+TEST_F(StorageTaskTest, ProfileStartSaveQuestionsSetTheSaveFlagAndAnswer) {
+  struct Case {
+    uint32_t state;
+    int32_t answer;
+    uint32_t next;
+    int save_flag, follow_up, save_answer;  // -1: left as it was (0x77)
+  };
+  const Case cases[] = {
+      {6, 0, 8, 1, 1, -1},    {6, 1, 7, -1, -1, -1},   {6, 2, 6, -1, -1, -1},
+      {7, 0, 8, 0, -1, -1},   {7, 1, 4, -1, -1, -1},   {10, 0, 11, -1, -1, 1},
+      {10, 1, 11, -1, -1, 0}, {10, 3, 10, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " answer " << c.answer);
+    PlaceU8(G + 0x3A, 0x77);
+    PlaceU8(S + 1420, 0x77);
+    PlaceU8(S + 1422, 0x77);
+    PlaceU32(S + 8, c.state);
+    Answer(c.answer);
+    EXPECT_EQ(Run(sub_8211B8C8, 8), c.next);
+    EXPECT_EQ(U8(G + 0x3A), c.save_flag < 0 ? 0x77 : c.save_flag);
+    EXPECT_EQ(U8(S + 1420), c.follow_up < 0 ? 0x77 : c.follow_up);
+    EXPECT_EQ(U8(S + 1422), c.save_answer < 0 ? 0x77 : c.save_answer);
+    EXPECT_EQ(U32(S + 1432), 0xFFFFFFFFu) << "the answer is taken";
+  }
+  // The second question shows the texts of slots 24 and 25.
+  EXPECT_EQ(Calls(0x82105918)[0].u32(4), Text(24));
+  EXPECT_EQ(Calls(0x82105918)[0].u32(5), Text(25));
+}
+
+// State 9: an empty name goes back to the first question, or to the profile question when the
+// word +28 is 2; a name with the save flag clear asks the question of slot 30.
+TEST_F(StorageTaskTest, ProfileStartAfterTheKeyboard) {
+  struct Case {
+    const char* name;
+    uint32_t word28;
+    uint8_t save_flag;
+    uint32_t next;
+  };
+  const Case cases[] = {
+      {"", 2, 0, 4}, {"", 3, 0, 1}, {"", 0, 1, 1}, {"AB", 2, 0, 10}, {"AB", 2, 1, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.name << "\" +28=" << c.word28);
+    PlaceBytes(S + 2008, c.name, std::strlen(c.name) + 1);
+    PlaceU32(S + 28, c.word28);
+    PlaceU8(G + 0x3A, c.save_flag);
+    PlaceU8(S + 1412, 0);
+    PlaceU8(S + 1423, 1);
+    PlaceU32(S + 8, 9);
+    PlaceU8(S + 1417, 0);
+    EXPECT_EQ(Run(sub_8211B8C8, 8), 9u) << "waits for the keyboard";
+    PlaceU8(S + 1417, 1);
+    EXPECT_EQ(Run(sub_8211B8C8, 8), c.next);
+    EXPECT_EQ(U8(S + 1417), 0);
+    EXPECT_EQ(U8(S + 1423), 0);
+  }
+}
+
+// The keyboard of both profile tasks: request, flags, length, then default text, title and
+// description in r6, r7, r8; the callback and its context.
+TEST_F(StorageTaskTest, ProfileKeyboardsPassTheirTextsInOrder) {
+  On(0x8210FCF8, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 1; });
+  struct Case {
+    const char* task;
+    PPCFunc* routine;
+    uint32_t state_offset, state, next;
+    const char* slot_name;
+    uint32_t default_text;
+  };
+  const Case cases[] = {
+      {"start", sub_8211B8C8, 8, 8, 9, "", 0x82013028 + 1},
+      {"save, empty slot", sub_8211CDD8, 16, 20, 21, "", 0x82013028 + 1},
+      {"save, named slot", sub_8211CDD8, 16, 20, 21, "OLD", S + 1484},
+  };
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    PlaceU32(S + 1436, 1);
+    PlaceBytes(S + 1688, c.slot_name, std::strlen(c.slot_name) + 1);
+    PlaceU8(S + 1413, 0);
+    PlaceU8(S + 1423, 0);
+    PlaceU32(S + c.state_offset, c.state);
+    EXPECT_EQ(Run(c.routine, c.state_offset), c.next);
+    EXPECT_EQ(U8(S + 1423), 1);
+    ASSERT_EQ(Calls(0x8210D978).size(), ++n);
+    const GuestCall& k = Calls(0x8210D978).back();
+    EXPECT_EQ(k.u32(3), 0x828BA1B8u);
+    EXPECT_EQ(k.u32(4), 0x30000064u);
+    EXPECT_EQ(k.u32(5), 9u);
+    EXPECT_EQ(k.u32(6), c.default_text);
+    EXPECT_EQ(k.u32(7), 0x82012FECu + 1) << "title";
+    EXPECT_EQ(k.u32(8), 0x82013008u + 1) << "description";
+    EXPECT_EQ(k.u32(9), 0x82106160u);
+    EXPECT_EQ(k.u32(10), S);
+  }
+  ASSERT_EQ(Calls(0x82361D08).size(), 1u) << "only a named slot is converted";
+  EXPECT_EQ(Calls(0x82361D08)[0].u32(3), S + 1688);
+  EXPECT_EQ(Calls(0x82361D08)[0].u32(4), S + 1484);
+}
+
+// Profile save: where the manager's results of the device, content and read steps lead.
+TEST_F(StorageTaskTest, ProfileSaveFollowsTheManagersResults) {
+  struct Case {
+    uint32_t state, result, outcome, next;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 6},   {3, 2, 0, 6},   {3, 1, 0, 4},   {3, 4, 0, 13},  {3, 5, 0, 3}, {7, 1, 1, 28},
+      {7, 0, 0, 11},  {7, 7, 0, 28},  {7, 3, 0, 18},  {7, 9, 0, 8},   {7, 4, 0, 7}, {8, 0, 0, 13},
+      {8, 1, 0, 29},  {8, 3, 1, 1},   {8, 11, 2, 1},  {8, 11, 0, 29}, {8, 5, 0, 8}, {12, 1, 1, 18},
+      {12, 2, 1, 28}, {12, 9, 1, 28}, {12, 8, 1, 13}, {12, 4, 1, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "state " << c.state << " result " << c.result << " outcome " << c.outcome);
+    ManagerResult(c.result, c.outcome);
+    PlaceU32(S + 16, c.state);
+    EXPECT_EQ(Run(sub_8211CDD8, 16), c.next);
+  }
+  // A busy manager keeps every one of these states.
+  Returns(0x82362F20, 0);
+  for (uint32_t state : {3u, 7u, 8u, 12u}) {
+    ManagerResult(0, 0);
+    PlaceU32(S + 16, state);
+    EXPECT_EQ(Run(sub_8211CDD8, 16), state);
+  }
+}
+
+// Profile save state 12: a slot is in use when its display name is not empty, and valid only
+// with version 31 and the validity test's consent; an unused slot gets slot 69's text.
+TEST_F(StorageTaskTest, ProfileSaveReadsWhichSlotsAreUsedAndValid) {
+  const char a[] = "ANNA", b[] = "BERT";
+  PlaceBytes(U32(S + 1612), a, sizeof a);
+  PlaceBytes(U32(S + 1616), b, sizeof b);
+  PlaceU8(U32(S + 1620), 0);
+  PlaceU32(S + 75280, 31);
+  PlaceU32(S + 75280 + 7032, 30);
+  PlaceU32(S + 75280 + 2 * 7032, 31);
+  On(0x821136B0, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == S + 75280 ? 1 : 0; });
+  for (uint32_t i = 0; i < 6; ++i) PlaceU8(S + 2264 + i, 0x77);
+  ManagerResult(0, 0);
+  PlaceU32(S + 16, 12);
+  EXPECT_EQ(Run(sub_8211CDD8, 16), 13u);
+  EXPECT_EQ(U8(S + 2264), 1);
+  EXPECT_EQ(U8(S + 2267), 0) << "version 31 and accepted";
+  EXPECT_EQ(U8(S + 2265), 1);
+  EXPECT_EQ(U8(S + 2268), 1) << "version 30";
+  EXPECT_EQ(U8(S + 2266), 0);
+  EXPECT_EQ(U8(S + 2269), 0x77) << "an unused slot keeps its damaged byte";
+  EXPECT_STREQ(reinterpret_cast<const char*>(base() + S + 1688), "BERT");
+  ASSERT_EQ(Calls(0x821136B0).size(), 1u) << "only a version-31 slot is tested";
+  ASSERT_EQ(Calls(0x82361BD8).size(), 1u);
+  EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(69));
+  EXPECT_EQ(Calls(0x82361BD8)[0].u32(4), U32(S + 1620));
+}
+
+}  // namespace
