@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -66,17 +67,29 @@ TEST(Arith, SelectOnSignAndSignBitDisagreeOnNegativeZeroAndNaN) {
 }
 
 TEST(Arith, ReciprocalSqrtRefinesTheFloatEstimateInDouble) {
-  // With zero steps the estimate alone: 1/sqrt(x) rounded to float.
-  EXPECT_EQ(ReciprocalSqrt(4.0f, 0, 1.0, 0.5), 0.5f);
-  EXPECT_EQ(ReciprocalSqrt(2.0f, 0, 1.0, 0.5), static_cast<float>(1.0 / std::sqrt(2.0)));
-  // One step from y0 with c1 = 1, c2 = 0.5, worked by hand: y1 = y0 - 0.5*y0*(x*y0*y0 - 1).
-  float x = 3.0f;
-  double y0 = static_cast<float>(1.0 / std::sqrt(3.0));
-  double e = std::fma(3.0 * y0, y0, -1.0);
-  double y1 = std::fma(-(0.5 * y0), e, y0);
-  EXPECT_EQ(ReciprocalSqrt(x, 1, 1.0, 0.5), static_cast<float>(y1));
-  // The constants are the caller's: other values give other results.
-  EXPECT_NE(ReciprocalSqrt(x, 1, 2.0, 0.5), ReciprocalSqrt(x, 1, 1.0, 0.5));
+  // Expected bits worked out in exact rational arithmetic, rounding where the guest rounds: the
+  // estimate is the float nearest 1/sqrt(x); a step is e = x*y*y - one (x*y rounded to double,
+  // then one rounding), y = y - (half*y)*e (half*y rounded, then one rounding); the result is
+  // rounded to float. With one = 1 and half = 0.5 a step leaves a correctly rounded estimate as
+  // it is, so the other constants show whether the steps run and with which constants.
+  struct Case {
+    float x;
+    int steps;
+    double one, half;
+    uint32_t bits;
+  } cases[] = {
+      {3.0f, 0, 1.0, 0.5, 0x3F13CD3A},    {10.0f, 1, 1.0, 0.5, 0x3EA1E89B},
+      {0.1f, 2, 1.0, 0.5, 0x404A62C2},    {3.0f, 1, 1.25, 0.375, 0x3F21A878},
+      {3.0f, 2, 1.25, 0.375, 0x3F24EA04}, {10.0f, 1, 0.9, 0.6, 0x3E9831B1},
+      {7.0f, 1, 1.1, 0.45, 0x3ECA39E2},   {2.0f, 1, 1.0000001, 0.5, 0x3F3504F4},
+  };
+  for (const Case& c : cases) {
+    const float y = ReciprocalSqrt(c.x, c.steps, c.one, c.half);
+    uint32_t bits;
+    std::memcpy(&bits, &y, 4);
+    EXPECT_EQ(bits, c.bits) << c.x << " steps " << c.steps << " one " << c.one << " half "
+                            << c.half;
+  }
   // Edge values.
   EXPECT_TRUE(std::isinf(ReciprocalSqrt(0.0f, 0, 1.0, 0.5)));
   EXPECT_TRUE(std::isnan(ReciprocalSqrt(-1.0f, 2, 1.0, 0.5)));

@@ -290,9 +290,11 @@ PPC_FUNC_IMPL(__imp__sub_823514F8) {
 }
 
 // Registers a float variable: f1 for +8, f2 for +4; a range unless both equal the image's zero.
+// The test compares the double registers with the constant widened to double, as the guest does:
+// a value that only rounds to the constant as a float still gives a range, and so does a NaN.
 PPC_FUNC_IMPL(__imp__sub_82351720) {
   const double f1 = ctx.f1.f64, f2 = ctx.f2.f64;
-  const float zero = rex::LoadF32(base, image::kZeroFloat);
+  const double zero = rex::LoadF32(base, image::kZeroFloat);
   Registration r{ctx.r3.u32,
                  ctx.r4.u32,
                  ctx.r5.u32,
@@ -304,7 +306,7 @@ PPC_FUNC_IMPL(__imp__sub_82351720) {
                  FloatBits(f1),
                  FloatBits(f2),
                  false};
-  r.ranged = !(static_cast<float>(f1) == zero && static_cast<float>(f2) == zero);
+  r.ranged = !(f1 == zero && f2 == zero);
   Register(ctx, base, r);
 }
 

@@ -21,22 +21,12 @@ constexpr uint32_t kResolveDepthStencil = 0x14;
 uint32_t Device(const uint8_t* base) { return LoadU32(base, kPresentState + kDevice); }
 
 // Resolve of the current target into a texture: flags, source rectangle (0: all), destination
-// point (0: origin); the remaining arguments are zeros and the image's zero constant.
+// point (0: origin); then 0, 0, 0, the image's zero constant as the float, and 0, 0 as the ninth
+// and tenth arguments.
 void Resolve(PPCContext& ctx, uint8_t* base, uint32_t flags, uint32_t rect, uint32_t texture,
              uint32_t point) {
-  ppc::GuestStackFrame frame(ctx, base, 0, 2);
-  StoreU32(base, frame.outgoing_arg(9) + 4, 0);
-  StoreU32(base, frame.outgoing_arg(10) + 4, 0);
-  ctx.r3.u64 = Device(base);
-  ctx.r4.u64 = flags;
-  ctx.r5.u64 = rect;
-  ctx.r6.u64 = texture;
-  ctx.r7.u64 = point;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  ctx.r10.u64 = 0;
-  ctx.f1.f64 = LoadF32(base, image::kZeroFloat);
-  sub_82387920(ctx, base);
+  ppc::Call(ctx, base, sub_82387920, Device(base), flags, rect, texture, point, 0u, 0u, 0u,
+            LoadF32(base, image::kZeroFloat), 0u, 0u);
 }
 
 void SelectTiles(PPCContext& ctx, uint8_t* base, uint32_t mask) {
@@ -66,15 +56,9 @@ PPC_FUNC_IMPL(__imp__sub_8234ACC8) {
   ctx.r3.u64 = Device(base);
   ctx.r4.u64 = LoadU32(base, ps + kTileDepthSurface);
   sub_8237E138(ctx, base);
-  ctx.r3.u64 = Device(base);
-  ctx.r4.u64 = 1;
-  ctx.r5.u64 = LoadU8(base, ps + kTileCount);
-  ctx.r6.u64 = ps + kTileTable;
-  ctx.r7.u64 = 0;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  ctx.f1.f64 = LoadF32(base, image::kZeroFloat);
-  D3DDevice_BeginTiling(ctx, base);
+  ppc::Call(ctx, base, D3DDevice_BeginTiling, Device(base), 1u,
+            uint32_t{LoadU8(base, ps + kTileCount)}, ps + kTileTable, 0u, 0u, 0u,
+            LoadF32(base, image::kZeroFloat));
   SelectTiles(ctx, base, 0);
 }
 
@@ -135,15 +119,8 @@ PPC_FUNC_IMPL(__imp__sub_8234ADE8) {
     }
   }
   SelectTiles(ctx, base, 0);
-  ctx.r3.u64 = Device(base);
-  ctx.r4.u64 = 0;
-  ctx.r5.u64 = 0;
-  ctx.r6.u64 = 0;
-  ctx.r7.u64 = 0;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  ctx.f1.f64 = LoadF32(base, image::kOneFloat);
-  D3DDevice_EndTiling(ctx, base);
+  ppc::Call(ctx, base, D3DDevice_EndTiling, Device(base), 0u, 0u, 0u, 0u, 0u, 0u,
+            LoadF32(base, image::kOneFloat));
 }
 
 // Copies the whole current render target into the scene texture. r3 = resolve flags.

@@ -92,15 +92,6 @@ bool StrictlyInside(PPCContext& ctx, uint8_t* base, const float centre[3], float
   return ctx.r3.u32 == 2;
 }
 
-void Call(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t r3, uint32_t r4, uint32_t r5,
-          uint32_t r6 = 0) {
-  ctx.r3.u64 = r3;
-  ctx.r4.u64 = r4;
-  ctx.r5.u64 = r5;
-  ctx.r6.u64 = r6;
-  ppc::CallIndirect(ctx, base, target);
-}
-
 }  // namespace
 
 // Adds a flat member: r3 = tree, r4 = sphere, r5 = centre (3 floats), r7 = owner's word,
@@ -366,7 +357,7 @@ PPC_FUNC_IMPL(__imp__sub_8234BCA0) {
   ForEachCell(base, roots, [&](uint32_t cell) {
     const uint32_t root = cell - kSphereLink;
     if (ChildCount(base, root) == 0) {
-      Call(ctx, base, callback, root, context, 0);
+      ppc::CallAddress(ctx, base, callback, root, context);
     } else {
       ForEachCell(base, root + kSphereChildren, [&](uint32_t child) {
         ctx.r3.u64 = tree;
@@ -376,16 +367,17 @@ PPC_FUNC_IMPL(__imp__sub_8234BCA0) {
     }
   });
   const uint32_t pending = tree + kTreePending;
-  ForEachCell(base, pending,
-              [&](uint32_t cell) { Call(ctx, base, callback, cell - kSphereLink, context, 0); });
+  ForEachCell(base, pending, [&](uint32_t cell) {
+    ppc::CallAddress(ctx, base, callback, cell - kSphereLink, context);
+  });
 }
 
 // Step of the all-object visit: r3 = tree, r4 = node.
 PPC_FUNC_IMPL(__imp__sub_82347F48) {
   const uint32_t tree = ctx.r3.u32, node = ctx.r4.u32;
   if (ChildCount(base, node) == 0) {
-    Call(ctx, base, LoadU32(base, tree + kTreeAllCallback), node,
-         LoadU32(base, tree + kTreeContext), 0);
+    ppc::CallAddress(ctx, base, LoadU32(base, tree + kTreeAllCallback), node,
+                     LoadU32(base, tree + kTreeContext));
     return;
   }
   const uint32_t children = node + kSphereChildren;
@@ -398,6 +390,8 @@ PPC_FUNC_IMPL(__imp__sub_82347F48) {
 
 // The first visible-object visit: r3 = tree, r4 = view volume, r5 = callback F, r6 = context.
 // F(member, visibility, context) for every leaf and pending member the view does not exclude.
+// View, callback and context are kept in the tree and read from there for every member, so a
+// callback that changes them (a nested visit) changes them for the members that follow.
 PPC_FUNC_IMPL(__imp__sub_8234BD58) {
   const uint32_t tree = ctx.r3.u32, view = ctx.r4.u32, callback = ctx.r5.u32, context = ctx.r6.u32;
   StoreU32(base, tree + kTreeVisitCallback, callback);
@@ -413,11 +407,12 @@ PPC_FUNC_IMPL(__imp__sub_8234BD58) {
   const uint32_t pending = tree + kTreePending;
   ForEachCell(base, pending, [&](uint32_t cell) {
     const uint32_t member = cell - kSphereLink;
-    ctx.r3.u64 = member;
-    ctx.r4.u64 = view;
-    sub_82359368(ctx, base);
-    const uint32_t visibility = ctx.r3.u32;
-    if (visibility != 0) Call(ctx, base, callback, member, visibility, context);
+    const uint32_t visibility =
+        ppc::Call(ctx, base, sub_82359368, member, LoadU32(base, tree + kTreeView)).u32();
+    if (visibility != 0) {
+      ppc::CallAddress(ctx, base, LoadU32(base, tree + kTreeVisitCallback), member, visibility,
+                       LoadU32(base, tree + kTreeContext));
+    }
   });
 }
 
@@ -434,8 +429,8 @@ PPC_FUNC_IMPL(__imp__sub_82347FB0) {
     if (mode == 0) return;
   }
   if (ChildCount(base, node) == 0) {
-    Call(ctx, base, LoadU32(base, tree + kTreeVisitCallback), node, mode,
-         LoadU32(base, tree + kTreeContext));
+    ppc::CallAddress(ctx, base, LoadU32(base, tree + kTreeVisitCallback), node, mode,
+                     LoadU32(base, tree + kTreeContext));
     return;
   }
   const uint32_t children = node + kSphereChildren;
@@ -476,8 +471,8 @@ PPC_FUNC_IMPL(__imp__sub_82348050) {
     });
     return;
   }
-  Call(ctx, base, LoadU32(base, tree + kTreeVisit2Callback), node, state, record,
-       LoadU32(base, tree + kTreeContext));
+  ppc::CallAddress(ctx, base, LoadU32(base, tree + kTreeVisit2Callback), node, state, record,
+                   LoadU32(base, tree + kTreeContext));
 }
 
 // The second visible-object visit: r3 = tree, r4 = view volume, r5 = callback F, r6 = context.
@@ -503,6 +498,6 @@ PPC_FUNC_IMPL(__imp__sub_8234BE10) {
     ctx.r4.u64 = view;
     ctx.r5.u64 = record;
     sub_82354E48(ctx, base);
-    if (ctx.r3.u32 != 0) Call(ctx, base, callback, member, record, context);
+    if (ctx.r3.u32 != 0) ppc::CallAddress(ctx, base, callback, member, record, context);
   });
 }

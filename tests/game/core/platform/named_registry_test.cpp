@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,7 @@ TEST_F(RegistryTest, FloatRangesAndTypedValues) {
     ctx.f2.f64 = b;
     sub_82351720(ctx, base());
   };
+  PlaceF32(image::kZeroFloat, 0.0f);
   reg_float(Alloc(4), 0.0f, 0.0f);
   EXPECT_EQ(U8(Entry(0) + kEntryFlags) & 1, 0);
   reg_float(Alloc(4), 0.0f, 2.5f);
@@ -265,6 +268,80 @@ TEST_F(RegistryTest, FloatRangesAndTypedValues) {
   EXPECT_EQ(ctx.r3.u32, 0u) << "a cleared slot is not searched";
   (void)found_block;
   EXPECT_EQ(U8(flag), 1) << "variables keep what they received";
+}
+
+// Word entries: r9 goes to +8 and r10 to +4, either one non-zero gives a range, and the element
+// count is the low byte of the ninth argument's word on the stack.
+TEST_F(RegistryTest, WordEntriesTakeTheRangeRegistersAndTheStackCount) {
+  GuestDouble accepted(kAcceptedSlot);
+  const uint32_t n = Str("W");
+  struct Case {
+    uint32_t r9, r10, ninth;
+    uint8_t count, range_bit;
+  } cases[] = {
+      {0, 0, 0x00000001, 1, 0},
+      {0x11112222, 0, 0xABCDEF07, 7, 1},
+      {0, 0x33334444, 0x00000100, 0, 1},
+      {0x80000000, 0x7FFFFFFF, 0x000000FF, 255, 1},
+  };
+  uint32_t i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(i);
+    const uint32_t var = Alloc(4);
+    rex::ppc::Call(ctx, base(), sub_823514F8, registry, var, n, n, n, uint32_t{0x40}, c.r9, c.r10,
+                   c.ninth);
+    const uint32_t e = Entry(i++);
+    EXPECT_EQ(U32(e + 0), var);
+    EXPECT_EQ(U32(e + 8), c.r9);
+    EXPECT_EQ(U32(e + 4), c.r10);
+    EXPECT_EQ(U8(e + 28), c.count);
+    EXPECT_EQ(U8(e + 29), 0x40 | c.range_bit);
+    EXPECT_EQ(U8(e + 30), 1);
+  }
+  EXPECT_EQ(Live(), 4u);
+}
+
+// Float entries: the two double registers are stored as floats (f1 at +8, f2 at +4) and compared,
+// as doubles, with the image's "no range" constant; only both equal leaves the range bit clear.
+TEST_F(RegistryTest, FloatEntriesCompareBothDoublesWithTheImageConstant) {
+  GuestDouble accepted(kAcceptedSlot);
+  const float none = 0.3f;  // bits 0x3E99999A
+  PlaceF32(image::kZeroFloat, none);
+  const double exact = none;
+  const double above = std::nextafter(exact, 1.0);  // becomes 0.3f only when rounded to float
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const uint32_t n = Str("F");
+  struct Case {
+    double f1, f2;
+    uint32_t at8, at4;
+    uint8_t range_bit;
+  } cases[] = {
+      {exact, exact, 0x3E99999A, 0x3E99999A, 0}, {0.0, 0.0, 0x00000000, 0x00000000, 1},
+      {exact, 2.5, 0x3E99999A, 0x40200000, 1},   {-2.5, exact, 0xC0200000, 0x3E99999A, 1},
+      {above, exact, 0x3E99999A, 0x3E99999A, 1}, {exact, nan, 0x3E99999A, 0x7FC00000, 1},
+  };
+  uint32_t i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(i);
+    const uint32_t var = Alloc(4);
+    // The floats take the places of r9 and r10 (left as junk): the count is the ninth argument.
+    rex::ppc::GuestStackFrame frame(ctx, base(), 0, 1);
+    PlaceU32(frame.outgoing_arg(9) + 4, 0x0305 + i);
+    ctx.r3.u64 = registry;
+    ctx.r4.u64 = var;
+    ctx.r5.u64 = ctx.r6.u64 = ctx.r7.u64 = n;
+    ctx.r8.u64 = 0x80;
+    ctx.f1.f64 = c.f1;
+    ctx.f2.f64 = c.f2;
+    sub_82351720(ctx, base());
+    const uint32_t e = Entry(i);
+    EXPECT_EQ(U32(e + 8), c.at8);
+    EXPECT_EQ(U32(e + 4), c.at4);
+    EXPECT_EQ(U8(e + 28), 5 + i) << "the low byte of the stack word";
+    EXPECT_EQ(U8(e + 29), 0x80 | c.range_bit);
+    EXPECT_EQ(U8(e + 30), 2);
+    ++i;
+  }
 }
 
 TEST_F(RegistryTest, LookupsSearchBlocksInOrder) {

@@ -75,6 +75,47 @@ class PresentationTest : public GuestTest {
     PlaceU32(at + 8, uint32_t(x2));
     PlaceU32(at + 12, uint32_t(y2));
   }
+  // Everything a resolve receives: the eight register arguments, the float, the ninth and tenth
+  // words from the caller's outgoing area, and the rectangle and point it was pointed at.
+  struct ResolveArgs {
+    uint32_t device, flags, rect, texture, point;
+    uint64_t r8, r9, r10;
+    double f1;
+    uint32_t ninth, tenth;
+    int32_t clip[4];
+    uint32_t at[2];
+  };
+  static GuestDouble::Action RecordResolve(std::vector<ResolveArgs>& out) {
+    return [&out](PPCContext& c, uint8_t* b) {
+      ResolveArgs r{c.r3.u32,
+                    c.r4.u32,
+                    c.r5.u32,
+                    c.r6.u32,
+                    c.r7.u32,
+                    c.r8.u64,
+                    c.r9.u64,
+                    c.r10.u64,
+                    c.f1.f64,
+                    rex::LoadU32(b, c.r1.u32 + 0x54),
+                    rex::LoadU32(b, c.r1.u32 + 0x5C),
+                    {},
+                    {}};
+      for (int i = 0; i < 4 && r.rect; ++i) r.clip[i] = int32_t(rex::LoadU32(b, r.rect + 4 * i));
+      for (int i = 0; i < 2 && r.point; ++i) r.at[i] = rex::LoadU32(b, r.point + 4 * i);
+      out.push_back(r);
+    };
+  }
+  // The arguments every resolve gets the same: the device, zeros in r8-r10 and in the ninth and
+  // tenth arguments, and the image's zero constant (placed as 0.375 by these tests) as the float.
+  static void ExpectResolveTail(const ResolveArgs& r) {
+    EXPECT_EQ(r.device, kDeviceAddress);
+    EXPECT_EQ(r.r8, 0u);
+    EXPECT_EQ(r.r9, 0u);
+    EXPECT_EQ(r.r10, 0u);
+    EXPECT_EQ(r.f1, 0.375);
+    EXPECT_EQ(r.ninth, 0u);
+    EXPECT_EQ(r.tenth, 0u);
+  }
   void ThreeTiles(int32_t width) {
     Rect(ps + kTileTable, 0, 0, width, 240);
     Rect(ps + kTileTable + 16, 0, 240, width, 480);
@@ -132,8 +173,7 @@ TEST_F(PresentationTest, TiledPassBeginBindsTheTileSurfacesAndStartsTiling) {
   EXPECT_EQ(b.u32(4), 1u);
   EXPECT_EQ(b.u32(5), 3u);
   EXPECT_EQ(b.u32(6), ps + kTileTable);
-  EXPECT_EQ(b.u32(7), 0u);
-  EXPECT_EQ(b.u32(9), 0u);
+  for (int r = 7; r <= 9; ++r) EXPECT_EQ(b.arg(r), 0u) << "r" << r;
   EXPECT_EQ(b.f[1], 0.25);
   EXPECT_EQ(select.calls()[0].u32(4), 0u);
 }
@@ -148,20 +188,9 @@ TEST_F(PresentationTest, TileResolveClipsEachTileToTheArea) {
   PlaceU8(request + kResolveTargetCount, 1);
   PlaceU8(request + kResolveDepth, 1);
   Rect(request + kResolveArea, 100, 200, 400, 480);  // touches tile 2 only at its edge
-  struct Resolve {
-    uint32_t flags;
-    int32_t rect[4];
-    uint32_t texture;
-    uint32_t point[2];
-  };
-  std::vector<Resolve> resolves;
-  GuestDouble resolve(kResolve, [&](PPCContext& c, uint8_t* b) {
-    Resolve r{c.r4.u32, {}, c.r6.u32, {rex::LoadU32(b, c.r7.u32), rex::LoadU32(b, c.r7.u32 + 4)}};
-    for (int i = 0; i < 4; ++i) r.rect[i] = int32_t(rex::LoadU32(b, c.r5.u32 + 4 * i));
-    EXPECT_EQ(rex::LoadU32(b, c.r1.u32 + 0x54), 0u);
-    EXPECT_EQ(rex::LoadU32(b, c.r1.u32 + 0x5C), 0u);
-    resolves.push_back(r);
-  });
+  PlaceF32(image::kZeroFloat, 0.375f);
+  std::vector<ResolveArgs> resolves;
+  GuestDouble resolve(kResolve, RecordResolve(resolves));
   GuestDouble select(kSelectTiles);
   NamedDouble end(&__override__D3DDevice_EndTiling);
   ctx.r3.u64 = request;
@@ -176,21 +205,24 @@ TEST_F(PresentationTest, TileResolveClipsEachTileToTheArea) {
   const uint32_t textures[3] = {0x5CE0, 0xA001, 0xD000};
   for (int t = 0; t < 2; ++t) {
     for (int k = 0; k < 3; ++k) {
-      const Resolve& r = resolves[3 * t + k];
+      SCOPED_TRACE(3 * t + k);
+      const ResolveArgs& r = resolves[3 * t + k];
+      ExpectResolveTail(r);
       EXPECT_EQ(r.flags, flags[k]);
       EXPECT_EQ(r.texture, textures[k]);
-      EXPECT_EQ(r.rect[0], 100);
-      EXPECT_EQ(r.rect[1], t == 0 ? 200 : 240);
-      EXPECT_EQ(r.rect[2], 400);
-      EXPECT_EQ(r.rect[3], t == 0 ? 240 : 480);
-      EXPECT_EQ(r.point[0], 100u);
-      EXPECT_EQ(r.point[1], t == 0 ? 200u : 240u);
+      EXPECT_EQ(r.clip[0], 100);
+      EXPECT_EQ(r.clip[1], t == 0 ? 200 : 240);
+      EXPECT_EQ(r.clip[2], 400);
+      EXPECT_EQ(r.clip[3], t == 0 ? 240 : 480);
+      EXPECT_EQ(r.at[0], 100u);
+      EXPECT_EQ(r.at[1], t == 0 ? 200u : 240u);
     }
   }
-  EXPECT_EQ(resolve.calls()[0].f[1], 0.0);
   ASSERT_EQ(end.calls().size(), 1u);
-  EXPECT_EQ(end.calls()[0].u32(3), kDeviceAddress);
-  EXPECT_EQ(end.calls()[0].f[1], 0.75);
+  const GuestCall& e = end.calls()[0];
+  EXPECT_EQ(e.u32(3), kDeviceAddress);
+  for (int r = 4; r <= 9; ++r) EXPECT_EQ(e.arg(r), 0u) << "r" << r;
+  EXPECT_EQ(e.f[1], 0.75);
 
   // No tiles: only the selection reset and the end of the pass.
   PlaceU8(ps + kTileCount, 0);
@@ -205,8 +237,10 @@ TEST_F(PresentationTest, PresentAlternatesFrontBuffers) {
   PlaceU32(ps + kFrontBufferTextures, 0xF000);
   PlaceU32(ps + kFrontBufferTextures + 4, 0xF001);
   PlaceU8(ps + kFrontBufferIndex, 0);
+  PlaceF32(image::kZeroFloat, 0.375f);
   CallOrder order;
-  GuestDouble resolve(kResolve, order.Recorder("resolve"));
+  std::vector<ResolveArgs> resolves;
+  GuestDouble resolve(kResolve, order.Recorder("resolve", RecordResolve(resolves)));
   GuestDouble reg(0x8237AAB0, order.Recorder("register"));
   GuestDouble step(0x823889E8, order.Recorder("step"));
   NamedDouble swap(&__override__D3DDevice_Swap, order.Recorder("swap"));
@@ -217,10 +251,16 @@ TEST_F(PresentationTest, PresentAlternatesFrontBuffers) {
   EXPECT_EQ(order.names,
             (std::vector<std::string>{"resolve", "register", "step", "swap", "register", "resolve",
                                       "register", "step", "swap", "register"}));
-  EXPECT_EQ(resolve.calls()[0].u32(4), 0x100u);
-  EXPECT_EQ(resolve.calls()[0].u32(5), 0u);
-  EXPECT_EQ(resolve.calls()[0].u32(6), 0xF000u);
-  EXPECT_EQ(resolve.calls()[1].u32(6), 0xF001u);
+  ASSERT_EQ(resolves.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ExpectResolveTail(resolves[i]);
+    EXPECT_EQ(resolves[i].flags, 0x100u);
+    EXPECT_EQ(resolves[i].rect, 0u) << "the whole target";
+    EXPECT_EQ(resolves[i].point, 0u) << "to the origin";
+  }
+  EXPECT_EQ(resolves[0].texture, 0xF000u);
+  EXPECT_EQ(resolves[1].texture, 0xF001u);
   EXPECT_EQ(swap.calls()[0].u32(4), 0xF000u);
   EXPECT_EQ(swap.calls()[1].u32(4), 0xF001u);
   EXPECT_EQ(swap.calls()[0].u32(5), 0u);
@@ -237,9 +277,12 @@ TEST_F(PresentationTest, PresentAlternatesFrontBuffers) {
   EXPECT_EQ(depth.calls()[0].u32(4), 0u);
   ctx.r3.u64 = 0x321;
   sub_8234B028(ctx, base());
-  EXPECT_EQ(resolve.calls()[2].u32(4), 0x321u);
-  EXPECT_EQ(resolve.calls()[2].u32(6), 0x5CE0u);
-  EXPECT_EQ(resolve.calls()[2].u32(7), 0u);
+  ASSERT_EQ(resolves.size(), 3u);
+  ExpectResolveTail(resolves[2]);
+  EXPECT_EQ(resolves[2].flags, 0x321u);
+  EXPECT_EQ(resolves[2].rect, 0u);
+  EXPECT_EQ(resolves[2].texture, 0x5CE0u);
+  EXPECT_EQ(resolves[2].point, 0u);
 }
 
 // The video set-up with the runtime stand-ins behind it.

@@ -8,6 +8,7 @@
 
 #include "game/core/platform/containers.h"
 #include "game/image_constants.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
@@ -81,6 +82,106 @@ void InsideTest(PPCContext& ctx, uint8_t* base) {
   const float dz = rex::LoadF32(base, a + 8) - rex::LoadF32(base, b + 8);
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
   ctx.r3.u64 = d + rex::LoadF32(base, a + 12) < rex::LoadF32(base, b + 12) ? 2 : 1;
+}
+
+TEST_F(SphereTreeTest, AFlatWalkReadsViewCallbackAndContextFromTheSetForEachMember) {
+  SetUpTree(3, 4, 0.0f);
+  const uint32_t a = Alloc(64), b = Alloc(64), centre = Alloc(16);
+  PlaceVec3(centre, 1, 2, 3);
+  for (uint32_t s : {a, b}) rex::ppc::Call(ctx, base(), sub_8234DD70, tree, s, centre, 0u, 0u, 2.0);
+  const uint32_t view1 = 0x82600000, view2 = 0x82600100;
+  GuestDouble test(kSphereTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  // The first callback changes the walk's fields, as a nested walk would.
+  GuestDouble first(kCallback, [&](PPCContext&, uint8_t* m) {
+    rex::StoreU32(m, tree + kTreeView, view2);
+    rex::StoreU32(m, tree + kTreeVisitCallback, kCallback2);
+    rex::StoreU32(m, tree + kTreeContext, 0x5678);
+  });
+  GuestDouble second(kCallback2);
+  rex::ppc::Call(ctx, base(), sub_8234BD58, tree, view1, kCallback, 0x1234u);
+  ASSERT_EQ(test.count(), 2u);
+  EXPECT_EQ(test.calls()[0].u32(3), b);
+  EXPECT_EQ(test.calls()[0].u32(4), view1);
+  EXPECT_EQ(test.calls()[1].u32(3), a);
+  EXPECT_EQ(test.calls()[1].u32(4), view2);
+  ASSERT_EQ(first.count(), 1u);
+  EXPECT_EQ(first.calls()[0].u32(3), b);
+  EXPECT_EQ(first.calls()[0].u32(5), 0x1234u);
+  ASSERT_EQ(second.count(), 1u);
+  EXPECT_EQ(second.calls()[0].u32(3), a);
+  EXPECT_EQ(second.calls()[0].u32(4), 1u);
+  EXPECT_EQ(second.calls()[0].u32(5), 0x5678u);
+}
+
+// Attach: s = parent radius - child radius; from K2 up to K1 (both included) s is replaced by C.
+TEST_F(SphereTreeTest, AttachReplacesASlackWithinTheBoundsByTheConstant) {
+  PlaceF32(image::kZeroFloat, 0.375f);
+  PlaceF32(kSlackUpper, 0.25f);
+  PlaceF32(kSlackLower, -0.25f);
+  const float above = 2.2500002f;  // 2.25 and one unit in the last place
+  struct Case {
+    float parent, child;
+    uint32_t slack_bits;
+    uint32_t negligible;
+  } cases[] = {
+      {2.25f, 2.0f, 0x3E100000, 1},                                // s = K1: 0.375^2 = 0.140625
+      {2.0f, 2.25f, 0x3E100000, 1},                                // s = K2
+      {2.1f, 2.0f, 0x3E100000, 1},  {above, 2.0f, 0x3D800010, 0},  // just above K1: 0.25000024^2
+      {2.0f, above, 0x3D800010, 0},                                // just below K2
+      {2.5f, 2.0f, 0x3E800000, 0},                                 // 0.5^2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parent - c.child);
+    const uint32_t p = Alloc(64), q = Alloc(64);
+    PlaceF32(p + kSphereRadius, c.parent);
+    PlaceU32(p + kSphereChildren, p + kSphereChildren);
+    PlaceU32(p + kSphereChildren + 4, p + kSphereChildren);
+    PlaceF32(q + kSphereRadius, c.child);
+    EXPECT_EQ(rex::ppc::Call(ctx, base(), sub_82347D88, p, q).u32(), c.negligible);
+    EXPECT_EQ(U32(q + kSphereSlack), c.slack_bits);
+    EXPECT_EQ(U32(q + kSphereParent), p);
+    EXPECT_EQ(U32(p + kSphereChildCount), 1u);
+    EXPECT_EQ(Members(p + kSphereChildren), (std::vector<uint32_t>{q}));
+  }
+}
+
+// Node radii margin + (r + K3 (k - d)), summed in that order: margin 0.3, r 1.1, K3 0.7 give
+// 0x40333333 and 0x40066666 where (margin + r) + K3 (k - d) would give 0x40333334 and 0x40066667.
+TEST_F(SphereTreeTest, InsertionSumsTheRadiusBeforeTheMargin) {
+  PlaceF32(kLevelMargin, 0.7f);
+  SetUpTree(3, 8, 0.3f);
+  const uint32_t o = Object(1, 2, 3, 1.1f);
+  Moved(o);
+  Update();
+  const uint32_t n3 = U32(o + kSphereParent);
+  const uint32_t n2 = U32(n3 + kSphereParent);
+  const uint32_t n1 = U32(n2 + kSphereParent);
+  ASSERT_NE(n1, 0u);
+  EXPECT_EQ(U32(n1 + kSphereRadius), 0x40333333u);
+  EXPECT_EQ(U32(n2 + kSphereRadius), 0x40066666u);
+  EXPECT_EQ(U32(n3 + kSphereRadius), 0x3FB33334u);
+}
+
+// Refit of a node with three children at x = 0.55, 0.2, 0.1 (list order) of radius 0.3, margin
+// 0.1: centre = ((0.55 + 0.2) + 0.1) x (1 / 3) = 0x3E911112 (sum / 3 would give 0x3E911111); the
+// radius is the largest |centre - x| + (0.3 + 0.1) = 0x3F2AAAAA (adding the margin last would
+// give 0x3F2AAAAB), and every child's slack (r - 0.3)^2 = 0x3E09ABCB.
+TEST_F(SphereTreeTest, RefitAveragesWithTheFactorAndAddsRadiusAndMarginFirst) {
+  SetUpTree(3, 4, 0.1f);
+  const uint32_t n = Alloc(64);
+  PlaceF32(n + kSphereRadius, 10.0f);
+  PlaceU32(n + kSphereChildren, n + kSphereChildren);
+  PlaceU32(n + kSphereChildren + 4, n + kSphereChildren);
+  std::vector<uint32_t> children;
+  for (float x : {0.1f, 0.2f, 0.55f}) {
+    children.push_back(Object(x, 0, 0, 0.3f));
+    rex::ppc::Call(ctx, base(), sub_82347D88, n, children.back());
+  }
+  rex::ppc::Call(ctx, base(), sub_8234BA38, tree, n);
+  EXPECT_EQ(U32(n), 0x3E911112u);
+  EXPECT_EQ(F32(n + 4), 0.0f);
+  EXPECT_EQ(U32(n + kSphereRadius), 0x3F2AAAAAu);
+  for (uint32_t c : children) EXPECT_EQ(U32(c + kSphereSlack), 0x3E09ABCBu);
 }
 
 TEST_F(SphereTreeTest, SetUpPutsEveryNodeOnTheFreeList) {
