@@ -24,35 +24,29 @@ enum : uint32_t { kSignedOut = 1, kReplaced = 2 };
 bool Valid(uint8_t user) { return (user & 0x80) == 0 && user <= 3; }
 
 // Reads the name of a user into a local and compares it with the stored name.
-bool NameDiffers(PPCContext& ctx, uint8_t* base, uint32_t w, uint8_t user, uint32_t length) {
+bool NameDiffers(PPCContext& ctx, uint8_t* base, WatcherRef w, uint8_t user, uint32_t length) {
   ppc::GuestStackFrame frame(ctx, base, kUserNameSize);
   const uint32_t name = frame.local();
   std::memset(GuestToHost(base, name), 0, kUserNameSize);
-  ctx.r3.u64 = user;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = kUserNameSize;
-  sub_825AEB40(ctx, base);
+  ppc::Call(ctx, base, sub_825AEB40, user, name, kUserNameSize);
   return strncmp(reinterpret_cast<const char*>(GuestToHost(base, name)),
                  reinterpret_cast<const char*>(GuestToHost(base, UserName(w, user))), length) != 0;
 }
 
-void MakeCurrent(PPCContext& ctx, uint8_t* base, uint32_t w, uint8_t user) {
-  ctx.r3.u64 = w;
-  ctx.r4.u64 = user;
-  sub_8210D590(ctx, base);
+void MakeCurrent(PPCContext& ctx, uint8_t* base, WatcherRef w, uint8_t user) {
+  ppc::Call(ctx, base, sub_8210D590, w, user);
 }
 
-void RaiseEvent(uint8_t* base, uint32_t w, uint32_t reason) {
+void RaiseEvent(uint8_t* base, WatcherRef w, uint32_t reason) {
   kProfileEventReason.Store(base, w, reason);
   kProfileEvent.Store(base, w, 1);
 }
 
-void UiShownOrHidden(PPCContext& ctx, uint8_t* base, uint32_t w) {
+void UiShownOrHidden(PPCContext& ctx, uint8_t* base, WatcherRef w) {
   const bool shown = kNotificationParam.Load(base, w) != 0;
   const uint32_t closed = kUiClosedCallback.Load(base, w);
   if (!shown && kSystemUiShown.Load(base, w) == 1 && closed != 0) {
-    ctx.r3.u64 = kUiClosedArgument.Load(base, w);
-    ppc::CallIndirect(ctx, base, closed);
+    ppc::CallAddress(ctx, base, closed, kUiClosedArgument.Load(base, w));
   }
   kSystemUiShown.Store(base, w, shown ? 1 : 0);
   if (kProfileEvent.Load(base, w) != 0 || shown) return;
@@ -62,38 +56,28 @@ void UiShownOrHidden(PPCContext& ctx, uint8_t* base, uint32_t w) {
       kAwaitingSignIn.Store(base, w, 0);
       return;
     }
-    ctx.r3.u64 = main_game::kFrontEndManager;
-    ctx.r4.u64 = w + kPromptTitleKey;
-    ctx.r5.u64 = w + kPromptMessageKey;
-    ctx.r6.u64 = kPromptKind;
-    ctx.r7.u64 = kPromptAnswer;
-    ctx.r8.u64 = w;
-    ctx.r9.u64 = 5;
-    ctx.r10.u64 = 0;
-    sub_821E6928(ctx, base);
+    ppc::Call(ctx, base, sub_821E6928, main_game::kFrontEndManager, w + kPromptTitleKey,
+              w + kPromptMessageKey, kPromptKind, kPromptAnswer, w, 5u, 0u);
     return;
   }
   if (Valid(current) && NameDiffers(ctx, base, w, current, kUserNameSize))
     RaiseEvent(base, w, kReplaced);
 }
 
-void SignInChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {
+void SignInChanged(PPCContext& ctx, uint8_t* base, WatcherRef w) {
   const uint32_t mask = kNotificationParam.Load(base, w);
   if (kProfileEvent.Load(base, w) != 0) return;
   const uint8_t current = kCurrentUser.Load(base, w);
   if (Valid(current)) {
     ppc::GuestStackFrame frame(ctx, base, 16);
-    ctx.r3.u64 = current;
-    ctx.r4.u64 = frame.local();
-    sub_825AECE0(ctx, base);
-    if (ctx.r3.u32 != 0) {
+    if (ppc::Call(ctx, base, sub_825AECE0, current, frame.local()).u32() != 0) {
       RaiseEvent(base, w, kSignedOut);
       return;
     }
   }
   if (kSettingsRefreshPending.Load(base, w) != 0) {
-    if (main_game::kPlayer0HoldsController.Load(base, G) != 0) {
-      const uint8_t user = LoadU8(base, G + main_game::kPlayerControllerNumbers);
+    if (main_game::kPlayer0HoldsController.Load(base, main_game::kGame) != 0) {
+      const uint8_t user = LoadU8(base, main_game::kGame + main_game::kPlayerControllerNumbers);
       if (user < 32 && (mask >> user & 1) != 0) {
         MakeCurrent(ctx, base, w, user);
         kSettingsRefreshPending.Store(base, w, 0);
@@ -111,17 +95,12 @@ void SignInChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {
     if (kCurrentUser.Load(base, w) == 0xFF) MakeCurrent(ctx, base, w, awaited);
     kAwaitingSignIn.Store(base, w, 0);
     kAwaitingSignInAlt.Store(base, w, 0);
-    ctx.r3.u64 = main_game::kFrontEndManager;
-    ctx.r4.u64 = kPromptAnswer;
-    sub_821E6A10(ctx, base);
-    if (ctx.r3.u32 != 0) {
-      ctx.r3.u64 = main_game::kFrontEndManager;
-      sub_821E69F0(ctx, base);
-    }
+    if (ppc::Call(ctx, base, sub_821E6A10, main_game::kFrontEndManager, kPromptAnswer).boolean())
+      ppc::Call(ctx, base, sub_821E69F0, main_game::kFrontEndManager);
   }
 }
 
-void SettingsChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {
+void SettingsChanged(PPCContext& ctx, uint8_t* base, WatcherRef w) {
   const uint32_t mask = kNotificationParam.Load(base, w);
   for (uint32_t u = 0; u < 2; ++u) {
     if ((mask >> u & 1) == 0) continue;
@@ -129,20 +108,16 @@ void SettingsChanged(PPCContext& ctx, uint8_t* base, uint32_t w) {
     const uint32_t result = frame.local();
     StoreU32(base, result, 0);
     StoreU32(base, result + 4, 0);
-    ctx.r3.u64 = w;
-    ctx.r4.u64 = u;
-    ctx.r5.u64 = result;
-    sub_8210D6C0(ctx, base);
+    ppc::Call(ctx, base, sub_8210D6C0, w, u, result);
     StoreU8(base, G + kProfileValues + u, static_cast<uint8_t>(LoadU32(base, result + 4)));
-    ctx.r3.u64 = G;
-    sub_82113A78(ctx, base);
+    ppc::Call(ctx, base, sub_82113A78, G);
   }
 }
 }  // namespace
 
 // Notification handler. r3 = the watcher; returns 1.
 PPC_FUNC_IMPL(__imp__sub_8211A320) {
-  const uint32_t w = ctx.r3.u32;
+  const WatcherRef w(ctx.r3.u32);
   switch (kNotificationId.Load(base, w)) {
     case kUiShownOrHidden:
       UiShownOrHidden(ctx, base, w);
