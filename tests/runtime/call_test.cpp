@@ -197,4 +197,31 @@ TEST_F(CallTest, TypedFieldsReadAndWriteTheirRecordAndFollowAddresses) {
   EXPECT_EQ(U16(words + 10), 0x0102u);
 }
 
+// The fixture's doubles behave like real callees: what they do not return is junk afterwards.
+TEST_F(CallTest, DoublesLeaveJunkInWhatTheyDoNotReturn) {
+  using morvane::test::GuestDouble;
+  using morvane::test::kJunkGpr;
+  GuestDouble echo(0x82100000, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u64; });
+  GuestDouble keeps(0x82100010,
+                    [](PPCContext& c, uint8_t*) { morvane::test::SetResult(c, c.r3.u64); });
+  GuestDouble answers(0x82100020, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.5; });
+  const uint32_t sp = ctx.r1.u32;
+  PlaceU32(sp - 16, 0x12345678);
+  PlaceU32(sp + 16, 0x12345678);
+
+  EXPECT_EQ(Call(ctx, base(), sub_82100000, 7u).u64(), kJunkGpr)
+      << "an unchanged result register counts as not written";
+  EXPECT_EQ(Call(ctx, base(), sub_82100010, 7u).u64(), 7u) << "SetResult marks it written";
+  ctx.r11.u64 = 5;
+  ctx.r14.u64 = 6;
+  const auto result = Call(ctx, base(), sub_82100020, 1u, 2u);
+  EXPECT_EQ(result.f64(), 2.5);
+  EXPECT_EQ(result.u64(), kJunkGpr);
+  EXPECT_EQ(ctx.r4.u64, kJunkGpr);
+  EXPECT_EQ(ctx.r11.u64, kJunkGpr);
+  EXPECT_EQ(ctx.r14.u64, 6u) << "non-volatile registers are kept";
+  EXPECT_NE(U32(sp - 16), 0x12345678u) << "the stack below r1 is the callee's";
+  EXPECT_EQ(U32(sp + 16), 0x12345678u) << "the caller's frame is left alone";
+}
+
 }  // namespace

@@ -16,6 +16,9 @@ namespace morvane::test {
 namespace {
 
 constexpr int kMaxDoubles = 64;
+// Registers the running double's action marked as written: bit i for r(i), bit 32 + i for f(i).
+thread_local uint64_t g_marked_written = 0;
+
 // How much of the stack below r1 a double fills with junk after a call.
 constexpr uint32_t kJunkBelowStack = 1024;
 std::array<GuestDouble*, kMaxDoubles> g_doubles{};
@@ -94,20 +97,35 @@ void GuestDouble::Invoke(PPCContext& ctx, uint8_t* base) {
   call.r1 = ctx.r1.u32;
   calls_.push_back(call);
   const PPCContext before = ctx;
+  const uint64_t outer_marks = g_marked_written;
+  g_marked_written = 0;
   if (action_) action_(ctx, base);
+  const uint64_t marks = g_marked_written;
+  g_marked_written = outer_marks;
   // A callee may use the stack below r1 and leaves undefined what it does not return.
   const uint32_t sp = ctx.r1.u32;
   if (sp >= kJunkBelowStack) {
     std::memset(rex::GuestToHost(base, sp - kJunkBelowStack), kJunkStackByte, kJunkBelowStack);
   }
   for (int i : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
-    if (ctx.gpr(i).u64 == before.gpr(i).u64) ctx.gpr(i).u64 = kJunkGpr;
+    if (!(marks >> i & 1) && ctx.gpr(i).u64 == before.gpr(i).u64) ctx.gpr(i).u64 = kJunkGpr;
   }
   for (int i = 0; i <= 13; ++i) {
-    if (std::memcmp(&ctx.fpr(i), &before.fpr(i), sizeof(PPCRegister)) == 0) {
+    if (!(marks >> (32 + i) & 1) &&
+        std::memcmp(&ctx.fpr(i), &before.fpr(i), sizeof(PPCRegister)) == 0) {
       ctx.fpr(i).f64 = kJunkFpr;
     }
   }
+}
+
+void SetResult(PPCContext& ctx, uint64_t r3) {
+  ctx.r3.u64 = r3;
+  g_marked_written |= uint64_t{1} << 3;
+}
+
+void SetFloatResult(PPCContext& ctx, double f1) {
+  ctx.f1.f64 = f1;
+  g_marked_written |= uint64_t{1} << 33;
 }
 
 void FillVolatileRegisters(PPCContext& ctx) {

@@ -44,6 +44,11 @@ inline constexpr uint32_t kImageConstantsEnd = 0x82090000;
 // Fills the volatile registers (r0, r3-r12, f0-f13) with junk, leaving the others.
 void FillVolatileRegisters(PPCContext& ctx);
 
+// For a double's action: sets a result and marks it written, so it survives even when it equals
+// what the register held on entry (a callee that answers its own argument, or 0 for 0).
+void SetResult(PPCContext& ctx, uint64_t r3);
+void SetFloatResult(PPCContext& ctx, double f1);
+
 class GuestTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kStackSize = 256 * 1024;
@@ -88,7 +93,8 @@ class GuestTest : public ::testing::Test {
 // Replaces the guest function at an address for as long as it lives; every guest call of the
 // address, direct or indirect, reaches the double, which records the call and then runs an
 // optional action (to set results or write memory). Like a real callee it leaves junk behind:
-// every volatile register the action did not set, and the stack below r1.
+// every volatile register the action did not change (or mark with SetResult), and the stack
+// below r1.
 class GuestDouble {
  public:
   using Action = std::function<void(PPCContext& ctx, uint8_t* base)>;
