@@ -328,3 +328,41 @@ TEST_F(FrameTest, RestartRunsRestartLoadingAndTheWorldInOneFrame) {
 }
 
 }  // namespace
+
+namespace {
+using namespace core_test;
+
+TEST_F(FrameTest, StateWorkCalleesGetTheirOwnRecords) {
+  // Every state with callee work, the world ready in state 4 so the sub-object is called too.
+  r3[0x82344708] = 1;
+  r3[0x8210EF60] = 0;
+  r3[0x82363E68] = 1;
+  for (int32_t state : {1, 4, 6, 8, 10}) {
+    SetState(state);
+    PlaceU32(G + 0x73F58, mode);
+    PlaceU32(G + 0x73F5C, mode);
+    PlaceU8(G + 0x73F74, 1);
+    PlaceU8(N + 0x3CAF1, 0);
+    Frame();
+  }
+  const std::pair<const char*, uint32_t> expected[] = {
+      {"tick", G},
+      {"world step", W},
+      {"session update", N},
+      {"session step", N},
+      {"controller reset", G + 0x90},
+      {"pad poll", G + 0x90},
+      {"voice step", main_game::kAudioManager},
+      {"flow event", O},
+      {"flow start", O},
+      {"transition wait", G},
+      {"sub +0xFC", sub},
+      {"timer reset", G + 0x73E20},
+  };
+  for (const auto& [name, r3_expected] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(D(name).count(), 0u);
+    for (const auto& call : D(name).calls()) EXPECT_EQ(call.u32(3), r3_expected);
+  }
+}
+}  // namespace

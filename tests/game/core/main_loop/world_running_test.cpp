@@ -343,3 +343,124 @@ TEST_F(WorldTest, PausedPlayerStopsTheWorldButKeepsTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+class WorldCallTest : public WorldTest {};
+
+TEST_F(WorldCallTest, LoopCalleesGetTheirOwnRecords) {
+  // One frame on the networked lost-controller path (sound off, rumble on), one with the
+  // controller back (sound on, rumble off), one with a paused player (session update and step).
+  PlaceU8(N + 0x3CB01, 1);
+  bool present = false;
+  actions[0x8210EFE8] = [&](PPCContext& c, uint8_t*) { c.r3.u64 = present ? 1 : 0; };
+  r3.erase(0x8210EFE8);
+  Steps(1);
+  Frame();
+  present = true;
+  Steps(1);
+  Frame();
+  PlaceU32(G + 0x73F64, 1);
+  Steps(1);
+  Frame();
+
+  const std::pair<const char*, uint32_t> expected[] = {
+      {"pause handling", G},     {"tick", G},
+      {"pad poll", G + 0x90},    {"presence", G + 0x90},
+      {"sound off", 0x82687808}, {"sound on", 0x82687808},
+      {"rumble", G + 0x90},      {"input step", G + 0x90},
+      {"mode-flag step", M},     {"world logic", G},
+      {"session update", N},     {"session step", N},
+      {"flow event", O},         {"front-end step", 0x82A532B0},
+      {"loop end", G},
+  };
+  for (const auto& [name, r3_expected] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(D(name).count(), 0u);
+    for (const auto& call : D(name).calls()) EXPECT_EQ(call.u32(3), r3_expected);
+  }
+  // The presence check writes its byte into the frame's own stack, below the caller's r1.
+  const uint32_t lost_byte = D("presence").calls()[0].u32(4);
+  EXPECT_LT(lost_byte, stack_top());
+  EXPECT_GE(lost_byte, D("presence").calls()[0].r1);
+}
+
+TEST_F(WorldCallTest, NoControllerSessionSkipsAllControllerWork) {
+  PlaceU8(N + 0x3CAF1, 1);
+  Steps(2);
+  Frame();
+  EXPECT_EQ(Count("world logic"), 2u);
+  for (const char* name : {"pad poll", "input step", "rumble", "sound off", "sound on"})
+    EXPECT_EQ(Count(name), 0u) << name;
+  // Only the frame tail's presence check runs.
+  EXPECT_EQ(D("presence").count(), 1u);
+  EXPECT_EQ(D("presence").calls()[0].u32(4), 0u);
+}
+
+TEST_F(WorldCallTest, BusyFrontEndSkipsOnlyTheInputStep) {
+  for (uint8_t busy : {0, 1}) {
+    SCOPED_TRACE(int(busy));
+    PlaceU8(main_game::kFrontEndBusyByte, busy);
+    Steps(2);
+    Frame();
+    EXPECT_EQ(Count("pad poll"), 2u);
+    EXPECT_EQ(Count("input step"), busy ? 0u : 2u);
+    EXPECT_EQ(Count("world logic"), 2u);
+  }
+}
+
+TEST_F(WorldCallTest, SystemInterfaceMarksNeedEveryCondition) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"all conditions hold", [] {}},
+      {"interface not shown (value 2)", [&] { PlaceU8(SW + 0xDE, 2); }},
+      {"mark already set", [&] { PlaceU8(G + 0x73FA8, 1); }},
+      {"a paused player", [&] { PlaceU32(G + 0x73F64, 0); }},
+      {"no flow component", [&] { PlaceU32(O + 4, 0); }},
+      {"another flow component", [&] { PlaceU32(U32(O + 4) + 12, 0x78410650); }},
+      {"world byte +0x25BFF9", [&] { PlaceU8(W + 0x25BFF9, 1); }},
+      {"world byte +0x25BFF8", [&] { PlaceU8(W + 0x25BFF8, 1); }},
+      {"no sub-object", [&] { PlaceU32(mode + 4, 0); }},
+      {"sub-object byte +0xC8 set", [&] { PlaceU8(sub + 0xC8, 1); }},
+      {"sub-object byte +0x13C clear", [&] { PlaceU8(sub + 0x13C, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlowInGame();
+    PlaceU8(SW + 0xDE, 1);
+    PlaceU8(G + 0x73FA8, 0);
+    PlaceU8(G + 0x73FA9, 0);
+    PlaceU32(G + 0x73F64, 0xFFFFFFFF);
+    PlaceU32(G + 0x73F68, 0xFFFFFFFF);
+    PlaceU8(W + 0x25BFF8, 0);
+    PlaceU8(W + 0x25BFF9, 0);
+    PlaceU32(mode + 4, sub);
+    PlaceU8(sub + 0xC8, 0);
+    PlaceU8(sub + 0x13C, 1);
+    const bool marks = std::string(c.what) == "all conditions hold";
+    c.spoil();
+    const uint8_t mark_before = U8(G + 0x73FA8);
+    Steps(1);
+    Frame();
+    EXPECT_EQ(U8(G + 0x73FA9), marks ? 1 : 0);
+    EXPECT_EQ(U8(G + 0x73FA8), marks ? 1 : mark_before);
+    EXPECT_EQ(U32(G + 0x73F68), marks ? 0u : 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(WorldCallTest, SystemInterfaceOnTheNetworkedPathSetsTheMarksWithoutAPauseRequest) {
+  FlowInGame();
+  PlaceU8(sub + 0x13C, 1);
+  PlaceU8(SW + 0xDE, 1);
+  PlaceU8(N + 0x3CB01, 1);
+  Steps(2);
+  Frame();
+  EXPECT_EQ(U8(G + 0x73FA8), 1);
+  EXPECT_EQ(U8(G + 0x73FA9), 1);
+  EXPECT_EQ(U32(G + 0x73F68), 0xFFFFFFFFu);
+  EXPECT_EQ(Count("world logic"), 2u);
+}
+
+}  // namespace
