@@ -2,6 +2,7 @@
 // loading screen, the frame loop until the quit byte is set, shutdown and the relaunch.
 #include "game/core/main_game_object.h"
 #include "rex/memory/be.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
@@ -26,7 +27,7 @@ bool StartupStep(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 PPC_FUNC_IMPL(__imp__sub_820A3AF0) {
-  const uint32_t g = kMainGameObject;
+  const GuestRef<MainGameObject> g = kGame;
 
   ctx.r3.u64 = kPrecision24;
   ctx.r4.u64 = kPrecisionMask;
@@ -35,8 +36,7 @@ PPC_FUNC_IMPL(__imp__sub_820A3AF0) {
   ctx.r4.u64 = kDenormalMask;
   sub_8259BC88(ctx, base);
 
-  ctx.r3.u64 = g;
-  sub_8211A9F0(ctx, base);
+  ppc::Call(ctx, base, sub_8211A9F0, g);
 
   if (!StartupStep(ctx, base)) {
     // One loading-screen frame is drawn and presented before each further start-up step.
@@ -51,14 +51,11 @@ PPC_FUNC_IMPL(__imp__sub_820A3AF0) {
   }
 
   while (kQuitByte.Load(base, g) == 0) {
-    ctx.r3.u64 = g;
-    sub_8211FA28(ctx, base);
+    ppc::Call(ctx, base, sub_8211FA28, g);
   }
 
-  ctx.r3.u64 = g;
-  sub_8210EA20(ctx, base);
-  ctx.r3.u64 = g;
-  sub_8210EB58(ctx, base);
+  ppc::Call(ctx, base, sub_8210EA20, g);
+  ppc::Call(ctx, base, sub_8210EB58, g);
 
   ctx.r3.u64 = kRelaunchImagePath;
   ctx.r4.u64 = 0;
