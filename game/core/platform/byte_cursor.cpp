@@ -4,6 +4,7 @@
 #include "game/core/platform/containers.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
@@ -19,36 +20,32 @@ int32_t PaddedLength(int32_t n, uint32_t alignment) {
   return remainder != 0 ? n + (a - remainder) : n;
 }
 
-int32_t BytesLeft(const uint8_t* base, uint32_t cursor) {
-  const uint32_t used =
-      LoadU32(base, cursor + kCursorPosition) - LoadU32(base, cursor + kCursorBase);
-  return static_cast<int32_t>(LoadU32(base, cursor + kCursorCapacity) - used);
+using CursorRef = GuestRef<ByteBufferCursor>;
+
+int32_t BytesLeft(const ByteBufferCursor& c) {
+  return static_cast<int32_t>(c.capacity - (c.position - c.base));
 }
 
-void Advance(uint8_t* base, uint32_t cursor, uint32_t position) {
-  StoreU32(base, cursor + kCursorPosition, position);
-  if (LoadU32(base, cursor + kCursorMark) < position)
-    StoreU32(base, cursor + kCursorMark, position);
+void Advance(ByteBufferCursor& c, uint32_t position) {
+  c.position = position;
+  if (c.mark < position) c.mark = position;
 }
 
 // One transfer between the position and `other`; `to_buffer` writes into the buffer.
 void Transfer(PPCContext& ctx, uint8_t* base, bool to_buffer) {
-  const uint32_t cursor = ctx.r3.u32;
+  const CursorRef cursor(ctx.r3.u32);
   const uint32_t other = ctx.r4.u32;
   const int32_t n = ctx.r5.s32;
-  if (BytesLeft(base, cursor) < n) {
-    StoreU32(base, cursor + kCursorOverflow, 1);
+  if (BytesLeft(*cursor.get(base)) < n) {
+    cursor.get(base)->overflow = 1;
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t position = LoadU32(base, cursor + kCursorPosition);
-  ctx.r3.u64 = to_buffer ? position : other;
-  ctx.r4.u64 = to_buffer ? other : position;
-  ctx.r5.u64 = static_cast<uint32_t>(n);
-  sub_8259D3A0(ctx, base);  // memcpy
-  Advance(
-      base, cursor,
-      position + static_cast<uint32_t>(PaddedLength(n, LoadU32(base, cursor + kCursorAlignment))));
+  const uint32_t position = cursor.get(base)->position;
+  ppc::Call(ctx, base, sub_8259D3A0, to_buffer ? position : other, to_buffer ? other : position,
+            static_cast<uint32_t>(n));  // memcpy
+  ByteBufferCursor& c = *cursor.get(base);
+  Advance(c, position + static_cast<uint32_t>(PaddedLength(n, c.alignment)));
   ctx.r3.u64 = 1;
 }
 
@@ -56,19 +53,19 @@ void Transfer(PPCContext& ctx, uint8_t* base, bool to_buffer) {
 
 // Set-up: r3 = cursor, r4 = buffer, r5 = capacity, r6 = alignment.
 PPC_FUNC_IMPL(__imp__sub_82347590) {
-  const uint32_t cursor = ctx.r3.u32;
-  StoreU32(base, cursor + kCursorBase, ctx.r4.u32);
-  StoreU32(base, cursor + kCursorCapacity, ctx.r5.u32);
-  StoreU32(base, cursor + kCursorAlignment, ctx.r6.u32);
-  StoreU32(base, cursor + kCursorPosition, ctx.r4.u32);
-  StoreU32(base, cursor + kCursorMark, ctx.r4.u32);
-  StoreU32(base, cursor + kCursorOverflow, 0);
+  ByteBufferCursor& c = *CursorRef(ctx.r3.u32).get(base);
+  c.base = ctx.r4.u32;
+  c.capacity = ctx.r5.u32;
+  c.alignment = ctx.r6.u32;
+  c.position = ctx.r4.u32;
+  c.mark = ctx.r4.u32;
+  c.overflow = 0;
 }
 
 // Seek: r3 = cursor, r4 = offset from the base. No bounds check; the mark follows when passed.
 PPC_FUNC_IMPL(__imp__sub_823475C8) {
-  const uint32_t cursor = ctx.r3.u32;
-  Advance(base, cursor, LoadU32(base, cursor + kCursorBase) + ctx.r4.u32);
+  ByteBufferCursor& c = *CursorRef(ctx.r3.u32).get(base);
+  Advance(c, c.base + ctx.r4.u32);
 }
 
 // Write: r3 = cursor, r4 = source, r5 = length (signed). r3 = 1 when written, 0 when refused.
@@ -79,25 +76,26 @@ PPC_FUNC_IMPL(__imp__sub_823476E0) { Transfer(ctx, base, false); }
 
 // Bytes used: position - base.
 PPC_FUNC_IMPL(__imp__sub_823475B0) {
-  ctx.r3.u64 =
-      LoadU32(base, ctx.r3.u32 + kCursorPosition) - LoadU32(base, ctx.r3.u32 + kCursorBase);
+  const ByteBufferCursor& c = *CursorRef(ctx.r3.u32).get(base);
+  ctx.r3.u64 = c.position - c.base;
 }
 
 // The position (also the +8 getter of many other records).
-PPC_FUNC_IMPL(__imp__sub_823475C0) { ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + kCursorPosition); }
+PPC_FUNC_IMPL(__imp__sub_823475C0) { ctx.r3.u64 = CursorRef(ctx.r3.u32).get(base)->position; }
 
 // The capacity.
-PPC_FUNC_IMPL(__imp__sub_823475E8) { ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + kCursorCapacity); }
+PPC_FUNC_IMPL(__imp__sub_823475E8) { ctx.r3.u64 = CursorRef(ctx.r3.u32).get(base)->capacity; }
 
 // Bytes left: capacity - (position - base).
 PPC_FUNC_IMPL(__imp__sub_823475F0) {
-  ctx.r3.u64 = static_cast<uint32_t>(BytesLeft(base, ctx.r3.u32));
+  ctx.r3.u64 = static_cast<uint32_t>(BytesLeft(*CursorRef(ctx.r3.u32).get(base)));
 }
 
 // The mark as a byte count: mark - base.
 PPC_FUNC_IMPL(__imp__sub_82347608) {
-  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + kCursorMark) - LoadU32(base, ctx.r3.u32 + kCursorBase);
+  const ByteBufferCursor& c = *CursorRef(ctx.r3.u32).get(base);
+  ctx.r3.u64 = c.mark - c.base;
 }
 
 // Stores the word +20 of a record: the alignment of a cursor or an arena. r3 = record, r4 = value.
-PPC_FUNC_IMPL(__imp__sub_823477A8) { StoreU32(base, ctx.r3.u32 + kCursorAlignment, ctx.r4.u32); }
+PPC_FUNC_IMPL(__imp__sub_823477A8) { CursorRef(ctx.r3.u32).get(base)->alignment = ctx.r4.u32; }

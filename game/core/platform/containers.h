@@ -3,9 +3,12 @@
 // big-endian; every routine takes guest addresses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/image_constants.h"
+#include "rex/memory/be.h"
+#include "rex/memory/field.h"
 
 namespace containers {
 
@@ -13,13 +16,17 @@ namespace containers {
 
 // `ByteBufferCursor` (24 bytes; the state stream calls it its write buffer): transfers either fit
 // whole or are refused and remembered in the overflow flag.
-constexpr uint32_t kCursorOverflow = 0;  // u32: 1 after a refused transfer
-constexpr uint32_t kCursorBase = 4;
-constexpr uint32_t kCursorPosition = 8;
-constexpr uint32_t kCursorMark = 12;  // highest position reached
-constexpr uint32_t kCursorCapacity = 16;
-constexpr uint32_t kCursorAlignment = 20;  // 0 = no padding
-constexpr uint32_t kCursorSize = 24;
+struct ByteBufferCursor {
+  be<uint32_t> overflow;  // 1 after a refused transfer
+  be<uint32_t> base;
+  be<uint32_t> position;
+  be<uint32_t> mark;  // highest position reached
+  be<uint32_t> capacity;
+  be<uint32_t> alignment;  // 0 = no padding
+};
+static_assert(sizeof(ByteBufferCursor) == 24);
+static_assert(offsetof(ByteBufferCursor, position) == 8 &&
+              offsetof(ByteBufferCursor, alignment) == 20);
 
 // `LinearArena` (28 bytes; the render code's `BufferCursor` is the same record): a bump
 // allocator over a memory range. Bytes +0 and +4 belong to the owner.

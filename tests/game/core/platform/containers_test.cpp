@@ -26,7 +26,7 @@ class CursorTest : public GuestTest {
                         std::memmove(rex::GuestToHost(b, c.r3.u32), rex::GuestToHost(b, c.r4.u32),
                                      c.r5.u32);
                       }};
-  uint32_t cursor = Alloc(kCursorSize);
+  uint32_t cursor = Alloc(24);
   uint32_t buffer = Alloc(256);
   uint32_t source = Alloc(256);
 
@@ -61,8 +61,8 @@ class CursorTest : public GuestTest {
     f(ctx, base());
     return ctx.r3.u32;
   }
-  uint32_t Position() { return U32(cursor + kCursorPosition) - buffer; }
-  uint32_t Mark() { return U32(cursor + kCursorMark) - buffer; }
+  uint32_t Position() { return U32(cursor + 8) - buffer; }
+  uint32_t Mark() { return U32(cursor + 12) - buffer; }
 };
 
 TEST_F(CursorTest, WritesPadToTheAlignmentAndRefuseWhatDoesNotFit) {
@@ -74,13 +74,13 @@ TEST_F(CursorTest, WritesPadToTheAlignmentAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(Position(), 32u);
   EXPECT_EQ(U8(buffer + 16), 0x40) << "the second write starts after the padding";
   EXPECT_EQ(U8(buffer + 12), 0) << "padding bytes are not written";
-  EXPECT_EQ(U32(cursor + kCursorOverflow), 0u);
+  EXPECT_EQ(U32(cursor + 0), 0u);
   EXPECT_EQ(Write(1), 0u);
-  EXPECT_EQ(U32(cursor + kCursorOverflow), 1u);
+  EXPECT_EQ(U32(cursor + 0), 1u);
   EXPECT_EQ(Position(), 32u);
   EXPECT_EQ(memcpy_.count(), 2u) << "a refused write copies nothing";
   EXPECT_EQ(Write(0), 1u) << "an empty write still fits";
-  EXPECT_EQ(U32(cursor + kCursorOverflow), 1u) << "a later success does not clear the flag";
+  EXPECT_EQ(U32(cursor + 0), 1u) << "a later success does not clear the flag";
 }
 
 TEST_F(CursorTest, ExactFitsAndGetters) {
@@ -115,7 +115,7 @@ TEST_F(CursorTest, ReadsCopyOutAndSeeksKeepTheMark) {
   EXPECT_EQ(Get(sub_823475F0), 0u);
   EXPECT_EQ(Read(dest + 32, 1), 0u);
   EXPECT_EQ(U8(dest + 32), 0) << "nothing is copied";
-  EXPECT_EQ(U32(cursor + kCursorOverflow), 1u);
+  EXPECT_EQ(U32(cursor + 0), 1u);
   EXPECT_EQ(Mark(), 32u);
   Seek(0);
   EXPECT_EQ(Position(), 0u);
