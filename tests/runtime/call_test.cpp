@@ -79,19 +79,18 @@ TEST_F(CallTest, ArgumentsGoToTheirRegistersAndPastTheEighthToTheOutgoingArea) {
   const uint32_t top = ctx.r1.u32;
   ctx.r11.u64 = 0x1111;  // not an argument register: left alone
   const auto result =
-      Call(ctx, base(), &Recorder, 1u, int32_t{-2}, 2.5f, GuestRef<Entity>(0x40001000),
-           uint8_t{0xFF}, true, uint64_t{0x123456789ull}, -0.1, int16_t{-3}, 0xCAFEF00Du, 0xBEEFu);
+      Call(ctx, base(), &Recorder, 1u, int32_t{-2}, GuestRef<Entity>(0x40001000), uint8_t{0xFF},
+           true, uint64_t{0x123456789ull}, int16_t{-3}, 0xCAFEF00Du, 0xBEEFu, -1);
   EXPECT_EQ(g_seen.r[3], 1u);
   EXPECT_EQ(g_seen.r[4], 0xFFFFFFFFFFFFFFFEull) << "signed values are sign-extended";
-  EXPECT_EQ(g_seen.r[5], 0x40001000u) << "floats do not take an integer register";
+  EXPECT_EQ(g_seen.r[5], 0x40001000u);
   EXPECT_EQ(g_seen.r[6], 0xFFu) << "unsigned values are zero-extended";
   EXPECT_EQ(g_seen.r[7], 1u);
   EXPECT_EQ(g_seen.r[8], 0x123456789ull);
   EXPECT_EQ(g_seen.r[9], 0xFFFFFFFFFFFFFFFDull);
   EXPECT_EQ(g_seen.r[10], 0xCAFEF00Du);
-  EXPECT_EQ(g_seen.stack9, 0xBEEFu) << "the ninth integer argument is in the outgoing area";
-  EXPECT_EQ(g_seen.f[1], 2.5);
-  EXPECT_EQ(g_seen.f[2], -0.1) << "doubles are passed as they are";
+  EXPECT_EQ(g_seen.stack9, 0xBEEFu) << "the ninth argument is in the outgoing area";
+  EXPECT_EQ(g_seen.stack10, 0xFFFFFFFFu);
   EXPECT_LT(g_seen.r1, top) << "the outgoing area lies in a frame below the caller's r1";
   EXPECT_EQ(ctx.r1.u32, top) << "r1 is given back";
   EXPECT_EQ(ctx.r11.u64, 0x1111u);
@@ -101,6 +100,29 @@ TEST_F(CallTest, ArgumentsGoToTheirRegistersAndPastTheEighthToTheOutgoingArea) {
   EXPECT_TRUE(result.boolean());
   EXPECT_EQ(result.f32(), 1.0f / 3.0f) << "f1 rounded to float";
   EXPECT_EQ(result.f64(), 1.0 / 3.0);
+}
+
+// Floats go to f1, f2, ... but keep their position: with the registry's float registration
+// (registry, variable, three name parts, flag, two floats, element count) the floats pass over
+// r9 and r10 and the count is the ninth argument, in the outgoing area.
+TEST_F(CallTest, FloatsTakeTheirPositionSoLaterIntegersMoveOn) {
+  ctx.r4.u64 = 0x4444;
+  Call(ctx, base(), &Recorder, 3u, 2.5f, 0x55u);
+  EXPECT_EQ(g_seen.r[3], 3u);
+  EXPECT_EQ(g_seen.r[4], 0x4444u) << "the float's position leaves r4 unwritten";
+  EXPECT_EQ(g_seen.r[5], 0x55u);
+  EXPECT_EQ(g_seen.f[1], 2.5);
+
+  ctx.r9.u64 = 0x9999;
+  ctx.r10.u64 = 0xAAAA;
+  Call(ctx, base(), &Recorder, 0x40000000u, 0x40000100u, 0x40000200u, 0x40000300u, 0x40000400u,
+       uint8_t{1}, 0.25f, -0.75f, 0x12345603u);
+  EXPECT_EQ(g_seen.r[8], 1u) << "flag byte";
+  EXPECT_EQ(g_seen.f[1], 0.25);
+  EXPECT_EQ(g_seen.f[2], -0.75);
+  EXPECT_EQ(g_seen.r[9], 0x9999u);
+  EXPECT_EQ(g_seen.r[10], 0xAAAAu);
+  EXPECT_EQ(g_seen.stack9, 0x12345603u) << "element count";
 }
 
 TEST_F(CallTest, ArgumentReaderReadsWhatCallPlaced) {

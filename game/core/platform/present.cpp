@@ -21,8 +21,8 @@ constexpr uint32_t kResolveDepthStencil = 0x14;
 uint32_t Device(const uint8_t* base) { return LoadU32(base, kPresentState + kDevice); }
 
 // Resolve of the current target into a texture: flags, source rectangle (0: all), destination
-// point (0: origin); then 0, 0, 0, the image's zero constant as the float, and 0, 0 as the ninth
-// and tenth arguments.
+// point (0: origin); then 0, 0, 0, the image's zero constant as the float (in f1, at the ninth
+// position), and 0, 0 as the tenth and eleventh arguments.
 void Resolve(PPCContext& ctx, uint8_t* base, uint32_t flags, uint32_t rect, uint32_t texture,
              uint32_t point) {
   ppc::Call(ctx, base, sub_82387920, Device(base), flags, rect, texture, point, 0u, 0u, 0u,

@@ -128,32 +128,30 @@ constexpr uint64_t IntArgBits(T value) {
 }
 
 template <typename... Args>
-constexpr uint32_t CountIntArgs() {
-  return (0u + ... + (kIsIntArg<Args> ? 1u : 0u));
-}
-template <typename... Args>
 constexpr uint32_t CountFloatArgs() {
   return (0u + ... + (kIsFloatArg<Args> ? 1u : 0u));
 }
 
-// Places the arguments: integers and addresses in r3..r10, then the outgoing area at r1 + 0x50
-// (one 8-byte slot each); floats in f1..f13.
+// Places the arguments by position, as the guest's calling convention does: argument k (from 0)
+// is in r(3 + k) when it is an integer and k < 8, in the outgoing area's slot k - 8 (r1 + 0x50 +
+// 8(k - 8)) when it is an integer and k >= 8; floats take f1, f2, ... in order and leave their
+// position's integer register or slot unwritten.
 template <typename... Args>
 void PlaceArgs(PPCContext& ctx, uint8_t* base, Args... args) {
   static_assert((... && (kIsIntArg<Args> || kIsFloatArg<Args>)),
                 "guest arguments are integers, enums, guest references or floats");
   static_assert(CountFloatArgs<Args...>() <= 13, "at most 13 float arguments");
-  uint32_t next_int = 0;
+  uint32_t position = 0;
   uint32_t next_float = 0;
   auto place = [&](auto value) {
     using T = decltype(value);
+    const uint32_t k = position++;
     if constexpr (kIsFloatArg<T>) {
       ctx.fpr(1 + next_float++).f64 = static_cast<double>(value);
-    } else if (next_int < 8) {
-      ctx.gpr(3 + next_int++).u64 = IntArgBits(value);
+    } else if (k < 8) {
+      ctx.gpr(3 + k).u64 = IntArgBits(value);
     } else {
-      StoreU64(base, ctx.r1.u32 + GuestStackFrame::kHeaderSize + 8 * (next_int++ - 8),
-               IntArgBits(value));
+      StoreU64(base, ctx.r1.u32 + GuestStackFrame::kHeaderSize + 8 * (k - 8), IntArgBits(value));
     }
   };
   (place(args), ...);
@@ -161,10 +159,10 @@ void PlaceArgs(PPCContext& ctx, uint8_t* base, Args... args) {
 
 template <typename... Args>
 CallResult CallWith(PPCContext& ctx, uint8_t* base, PPCFunc* f, Args... args) {
-  constexpr uint32_t ints = CountIntArgs<Args...>();
-  if constexpr (ints > 8) {
+  constexpr uint32_t count = sizeof...(Args);
+  if constexpr (count > 8) {
     // Arguments past the eighth need an outgoing area: a frame of its own for this call.
-    GuestStackFrame frame(ctx, base, 0, ints - 8);
+    GuestStackFrame frame(ctx, base, 0, count - 8);
     PlaceArgs(ctx, base, args...);
     f(ctx, base);
   } else {
@@ -176,9 +174,11 @@ CallResult CallWith(PPCContext& ctx, uint8_t* base, PPCFunc* f, Args... args) {
 
 }  // namespace detail
 
-// Calls the guest function `f` (`sub_G`) with typed arguments: integers, enums and guest
-// references go in r3..r10 (signed values sign-extended, unsigned ones zero-extended) and past
-// the eighth in the outgoing area, floats and doubles in f1..f13. Answers r3 and f1. Write the
+// Calls the guest function `f` (`sub_G`) with typed arguments, placed by position: integers,
+// enums and guest references in r3..r10 (signed values sign-extended, unsigned ones
+// zero-extended) and past the eighth position in the outgoing area; floats and doubles in
+// f1..f13, each still taking its position (so (a, x, b) with a float x puts b in r5). Answers
+// r3 and f1. Write the
 // registers by hand instead where a register must be left as it is or a result comes back in
 // another register.
 template <typename... Args>
@@ -208,7 +208,7 @@ inline bool CalledFrom(const PPCContext& ctx, uint32_t return_address) {
 template <typename... Args>
 CallResult CallAddress(PPCContext& ctx, uint8_t* base, uint32_t target, Args... args) {
   detail::PlaceArgs(ctx, base, args...);
-  static_assert(detail::CountIntArgs<Args...>() <= 8, "stack arguments: use a GuestStackFrame");
+  static_assert(sizeof...(Args) <= 8, "stack arguments: use Call, or a GuestStackFrame");
   CallIndirect(ctx, base, target);
   return CallResult{ctx.r3.u64, ctx.f1.f64};
 }
@@ -229,16 +229,17 @@ CallResult CallVirtualOffset(PPCContext& ctx, uint8_t* base, uint32_t object, ui
                      args...);
 }
 
-// Reads a function's arguments in order, as Call placed them: integers and addresses from
-// r3..r10 and then the caller's outgoing area, floats from f1..f13. For hooks and stand-ins.
+// Reads a function's arguments in order, by position as Call placed them: integers and
+// addresses from r3..r10 and then the caller's outgoing area, floats from f1..f13 (each float
+// also passes over its position). For hooks and stand-ins.
 class ArgReader {
  public:
   ArgReader(const PPCContext& ctx, const uint8_t* base) : ctx_(ctx), base_(base) {}
 
   uint64_t u64() {
-    const uint32_t n = next_int_++;
-    if (n < 8) return ctx_.gpr(3 + n).u64;
-    return LoadU64(base_, ctx_.r1.u32 + GuestStackFrame::kHeaderSize + 8 * (n - 8));
+    const uint32_t k = position_++;
+    if (k < 8) return ctx_.gpr(3 + k).u64;
+    return LoadU64(base_, ctx_.r1.u32 + GuestStackFrame::kHeaderSize + 8 * (k - 8));
   }
   uint32_t u32() { return static_cast<uint32_t>(u64()); }
   int32_t s32() { return static_cast<int32_t>(u64()); }
@@ -248,13 +249,16 @@ class ArgReader {
   GuestRef<Record> ref() {
     return GuestRef<Record>(u32());
   }
-  double f64() { return ctx_.fpr(1 + next_float_++).f64; }
+  double f64() {
+    ++position_;
+    return ctx_.fpr(1 + next_float_++).f64;
+  }
   float f32() { return static_cast<float>(f64()); }
 
  private:
   const PPCContext& ctx_;
   const uint8_t* base_;
-  uint32_t next_int_ = 0;
+  uint32_t position_ = 0;
   uint32_t next_float_ = 0;
 };
 

@@ -75,13 +75,14 @@ class PresentationTest : public GuestTest {
     PlaceU32(at + 8, uint32_t(x2));
     PlaceU32(at + 12, uint32_t(y2));
   }
-  // Everything a resolve receives: the eight register arguments, the float, the ninth and tenth
-  // words from the caller's outgoing area, and the rectangle and point it was pointed at.
+  // Everything a resolve receives: the eight register arguments, the float (which takes the
+  // ninth position), the tenth and eleventh words from the caller's outgoing area, and the
+  // rectangle and point it was pointed at.
   struct ResolveArgs {
     uint32_t device, flags, rect, texture, point;
     uint64_t r8, r9, r10;
     double f1;
-    uint32_t ninth, tenth;
+    uint32_t tenth, eleventh;
     int32_t clip[4];
     uint32_t at[2];
   };
@@ -96,8 +97,8 @@ class PresentationTest : public GuestTest {
                     c.r9.u64,
                     c.r10.u64,
                     c.f1.f64,
-                    rex::LoadU32(b, c.r1.u32 + 0x54),
                     rex::LoadU32(b, c.r1.u32 + 0x5C),
+                    rex::LoadU32(b, c.r1.u32 + 0x64),
                     {},
                     {}};
       for (int i = 0; i < 4 && r.rect; ++i) r.clip[i] = int32_t(rex::LoadU32(b, r.rect + 4 * i));
@@ -105,16 +106,17 @@ class PresentationTest : public GuestTest {
       out.push_back(r);
     };
   }
-  // The arguments every resolve gets the same: the device, zeros in r8-r10 and in the ninth and
-  // tenth arguments, and the image's zero constant (placed as 0.375 by these tests) as the float.
+  // The arguments every resolve gets the same: the device, zeros in r8-r10 and in the tenth and
+  // eleventh arguments, and the image's zero constant (placed as 0.375 by these tests) as the
+  // float.
   static void ExpectResolveTail(const ResolveArgs& r) {
     EXPECT_EQ(r.device, kDeviceAddress);
     EXPECT_EQ(r.r8, 0u);
     EXPECT_EQ(r.r9, 0u);
     EXPECT_EQ(r.r10, 0u);
     EXPECT_EQ(r.f1, 0.375);
-    EXPECT_EQ(r.ninth, 0u);
     EXPECT_EQ(r.tenth, 0u);
+    EXPECT_EQ(r.eleventh, 0u);
   }
   void ThreeTiles(int32_t width) {
     Rect(ps + kTileTable, 0, 0, width, 240);
