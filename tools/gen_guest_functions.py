@@ -1,25 +1,51 @@
 #!/usr/bin/env python3
-"""Generates the declarations, default entries, function table and registration of every guest
-function named in the game program's sources.
+"""Generates the declarations, default entries, function table and registration of the guest
+functions of a guest library, and the lists of what is not written yet and of the hooks.
 
-  gen_guest_functions.py --sources LIST --out DIR --code-base A --code-size N
-                         --image-base A --image-size N
+  gen_guest_functions.py --sources LIST --out DIR [--functions FILE] [--root DIR] [--chunks N]
+                         --code-base A --code-size N --image-base A --image-size N
 
-LIST is a file with one source path per line. Writes, only where the content changes:
-  skarvel_pch.h            declarations of sub_G, __imp__sub_G and the replacement slot of every G
-  skarvel_functions.cpp    replacement slots, weak default entries, faulting bodies of unwritten G
-  skarvel_register.cpp     PPCFuncMappings, PPCImageConfig, skarvel_RegisterFunctions
-  unwritten_functions.txt  one line per guest function that is named but has no body or hook
-and prints one summary line.
+LIST is a file with one source path per line. FILE is the list of the library's guest functions
+(sections "[key] title", then one sub_XXXXXXXX per line). With FILE, every function in it is
+declared and registered, whatever the sources name, so the header changes only with FILE, and a
+source that names a function missing from FILE is an error. Without FILE, the functions the
+sources name form the list (small test libraries).
+
+Writes, only where the content changes:
+  skarvel_pch.h                 declarations of sub_G, __imp__sub_G and the replacement slot of G
+  skarvel_functions_K.cpp       K = 0..N-1: replacement slots, weak default entries, and weak
+                                bodies that fault until a source writes __imp__sub_G
+  skarvel_register.cpp          PPCFuncMappings, PPCImageConfig, skarvel_RegisterFunctions
+  unwritten_functions.txt       by section: functions with neither a body nor a hook
+  hooks.txt                     every hook: address, source file and line, reason
+and prints one summary line. Errors name the file and line and end with exit status 1.
+
+A hook is defined as PPC_HOOK(sub_G) with its reason in a comment right above it:
+  // hook: <why the port takes the place of this function>
 """
 import argparse
+import bisect
 import os
 import re
 import sys
 
 NAME = re.compile(r"\b(?:__imp__|__override__)?sub_([0-9A-F]{8})\b")
-BODY = re.compile(r"PPC_FUNC_IMPL\(\s*__imp__sub_([0-9A-F]{8})\s*\)")
-HOOK = re.compile(r"PPC_(?:HOOK|FUNC)\(\s*sub_([0-9A-F]{8})\s*\)")
+BODY = re.compile(r"\bPPC_FUNC_IMPL\(\s*__imp__sub_([0-9A-F]{8})\s*\)")
+HOOK = re.compile(r"\bPPC_HOOK\(\s*sub_([0-9A-F]{8})\s*\)")
+# A strong sub_G written as a plain host function would skip the replacement check.
+PLAIN = re.compile(r"\bPPC_FUNC\(\s*sub_([0-9A-F]{8})\s*\)")
+SECTION = re.compile(r"\[([^\]]+)\]\s*(.*)")
+ENTRY = re.compile(r"sub_([0-9A-F]{8})")
+COMMENT = re.compile(r"\s*//\s?(.*)")
+REASON = re.compile(r"hook:\s*(.*)")
+
+
+class Failure(Exception):
+    pass
+
+
+def name(a):
+    return f"sub_{a:08X}"
 
 
 def write_if_changed(path, text):
@@ -35,101 +61,262 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError as e:
+        raise Failure(f"cannot read {path}: {e.strerror}")
+
+
+def read_list(path, shown):
+    """The sections of a function list: [(heading, [address, ...]), ...]."""
+    sections, where = [], {}
+    for number, raw in enumerate(read_text(path).splitlines(), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        at = f"{shown}:{number}"
+        if line.startswith("["):
+            m = SECTION.fullmatch(line)
+            if not m or not m.group(1).strip() or not m.group(2):
+                raise Failure(f"{at}: a section line reads \"[key] title\", not \"{line}\"")
+            sections.append((line, []))
+            continue
+        m = ENTRY.fullmatch(line)
+        if not m:
+            raise Failure(f"{at}: \"{line}\" is not a function name (sub_ and eight upper-case "
+                          "hex digits)")
+        if not sections:
+            raise Failure(f"{at}: {line} comes before the first section line")
+        a = int(m.group(1), 16)
+        if a % 4:
+            raise Failure(f"{at}: {line} is not at a word-aligned address")
+        if a in where:
+            raise Failure(f"{at}: {line} is listed a second time (first at line {where[a]})")
+        entries = sections[-1][1]
+        if entries and entries[-1] > a:
+            raise Failure(f"{at}: {line} is out of address order in its section (after "
+                          f"{name(entries[-1])})")
+        where[a] = number
+        entries.append(a)
+    return sections
+
+
+class Lines:
+    """Line numbers of offsets into a text."""
+
+    def __init__(self, text):
+        self.starts = [0] + [m.end() for m in re.finditer("\n", text)]
+
+    def of(self, offset):
+        return bisect.bisect_right(self.starts, offset)
+
+
+def hook_reason(lines, line):
+    """The reason in the comment block right above line `line` (1-based), or None."""
+    block = []
+    i = line - 2
+    while i >= 0:
+        m = COMMENT.fullmatch(lines[i])
+        if not m:
+            break
+        block.insert(0, m.group(1).strip())
+        i -= 1
+    for k, text in enumerate(block):
+        m = REASON.fullmatch(text)
+        if m and m.group(1):
+            # A reason that the formatter wrapped continues on the following comment lines.
+            return " ".join([m.group(1)] + block[k + 1:]).strip()
+    return None
+
+
+def scan(sources, shown):
+    """What the sources name, write and hook."""
+    named = {}  # address -> first place that names it (file:line)
+    bodies, hooks, errors = set(), {}, []
+    for src in sources:
+        text = read_text(src)
+        where, line_of = shown(src), Lines(text).of
+        for m in NAME.finditer(text):
+            a = int(m.group(1), 16)
+            if a not in named:
+                named[a] = f"{where}:{line_of(m.start())}"
+        bodies.update(int(m.group(1), 16) for m in BODY.finditer(text))
+        lines = text.splitlines()
+        for m in PLAIN.finditer(text):
+            errors.append(f"{where}:{line_of(m.start())}: PPC_FUNC(sub_{m.group(1)}) would "
+                          "skip the dispatcher's replacement; write a hook with "
+                          f"PPC_HOOK(sub_{m.group(1)}) or a body with "
+                          f"PPC_FUNC_IMPL(__imp__sub_{m.group(1)})")
+        for m in HOOK.finditer(text):
+            a, line = int(m.group(1), 16), line_of(m.start())
+            reason = hook_reason(lines, line)
+            if reason is None:
+                errors.append(f"{where}:{line}: the hook {name(a)} has no reason; put "
+                              f"\"// hook: <why>\" on the line above PPC_HOOK({name(a)})")
+            elif a in hooks:
+                errors.append(f"{where}:{line}: {name(a)} is hooked a second time (first at "
+                              f"{hooks[a][0]})")
+            else:
+                hooks[a] = (f"{where}:{line}", reason)
+    return named, bodies, hooks, errors
+
+
+def header(sections, origin):
+    out = [f"// Generated from {origin}: declarations of every guest function. Do not edit.",
+           "#ifndef SKARVEL_PCH_H", "#define SKARVEL_PCH_H", "",
+           "#include \"rex/ppc/call.h\"", "#include \"rex/ppc/context.h\"", ""]
+    for heading, addrs in sections:
+        out.append(f"// {heading}")
+        for a in addrs:
+            n = name(a)
+            out.append(f"PPC_EXTERN_FUNC({n}); PPC_EXTERN_FUNC(__imp__{n}); PPC_EXTERN_OVERRIDE({n});")
+    out += ["", "#endif  // SKARVEL_PCH_H", ""]
+    return "\n".join(out)
+
+
+ENTRY_MACRO = [
+    "#define GUEST_FUNCTION(name, address)",
+    "  PPCFunc* __override__##name = nullptr;",
+    "  extern \"C\" __attribute__((weak)) void name(PPCContext& ctx, uint8_t* base) {",
+    "    if (PPCFunc* replacement = __override__##name) [[unlikely]] {",
+    "      replacement(ctx, base);",
+    "      return;",
+    "    }",
+    "    __imp__##name(ctx, base);",
+    "  }",
+    "  extern \"C\" __attribute__((weak)) void __imp__##name(PPCContext&, uint8_t*) {",
+    "    rex::runtime::UnwrittenFunction(#name, address);",
+    "  }",
+]
+
+
+def functions_chunk(chunk, origin):
+    width = max(len(line) for line in ENTRY_MACRO) + 1
+    out = [f"// Generated from {origin}: replacement slots, default entries and bodies that fault",
+           "// until a source writes __imp__sub_G. Both are weak: a written body and a hook's sub_G",
+           "// take their place. Do not edit.",
+           "#include \"rex/runtime/function_dispatcher.h\"",
+           "#include \"skarvel_pch.h\"",
+           ""]
+    out += [line.ljust(width) + "\\" for line in ENTRY_MACRO[:-1]] + [ENTRY_MACRO[-1], ""]
+    heading = None
+    for h, a in chunk:
+        if h != heading:
+            out.append(f"// {h}")
+            heading = h
+        out.append(f"GUEST_FUNCTION({name(a)}, 0x{a:08X})")
+    out.append("")
+    return "\n".join(out)
+
+
+def register(addrs, args, origin):
+    out = [f"// Generated from {origin}: the function table, the image description and the",
+           "// registration of every guest function. Do not edit.",
+           "#include \"rex/runtime/image_info.h\"", "#include \"skarvel_pch.h\"", "",
+           "extern \"C\" {",
+           "extern const rex::PPCFuncMapping PPCFuncMappings[];",
+           "const rex::PPCFuncMapping PPCFuncMappings[] = {"]
+    out += [f"    {{0x{a:08X}ull, &{name(a)}}}," for a in addrs]
+    out += ["    {0, nullptr},", "};",
+            "extern const rex::PPCImageInfo PPCImageConfig;",
+            "const rex::PPCImageInfo PPCImageConfig = {",
+            f"    0x{args.code_base:08X}, 0x{args.code_size:X}, 0x{args.image_base:08X}, "
+            f"0x{args.image_size:X},",
+            "    PPCFuncMappings, 0, {}, nullptr, {},", "};", "}", "",
+            "namespace {", "const rex::runtime::OverrideSlot kOverrideSlots[] = {"]
+    out += [f"    {{0x{a:08X}, \"{name(a)}\", &__override__{name(a)}}}," for a in addrs]
+    out += ["    {0, nullptr, nullptr},", "};",
+            "const bool kSlotsRegistered = [] {",
+            f"  rex::runtime::RegisterOverrideSlots(kOverrideSlots, {len(addrs)});",
+            "  return true;", "}();", "}  // namespace", "",
+            "void skarvel_RegisterFunctions(rex::runtime::IModuleRegistrar* registrar) {",
+            "  for (const rex::PPCFuncMapping* m = PPCFuncMappings; m->host; ++m) {",
+            "    registrar->RegisterFunction(static_cast<uint32_t>(m->guest), m->host);",
+            "  }", "}", ""]
+    return "\n".join(out)
+
+
+def run(args):
+    root = os.path.abspath(args.root) if args.root else None
+
+    def shown(path):
+        path = os.path.abspath(path)
+        if root and os.path.commonpath([root, path]) == root:
+            return os.path.relpath(path, root)
+        return path
+
+    sources = [line.strip() for line in read_text(args.sources).splitlines() if line.strip()]
+    named, bodies, hooks, errors = scan(sources, shown)
+
+    if args.functions:
+        origin = shown(args.functions)
+        sections = read_list(args.functions, origin)
+        listed = {a for _, addrs in sections for a in addrs}
+        for a in sorted(set(named) - listed):
+            errors.append(f"{name(a)} is named in {named[a]} but not in {origin}")
+    else:
+        origin = "the functions its sources name"
+        sections = [("[sources] Functions the sources name", sorted(named))]
+        listed = set(named)
+    if errors:
+        raise Failure("\n".join(errors))
+
+    addrs = sorted(listed)
+    written = bodies & listed
+    unwritten = listed - written - set(hooks)
+
+    ordered = [(h, a) for h, section in sections for a in section]
+    size = -(-len(ordered) // args.chunks) if ordered else 0
+    os.makedirs(args.out, exist_ok=True)
+    write_if_changed(os.path.join(args.out, "skarvel_pch.h"), header(sections, origin))
+    for k in range(args.chunks):
+        write_if_changed(os.path.join(args.out, f"skarvel_functions_{k}.cpp"),
+                         functions_chunk(ordered[k * size:(k + 1) * size], origin))
+    write_if_changed(os.path.join(args.out, "skarvel_register.cpp"), register(addrs, args, origin))
+
+    report = [f"# Guest functions with neither a body nor a hook, by section ({len(unwritten)} of "
+              f"{len(listed)})."]
+    for heading, section in sections:
+        left = [a for a in section if a in unwritten]
+        if left:
+            report.append("")
+            report.append(f"{heading} ({len(left)} of {len(section)} not written yet)")
+            report += [name(a) for a in left]
+    unwritten_path = os.path.join(args.out, "unwritten_functions.txt")
+    write_if_changed(unwritten_path, "\n".join(report) + "\n")
+
+    hook_lines = ["# Hooks: address, source file and line, reason."]
+    hook_lines += [f"0x{a:08X}\t{where}\t{reason}" for a, (where, reason) in sorted(hooks.items())]
+    write_if_changed(os.path.join(args.out, "hooks.txt"), "\n".join(hook_lines) + "\n")
+
+    print(f"guest functions: {len(listed)} {'listed' if args.functions else 'named'}, "
+          f"{len(written)} written, {len(hooks)} hooked, {len(unwritten)} not written yet "
+          f"(list: {unwritten_path})")
+
+
 def main():
-    ap = argparse.ArgumentParser()
+    number = lambda s: int(s, 0)
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--sources", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--code-base", type=lambda s: int(s, 0), required=True)
-    ap.add_argument("--code-size", type=lambda s: int(s, 0), required=True)
-    ap.add_argument("--image-base", type=lambda s: int(s, 0), required=True)
-    ap.add_argument("--image-size", type=lambda s: int(s, 0), required=True)
+    ap.add_argument("--functions")
+    ap.add_argument("--root")
+    ap.add_argument("--chunks", type=int, default=1)
+    ap.add_argument("--code-base", type=number, required=True)
+    ap.add_argument("--code-size", type=number, required=True)
+    ap.add_argument("--image-base", type=number, required=True)
+    ap.add_argument("--image-size", type=number, required=True)
     args = ap.parse_args()
-
-    named, bodies, hooks = set(), set(), set()
-    with open(args.sources, encoding="utf-8") as f:
-        sources = [line.strip() for line in f if line.strip()]
-    for src in sources:
-        try:
-            with open(src, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-        except OSError as e:
-            print(f"gen_guest_functions: cannot read {src}: {e}", file=sys.stderr)
-            return 1
-        named.update(int(m, 16) for m in NAME.findall(text))
-        bodies.update(int(m, 16) for m in BODY.findall(text))
-        hooks.update(int(m, 16) for m in HOOK.findall(text))
-
-    addrs = sorted(named)
-    unwritten = [a for a in addrs if a not in bodies and a not in hooks]
-    n = lambda a: f"sub_{a:08X}"
-
-    pch = ["// Generated from the sources: declarations of every guest function. Do not edit.",
-           "#pragma once", "", "#include \"rex/ppc/context.h\"", ""]
-    for a in addrs:
-        pch.append(f"PPC_EXTERN_FUNC({n(a)}); PPC_EXTERN_FUNC(__imp__{n(a)}); PPC_EXTERN_OVERRIDE({n(a)});")
-    pch.append("")
-
-    fn = ["// Generated from the sources: replacement slots, default entries and the bodies of guest",
-          "// functions that are not written yet. Do not edit.",
-          "#include \"skarvel_pch.h\"", "#include \"rex/runtime/function_dispatcher.h\"", ""]
-    for a in addrs:
-        fn.append(f"PPCFunc* __override__{n(a)} = nullptr;")
-    fn.append("")
-    for a in addrs:
-        fn.append(f"extern \"C\" __attribute__((weak)) void {n(a)}(PPCContext& ctx, uint8_t* base) {{")
-        fn.append(f"  if (PPCFunc* replacement = __override__{n(a)}) [[unlikely]] {{ replacement(ctx, base); return; }}")
-        fn.append(f"  __imp__{n(a)}(ctx, base);")
-        fn.append("}")
-    fn.append("")
-    for a in addrs:
-        if a not in bodies:
-            fn.append(f"PPC_FUNC_IMPL(__imp__{n(a)}) {{ rex::runtime::UnwrittenFunction(\"{n(a)}\", 0x{a:08X}); }}")
-    fn.append("")
-
-    reg = ["// Generated from the sources: the function table, the image description and the",
-           "// registration of every guest function. Do not edit.",
-           "#include \"skarvel_pch.h\"", "#include \"rex/runtime/image_info.h\"", ""]
-    reg.append("extern \"C\" {")
-    reg.append("extern const rex::PPCFuncMapping PPCFuncMappings[];")
-    reg.append("const rex::PPCFuncMapping PPCFuncMappings[] = {")
-    for a in addrs:
-        reg.append(f"    {{0x{a:08X}ull, &{n(a)}}},")
-    reg.append("    {0, nullptr},")
-    reg.append("};")
-    reg.append("extern const rex::PPCImageInfo PPCImageConfig;")
-    reg.append("const rex::PPCImageInfo PPCImageConfig = {")
-    reg.append(f"    0x{args.code_base:08X}, 0x{args.code_size:X}, 0x{args.image_base:08X}, 0x{args.image_size:X},")
-    reg.append("    PPCFuncMappings, 0, {}, nullptr, {},")
-    reg.append("};")
-    reg.append("}")
-    reg.append("")
-    reg.append("namespace {")
-    reg.append("const rex::runtime::OverrideSlot kOverrideSlots[] = {")
-    for a in addrs:
-        reg.append(f"    {{0x{a:08X}, \"{n(a)}\", &__override__{n(a)}}},")
-    reg.append("    {0, nullptr, nullptr},")
-    reg.append("};")
-    reg.append("const bool kSlotsRegistered = [] {")
-    reg.append(f"  rex::runtime::RegisterOverrideSlots(kOverrideSlots, {len(addrs)});")
-    reg.append("  return true;")
-    reg.append("}();")
-    reg.append("}  // namespace")
-    reg.append("")
-    reg.append("void skarvel_RegisterFunctions(rex::runtime::IModuleRegistrar* registrar) {")
-    reg.append("  for (const rex::PPCFuncMapping* m = PPCFuncMappings; m->host; ++m) {")
-    reg.append("    registrar->RegisterFunction(static_cast<uint32_t>(m->guest), m->host);")
-    reg.append("  }")
-    reg.append("}")
-    reg.append("")
-
-    os.makedirs(args.out, exist_ok=True)
-    write_if_changed(os.path.join(args.out, "skarvel_pch.h"), "\n".join(pch))
-    write_if_changed(os.path.join(args.out, "skarvel_functions.cpp"), "\n".join(fn))
-    write_if_changed(os.path.join(args.out, "skarvel_register.cpp"), "\n".join(reg))
-    write_if_changed(os.path.join(args.out, "unwritten_functions.txt"),
-                     "".join(f"{n(a)}\n" for a in unwritten))
-    print(f"guest functions: {len(addrs)} named, {len(bodies)} written, {len(hooks)} hooked, "
-          f"{len(unwritten)} not written yet (list: {os.path.join(args.out, 'unwritten_functions.txt')})")
+    if args.chunks < 1:
+        ap.error("--chunks must be at least 1")
+    try:
+        run(args)
+    except Failure as e:
+        for line in str(e).splitlines():
+            print(f"gen_guest_functions: {line}", file=sys.stderr)
+        return 1
     return 0
 
 

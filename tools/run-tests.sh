@@ -14,6 +14,9 @@ if [ -n "${CI:-}" ]; then tools/check-format.sh --all; else tools/check-format.s
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The game library and its tests use a precompiled header; ccache caches them only with this
+  # sloppiness (the generated header is new in every clean build, hence the mtime and ctime).
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null

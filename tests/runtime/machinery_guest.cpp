@@ -1,6 +1,7 @@
 // A few guest functions at made-up addresses that exercise the translated-function machinery:
 // a plain body, a hook acting at one call site, a caller of a function not written yet, direct
-// callers, and a function beyond the indirection table's range.
+// callers, and a function beyond the indirection table's range. machinery_functions.txt lists
+// them, and one more that no source names.
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -9,6 +10,7 @@ PPC_FUNC_IMPL(__imp__sub_82100000) { ctx.r3.u64 = ctx.r3.u64 + 1; }
 
 // Returns 10; its hook returns 20 instead, but only when called from 0x82100100.
 PPC_FUNC_IMPL(__imp__sub_82100010) { ctx.r3.u64 = 10; }
+// hook: answers 20 at one call site so tests can tell the hook from the body
 PPC_HOOK(sub_82100010) {
   if (ctx.lr != 0x82100100) {
     __imp__sub_82100010(ctx, base);

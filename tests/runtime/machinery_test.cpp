@@ -106,19 +106,31 @@ TEST_F(MachineryTest, ThunkGivesAHostFunctionAGuestAddress) {
 }
 
 TEST_F(MachineryTest, CallsThatNothingAnswersFaultWithTheirName) {
-  try {
-    sub_82100030(ctx, base());
-    FAIL() << "no fault";
-  } catch (const rex::runtime::GuestFault& fault) {
-    EXPECT_STREQ(fault.what(), "sub_82100020 is not written yet");
-    EXPECT_EQ(fault.address(), 0x82100020u);
-  }
-  // An address inside the table's range that no function starts.
-  try {
-    CallIndirect(ctx, base(), 0x82100008);
-    FAIL() << "no fault";
-  } catch (const rex::runtime::GuestFault& fault) {
-    EXPECT_STREQ(fault.what(), "no function at guest address 0x82100008");
+  struct Case {
+    const char* how;
+    void (*call)(PPCContext& ctx, uint8_t* base);
+    const char* message;
+    uint32_t address;
+  } cases[] = {
+      {"a translated caller of a function with no body",
+       [](PPCContext& c, uint8_t* b) { sub_82100030(c, b); }, "sub_82100020 is not written yet",
+       0x82100020},
+      {"a listed function that no source names, called indirectly",
+       [](PPCContext& c, uint8_t* b) { CallIndirect(c, b, 0x82100060); },
+       "sub_82100060 is not written yet", 0x82100060},
+      {"an address inside the table's range that no function starts",
+       [](PPCContext& c, uint8_t* b) { CallIndirect(c, b, 0x82100008); },
+       "no function at guest address 0x82100008", 0x82100008},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    try {
+      c.call(ctx, base());
+      ADD_FAILURE() << "no fault";
+    } catch (const rex::runtime::GuestFault& fault) {
+      EXPECT_STREQ(fault.what(), c.message);
+      EXPECT_EQ(fault.address(), c.address);
+    }
   }
 }
 
@@ -137,9 +149,11 @@ TEST_F(MachineryTest, FunctionTableIsAscendingAndEndsWithZero) {
     }
   }
   EXPECT_EQ(PPCFuncMappings[n].guest, 0u);
-  EXPECT_EQ(n, 7u);  // the functions this test's guest sources name
+  // Every function of machinery_functions.txt, in address order although its sections are not.
+  EXPECT_EQ(n, 8u);
   EXPECT_EQ(PPCFuncMappings[0].guest, 0x82100000u);
   EXPECT_EQ(PPCFuncMappings[0].host, &sub_82100000);
+  EXPECT_EQ(PPCFuncMappings[n - 1].guest, 0x825F0000u);
 }
 
 TEST_F(MachineryTest, StackFrameReservesBelowR1AndGivesItBack) {
