@@ -63,6 +63,10 @@ constexpr rex::GuestRef<TextTableObject> kTextTableRef{kTextTable};
 // Members (offsets from the record).
 template <typename T>
 using GameField = rex::Field<MainGameObject, T>;
+// The player's profile setting, read by the profile start task: its byte, and the low byte of
+// its word.
+constexpr GameField<uint8_t> kProfileSettingWord{0x29};
+constexpr GameField<uint8_t> kProfileSettingByte{0x38};
 // Copied into the storage record's follow-up byte by the profile save task; zero makes the
 // profile load task skip its manager operation. Also called the save flag.
 constexpr GameField<uint8_t> kProfileFollowUpFlag{0x3A};

@@ -191,7 +191,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t image = kImageBuffer.Load(base, s);
   const bool own_image = kImageSource.Load(base, s) != 0;
   if (!own_image) {
-    ctx.r3.u64 = state_image::kStateImageControl;
+    ctx.r3.u64 = state_image::kStateImageControl.address();
     sub_820FA150(ctx, base);
   }
   kFileHandle.Store(base, s, 0);
@@ -206,7 +206,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
 
   uint32_t name = image + kImageDisplayName;
   if (!own_image) {
-    ctx.r3.u64 = state_image::kStateImageControl;
+    ctx.r3.u64 = state_image::kStateImageControl.address();
     sub_820F9F90(ctx, base);
     name = ctx.r3.u32;
   }

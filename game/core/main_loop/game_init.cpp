@@ -127,7 +127,8 @@ PPC_FUNC_IMPL(__imp__sub_8211A9F0) {
   Call(ctx, base, sub_8212BB98, g + kNetSessionMember);
 
   Call(ctx, base, sub_820FED40, profile_save::kProfileSave);
-  StoreU32(base, profile_save::kCurrentProgressBlock, profile_save::kProfileSave);
+  profile_save::kCurrentProgressBlock.Store(base, profile_save::kProfileHolder,
+                                            profile_save::kProfileSave);
   Call(ctx, base, sub_820F9520, state_image::kStateImageControl);
 
   kStartupFile2Region.Store(base, g, 0);

@@ -16,8 +16,6 @@ using namespace storage;
 
 namespace {
 constexpr auto G = main_game::kGame;
-constexpr main_game::GameField<uint8_t> kProfileSettingByte{0x38};
-constexpr main_game::GameField<uint8_t> kProfileSettingWord{0x29};
 constexpr uint32_t kNameLength = 9;
 constexpr uint32_t kLastState = 17;
 constexpr uint32_t kContentCheckState = 0x828E3E2C;
@@ -29,8 +27,8 @@ void Question(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t first, uint3
 }
 
 void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
-  ctx.r3.u64 = LoadU32(base, profile_save::kCurrentProgressBlock);
-  sub_821016C8(ctx, base);
+  ppc::Call(ctx, base, sub_821016C8,
+            profile_save::kCurrentProgressBlock.Load(base, profile_save::kProfileHolder));
   ppc::GuestStackFrame frame(ctx, base, 16);
   const uint32_t result = frame.local();
   StoreU32(base, result, 0);
@@ -39,8 +37,8 @@ void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
   ctx.r4.u64 = sign_in::kCurrentUser.Load(base, sign_in::kWatcher);
   ctx.r5.u64 = result;
   sub_8210D6C0(ctx, base);
-  kProfileSettingByte.Store(base, G, LoadU8(base, result));
-  kProfileSettingWord.Store(base, G, static_cast<uint8_t>(LoadU32(base, result + 4)));
+  main_game::kProfileSettingByte.Store(base, G, LoadU8(base, result));
+  main_game::kProfileSettingWord.Store(base, G, static_cast<uint8_t>(LoadU32(base, result + 4)));
 }
 }  // namespace
 

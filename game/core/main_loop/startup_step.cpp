@@ -212,7 +212,8 @@ bool RunPhases(PPCContext& ctx, uint8_t* base, GameRef g) {
       if (!Ready(ctx, base, sub_82184970, kFrameRenderer)) return false;
       if (NoCachingTest(ctx, base)) {
         Call(ctx, base, sub_821016C8, profile_save::kProfileSave);
-        StoreU32(base, profile_save::kCurrentProgressBlock, profile_save::kProfileSave);
+        profile_save::kCurrentProgressBlock.Store(base, profile_save::kProfileHolder,
+                                                  profile_save::kProfileSave);
       }
       next(11);
       DrawLoadingScreen(ctx, base, image::kZeroFloat);
