@@ -136,9 +136,8 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       const uint32_t r = kManagerResult.Load(base, mgr);
       if (r == 0 || r == 2) {
         kBusy.Store(base, s, 1);
-        ctx.r3.u64 = online_flow::kStorageTaskState;
-        sub_82208310(ctx, base);
-        if (ctx.r3.u32 != 0) Manager(ctx, base, s, sub_82360680);
+        if (ppc::Call(ctx, base, sub_82208310, online_flow::kStorageTaskState).u32() != 0)
+          Manager(ctx, base, s, sub_82360680);
         set(7);
       } else if (r == 1 || r == 3) {
         set(5);

@@ -33,9 +33,7 @@ bool SystemUiShown(const uint8_t* base) {
 }
 
 bool OnlineReady(PPCContext& ctx, uint8_t* base) {
-  ctx.r3.u64 = online_flow::kStorageTaskState;
-  sub_82208310(ctx, base);
-  return ctx.r3.u32 != 0;
+  return ppc::Call(ctx, base, sub_82208310, online_flow::kStorageTaskState).u32() != 0;
 }
 
 bool ParentWaits(const uint8_t* base, SystemRef s) {
