@@ -68,9 +68,9 @@ class StorageTest : public GuestTest {
     doubles_.erase(address);  // the old double gives its address back first
     doubles_[address] = std::make_unique<GuestDouble>(address, std::move(action));
   }
-  // A double that answers with a fixed r3.
+  // A double that answers with a fixed r3 (written even where it equals the argument).
   void Returns(uint32_t address, uint64_t value) {
-    On(address, [value](PPCContext& c, uint8_t*) { c.r3.u64 = value; });
+    On(address, [value](PPCContext& c, uint8_t*) { morvane::test::SetResult(c, value); });
   }
   // The calls an address received (an empty list when it has no double).
   const std::vector<GuestCall>& Calls(uint32_t address) {
@@ -84,6 +84,35 @@ class StorageTest : public GuestTest {
       if (!doubles_.count(a)) Returns(a, 0);
     }
   }
+
+  // UTF-16 to UTF-8 as the conversion routine does it: r3 = source, r4 = destination, r5 =
+  // its size in bytes; a character that would leave no room for the terminator ends the text,
+  // which is always terminated. Answers the source position after the last unit taken.
+  void ConvertTexts() {
+    On(0x82361BD8, [](PPCContext& c, uint8_t* b) {
+      uint32_t src = c.r3.u32, dst = c.r4.u32, room = c.r5.u32;
+      for (uint16_t u = rex::LoadU16(b, src); u != 0; u = rex::LoadU16(b, src)) {
+        if (room <= 1) break;
+        src += 2;
+        const uint32_t n = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (n >= room) break;
+        uint32_t v = u;
+        for (uint32_t k = n - 1; k > 0; --k, v >>= 6) rex::StoreU8(b, dst + k, 0x80 | (v & 0x3F));
+        rex::StoreU8(b, dst, static_cast<uint8_t>(v | (n == 1 ? 0 : n == 2 ? 0xC0 : 0xE0)));
+        dst += n;
+        room -= n;
+      }
+      rex::StoreU8(b, dst, 0);
+      morvane::test::SetResult(c, src);
+    });
+  }
+  // A UTF-16 text with its terminator, from ASCII.
+  void PlaceText16(uint32_t a, const std::string& text) {
+    for (size_t i = 0; i <= text.size(); ++i)
+      PlaceU16(a + 2 * static_cast<uint32_t>(i), i < text.size() ? text[i] : 0);
+  }
+  // The 8-bit text at a guest address.
+  std::string Text8(uint32_t a) const { return reinterpret_cast<const char*>(base() + a); }
 
   // The player answers with button b (the menus have taken the message).
   void Answer(int32_t b) {

@@ -100,16 +100,8 @@ TEST_F(StorageStartupTest, FinishedStatesReturnAtOnce) {
   EXPECT_EQ(Calls(0x8236BB20).size(), 0u);
 }
 
-// CreateThread failing: it answers the handle 0 in r3, where its first argument was 0 too. A
-// recording double takes a register left equal as not written and junks it, so this one
-// replaces the routine directly.
-void CreateThreadFails(PPCContext& c, uint8_t*) {
-  morvane::test::FillVolatileRegisters(c);
-  c.r3.u64 = 0;
-}
-
 TEST_F(StorageStartupTest, FailedThreadCreationStillFinishes) {
-  dispatcher().Replace(0x825AF158, &CreateThreadFails, "failing CreateThread");
+  Returns(0x825AF158, 0);  // the handle 0, equal to the first argument
   PlaceU32(S + 22516, 0x5EED);
   PlaceU32(S + 1428, 6);
   EXPECT_EQ(Step(), 1u);

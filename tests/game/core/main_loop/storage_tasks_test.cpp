@@ -301,8 +301,7 @@ TEST_F(ContentSaveTest, RemovedDeviceDuringTheWriteLeadsToItsOwnQuestion) {
 }
 
 TEST_F(ContentSaveTest, ReportCountsTheNewSave) {
-  // Player 2 drives the interfaces: the thumbnail call gets r3 = 2, so its answer 0 (accepted)
-  // is a written result, not the argument left in r3.
+  // Player 2 drives the interfaces: the thumbnail call gets r3 = 2.
   PlaceU8(sign_in::kWatcher + 0xDB, 2);
   PlaceU8(S + 1424, 1);
   PlaceU32(S + 2340, 3);
@@ -724,6 +723,625 @@ TEST_F(StorageTaskTest, ProfileSaveReadsWhichSlotsAreUsedAndValid) {
   ASSERT_EQ(Calls(0x82361BD8).size(), 1u);
   EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(69));
   EXPECT_EQ(Calls(0x82361BD8)[0].u32(4), U32(S + 1620));
+}
+
+}  // namespace
+
+namespace {
+
+// Profile save: the device and content steps, the questions, the read path and the end path.
+class ProfileSaveTest : public StorageTaskTest {
+ protected:
+  static constexpr uint32_t kOnlineObject = 0x82A5BF50;
+  static constexpr uint32_t kContentName = S + 75244;
+
+  // New doubles (with empty call records) for these routines, answering 0.
+  void Fresh(std::initializer_list<uint32_t> addresses) {
+    for (uint32_t a : addresses) Returns(a, 0);
+  }
+  uint32_t Step(uint32_t state) {
+    PlaceU32(S + 16, state);
+    return Run(sub_8211CDD8, 16);
+  }
+  void ExpectManagerCall(uint32_t routine, std::initializer_list<uint32_t> args) {
+    ASSERT_EQ(Calls(routine).size(), 1u) << std::hex << routine;
+    EXPECT_EQ(Calls(routine)[0].u32(3), MGR);
+    int r = 4;
+    for (uint32_t a : args) EXPECT_EQ(Calls(routine)[0].u32(r++), a) << "r" << r - 1;
+  }
+  // The message shown: cleared, one slot's text as the message, then the labels of up to two
+  // slots.
+  void ExpectMessage(uint32_t text, uint32_t first, uint32_t second) {
+    EXPECT_EQ(Calls(0x82105D30).size(), 1u) << "cleared";
+    ASSERT_EQ(Calls(0x82361BD8).size(), 1u);
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(text));
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(4), S + 52);
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(5), 1024u);
+    ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+    const GuestCall& l = Calls(0x82105B30)[0];
+    EXPECT_EQ(l.u32(3), S);
+    EXPECT_EQ(l.u32(4), Text(first));
+    EXPECT_EQ(l.u32(5), second == 0 ? 0u : Text(second));
+    EXPECT_EQ(l.u32(6), 0u);
+    EXPECT_EQ(l.u32(7), 0u);
+  }
+};
+
+// States 0 to 3: the device operation runs unless the online object is ready, and the flag of
+// the manager is set after the device when it is.
+TEST_F(ProfileSaveTest, StartRunsTheDeviceOperationUnlessTheOnlineObjectIsReady) {
+  for (uint32_t ready : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "online ready " << ready);
+    Fresh({0x82360620, 0x82360680, 0x82363178});
+    Returns(0x82208310, ready);
+    EXPECT_EQ(Step(0), 1u);
+    EXPECT_EQ(Calls(0x82208310).size(), 0u) << "state 0 only moves on";
+
+    PlaceU32(S + 1076, 7);
+    EXPECT_EQ(Step(1), ready ? 6u : 2u);
+    EXPECT_EQ(U32(S + 1076), 0u);
+    ASSERT_EQ(Calls(0x82208310).size(), 1u);
+    EXPECT_EQ(Calls(0x82208310)[0].u32(3), kOnlineObject);
+    if (ready) {
+      ExpectManagerCall(0x82360620, {1});
+    } else {
+      EXPECT_EQ(Calls(0x82360620).size(), 0u);
+    }
+
+    EXPECT_EQ(Step(2), 3u);
+    EXPECT_EQ(U32(S + 1076), 1u);
+    ExpectManagerCall(0x82363178, {});
+
+    ManagerResult(3);
+    EXPECT_EQ(Step(3), 6u);
+    EXPECT_EQ(U32(S + 1076), 0u);
+    EXPECT_EQ(Calls(0x82360680).size(), ready);
+    if (ready) EXPECT_EQ(Calls(0x82360680)[0].u32(3), MGR);
+  }
+}
+
+// The manager's message is taken whenever it has a new one, even while it is busy.
+TEST_F(ProfileSaveTest, PollingStatesTakeTheManagersMessage) {
+  for (uint32_t state : {3u, 7u, 8u, 12u, 25u, 26u}) {
+    SCOPED_TRACE(testing::Message() << "state " << state);
+    Fresh({0x82105E78});
+    Returns(0x82362FC0, 1);
+    Returns(0x82362F20, 0);
+    EXPECT_EQ(Step(state), state);
+    ASSERT_EQ(Calls(0x82362FC0).size(), 1u);
+    EXPECT_EQ(Calls(0x82362FC0)[0].u32(3), MGR);
+    ASSERT_EQ(Calls(0x82105E78).size(), 1u);
+    EXPECT_EQ(Calls(0x82105E78)[0].u32(3), S);
+    Returns(0x82362FC0, 0);
+    Returns(0x82362F20, 1);
+  }
+}
+
+// A device without the content (state 3, result 4) and a content to be made (state 7, result
+// 9) empty all three slots; the second also starts the operation on the device.
+TEST_F(ProfileSaveTest, MissingContentEmptiesAllSlots) {
+  struct Case {
+    uint32_t state, result, next;
+    size_t device_operations;
+  };
+  const Case cases[] = {{3, 4, 13, 0}, {7, 9, 8, 1}};
+  PlaceU8(0x82010E58, 0);  // the empty text
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state);
+    Fresh({0x82361BD8, 0x823632E8});
+    for (uint32_t i = 0; i < 3; ++i) {
+      for (uint32_t k = 0; k < 64; ++k) PlaceU8(S + 1624 + 64 * i + k, 'x');
+      PlaceU8(S + 2264 + i, 1);
+      PlaceU8(S + 2267 + i, 0x77);
+    }
+    ManagerResult(c.result);
+    EXPECT_EQ(Step(c.state), c.next);
+    for (uint32_t i = 0; i < 3; ++i) {
+      for (uint32_t k = 0; k < 64; ++k) ASSERT_EQ(U8(S + 1624 + 64 * i + k), 0) << i << " " << k;
+      EXPECT_EQ(U8(S + 2264 + i), 0);
+      EXPECT_EQ(U8(S + 2267 + i), 0x77) << "the damaged bytes are left";
+    }
+    ASSERT_EQ(Calls(0x82361BD8).size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(Calls(0x82361BD8)[i].u32(3), Text(69));
+      EXPECT_EQ(Calls(0x82361BD8)[i].u32(4), U32(S + 1612 + 4 * i));
+      EXPECT_EQ(Calls(0x82361BD8)[i].u32(5), 64u);
+    }
+    EXPECT_EQ(Calls(0x823632E8).size(), c.device_operations);
+    if (c.device_operations) ExpectManagerCall(0x823632E8, {kContentName});
+  }
+}
+
+// States 4 and 5: the question about the device and its answers.
+TEST_F(ProfileSaveTest, DeviceQuestion) {
+  EXPECT_EQ(Step(4), 5u);
+  ExpectMessage(40, 66, 17);
+
+  struct Case {
+    int32_t answer;
+    uint32_t next;
+    size_t mode_calls;
+  };
+  const Case cases[] = {{-1, 5, 0}, {0, 6, 1}, {1, 29, 0}, {2, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "answer " << c.answer);
+    Fresh({0x82360620});
+    Answer(c.answer);
+    EXPECT_EQ(Step(5), c.next);
+    EXPECT_EQ(U32(S + 1432), 0xFFFFFFFFu) << "the answer is taken";
+    EXPECT_EQ(Calls(0x82360620).size(), c.mode_calls);
+    if (c.mode_calls) ExpectManagerCall(0x82360620, {1});
+  }
+}
+
+// State 6 waits only while the system interface flag is exactly 1, then opens the content
+// through the manager's method in slot 21.
+TEST_F(ProfileSaveTest, ContentOpensOnceTheSystemInterfaceIsGone) {
+  struct Case {
+    uint8_t interface_flag;
+    uint32_t next;
+  };
+  for (const Case& c : {Case{1, 6}, Case{0, 7}, Case{2, 7}}) {
+    SCOPED_TRACE(testing::Message() << "interface flag " << int{c.interface_flag});
+    Fresh({kManagerOpenContent});
+    PlaceU8(SW + 0xDE, c.interface_flag);
+    PlaceU8(S + 1412, 0);
+    EXPECT_EQ(Step(6), c.next);
+    EXPECT_EQ(Calls(kManagerOpenContent).size(), c.next == 7 ? 1u : 0u);
+    if (c.next == 7) {
+      const GuestCall& o = Calls(kManagerOpenContent)[0];
+      EXPECT_EQ(o.u32(3), MGR);
+      EXPECT_EQ(o.u32(4), kContentName);
+      EXPECT_EQ(o.u32(5), 0u);
+      EXPECT_EQ(o.u32(6), 0u);
+    }
+  }
+}
+
+// State 6 with the questions skipped: slot 31's text with the number at +1408 becomes the
+// message, and the manager's mode is cleared.
+TEST_F(ProfileSaveTest, SkippedQuestionsShowTheNumberedMessage) {
+  ConvertTexts();
+  // The text formatter: "SLOTS " and the number whose address comes in r6, as UTF-16 in r4.
+  On(0x8210D9F8, [this](PPCContext& c, uint8_t*) {
+    PlaceText16(c.r4.u32, "SLOTS " + std::to_string(U32(c.r6.u32)));
+  });
+  PlaceU8(SW + 0xDE, 0);
+  PlaceU8(S + 1412, 1);
+  PlaceU32(S + 1408, 7);
+  EXPECT_EQ(Step(6), 9u);
+  EXPECT_EQ(Calls(kManagerOpenContent).size(), 0u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  ASSERT_EQ(Calls(0x8210D9F8).size(), 1u);
+  const GuestCall& f = Calls(0x8210D9F8)[0];
+  EXPECT_EQ(f.u32(3), 256u);
+  EXPECT_EQ(f.u32(5), Text(31));
+  EXPECT_EQ(f.u32(6), S + 1408);
+  EXPECT_LT(f.u32(4), stack_top()) << "a local buffer";
+  EXPECT_EQ(Text8(S + 52), "SLOTS 7");
+  EXPECT_EQ(U8(S + 1413), 1);
+  ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(32));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(17));
+  ExpectManagerCall(0x82360620, {0});
+}
+
+// State 7: the busy indicator follows the system interface until the manager is idle and the
+// interface gone; with the manager's flag set, its mode is cleared and the operation's word
+// moved to the manager.
+TEST_F(ProfileSaveTest, ContentResultWaitsAndMovesTheOperationWord) {
+  struct Case {
+    uint8_t interface_flag;
+    uint64_t idle;
+    uint32_t busy, next;
+  };
+  const Case waits[] = {{0, 0, 1, 7}, {1, 1, 0, 7}, {1, 0, 0, 7}, {0, 1, 0, 11}};
+  ManagerResult(0);
+  for (const Case& c : waits) {
+    SCOPED_TRACE(testing::Message() << "interface " << int{c.interface_flag} << " idle " << c.idle);
+    PlaceU8(SW + 0xDE, c.interface_flag);
+    Returns(0x82362F20, c.idle);
+    PlaceU32(S + 1076, 7);
+    EXPECT_EQ(Step(7), c.next);
+    EXPECT_EQ(U32(S + 1076), c.busy);
+  }
+  EXPECT_EQ(Calls(0x82360620).size(), 0u) << "the manager's flag is clear";
+  EXPECT_EQ(Calls(0x82363B20).size(), 0u);
+
+  On(0x82360698, [](PPCContext& c, uint8_t*) { morvane::test::SetResult(c, 1); });
+  On(0x82363B30, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r4.u32, 0x5151A0A0); });
+  EXPECT_EQ(Step(7), 11u);
+  ASSERT_EQ(Calls(0x82360698).size(), 1u);
+  EXPECT_EQ(Calls(0x82360698)[0].u32(3), MGR);
+  ExpectManagerCall(0x82360620, {0});
+  ASSERT_EQ(Calls(0x82363B30).size(), 1u);
+  EXPECT_EQ(Calls(0x82363B30)[0].u32(3), MGR);
+  ExpectManagerCall(0x82363B20, {0x5151A0A0});
+}
+
+// State 7 with result 3 and state 12 with outcome 1 and result 1 or 3: the message of slot 43
+// with the one button of slot 8, then state 18 waits for it.
+TEST_F(ProfileSaveTest, DeviceErrorMessageWaitsForItsButton) {
+  struct Case {
+    uint32_t state, result, outcome;
+  };
+  for (const Case& c : {Case{7, 3, 0}, Case{12, 1, 1}, Case{12, 3, 1}}) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " result " << c.result);
+    Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+    PlaceU8(SW + 0xDE, 0);
+    ManagerResult(c.result, c.outcome);
+    EXPECT_EQ(Step(c.state), 18u);
+    ExpectMessage(43, 8, 0);
+  }
+  // State 18: the awaiting flag holds the answer back; any answer ends at state 28.
+  PlaceU32(S + 1432, 0);
+  PlaceU8(S + 1414, 1);
+  EXPECT_EQ(Step(18), 18u);
+  EXPECT_EQ(U32(S + 1432), 0u) << "not taken while the menus wait";
+  PlaceU8(S + 1414, 0);
+  PlaceU32(S + 1432, 0xFFFFFFFF);
+  EXPECT_EQ(Step(18), 18u);
+  Fresh({0x82105D30});
+  Answer(0);
+  EXPECT_EQ(Step(18), 28u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  EXPECT_EQ(U32(S + 1432), 0xFFFFFFFFu);
+}
+
+// State 8, result 11: the follow-up request and the save flag are cleared either way.
+TEST_F(ProfileSaveTest, FollowUpIsDroppedWhenTheDeviceOperationFails) {
+  for (uint32_t outcome : {0u, 2u}) {
+    PlaceU8(S + 1420, 1);
+    PlaceU8(G + 0x3A, 1);
+    ManagerResult(11, outcome);
+    EXPECT_EQ(Step(8), outcome == 2 ? 1u : 29u);
+    EXPECT_EQ(U8(S + 1420), 0);
+    EXPECT_EQ(U8(G + 0x3A), 0);
+  }
+  ManagerResult(0, 0);
+  PlaceU8(S + 1420, 1);
+  EXPECT_EQ(Step(8), 13u);
+  EXPECT_EQ(U8(S + 1420), 1) << "kept on success";
+}
+
+// States 9 and 10: the questions after the numbered message.
+TEST_F(ProfileSaveTest, NumberedMessageQuestions) {
+  struct Case {
+    uint32_t state;
+    int32_t answer;
+    uint32_t next;
+    size_t clears;
+  };
+  const Case cases[] = {{9, -1, 9, 0},  {9, 1, 28, 0},  {9, 2, 9, 0},
+                        {10, 0, 10, 1}, {10, 1, 28, 0}, {10, -1, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " answer " << c.answer);
+    Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+    Answer(c.answer);
+    EXPECT_EQ(Step(c.state), c.next);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.clears);
+    EXPECT_EQ(Calls(0x82105B30).size(), 0u);
+  }
+  Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+  Answer(0);
+  EXPECT_EQ(Step(9), 10u);
+  ExpectMessage(39, 10, 17);
+}
+
+// State 11 starts reading the whole content into the three slots.
+TEST_F(ProfileSaveTest, ReadStartsIntoTheContent) {
+  PlaceU32(S + 1076, 0);
+  EXPECT_EQ(Step(11), 12u);
+  EXPECT_EQ(U32(S + 1076), 1u);
+  ExpectManagerCall(0x82363248, {kContentName, S + 75280, 0, 1});
+}
+
+// State 12, outcome 1 and result 8: all three slots are in use and damaged, the operation words
+// are cleared.
+TEST_F(ProfileSaveTest, DamagedContentMarksEverySlot) {
+  for (uint32_t i = 0; i < 6; ++i) PlaceU8(S + 2264 + i, 0);
+  PlaceU32(S + 1452, 0x11);
+  PlaceU32(S + 1456, 0x22);
+  PlaceU32(S + 1076, 1);
+  ManagerResult(8, 1);
+  EXPECT_EQ(Step(12), 13u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(U8(S + 2264 + i), 1) << i;
+  EXPECT_EQ(U32(S + 1452), 0u);
+  EXPECT_EQ(U32(S + 1456), 0u);
+  EXPECT_EQ(U32(S + 1076), 0u);
+  ASSERT_EQ(Calls(0x82361BD8).size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Calls(0x82361BD8)[i].u32(4), U32(S + 1612 + 4 * i));
+}
+
+// State 13: the newest valid slot is described; the fourth button is slot 17's text only when
+// kind 2 waits in state 16 or kind 5 in state 5 (kind 6 does not count here).
+TEST_F(ProfileSaveTest, SlotMenuOffersTheNewestSlotAndTheFourthButton) {
+  struct Case {
+    uint32_t word, value, fourth;
+  };
+  const Case cases[] = {{8, 16, 17}, {20, 5, 17}, {24, 15, 9}, {8, 15, 9}, {20, 6, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "+" << c.word << " = " << c.value);
+    Fresh({0x8211BEE0, 0x82105B30, 0x82105C68});
+    Returns(0x82106068, 0);  // no valid slot
+    PlaceU32(S + 8, 0);
+    PlaceU32(S + 20, 0);
+    PlaceU32(S + 24, 0);
+    PlaceU32(S + c.word, c.value);
+    PlaceU32(S + 1448, 0x77);
+    EXPECT_EQ(Step(13), 14u);
+    EXPECT_EQ(Calls(0x82106068)[0].u32(3), S);
+    EXPECT_EQ(U32(S + 1448), 0u);
+    ASSERT_EQ(Calls(0x8211BEE0).size(), 1u);
+    EXPECT_EQ(Calls(0x8211BEE0)[0].u32(3), S);
+    EXPECT_EQ(Calls(0x8211BEE0)[0].u32(4), 0u) << "slot 0 is described";
+    ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+    const GuestCall& l = Calls(0x82105B30)[0];
+    EXPECT_EQ(l.u32(4), Text(49));
+    EXPECT_EQ(l.u32(5), Text(50));
+    EXPECT_EQ(l.u32(6), Text(51));
+    EXPECT_EQ(l.u32(7), 0u);
+    ASSERT_EQ(Calls(0x82105C68).size(), 1u);
+    EXPECT_EQ(Calls(0x82105C68)[0].u32(3), S);
+    EXPECT_EQ(Calls(0x82105C68)[0].u32(4), 3u);
+    EXPECT_EQ(Calls(0x82105C68)[0].u32(5), Text(c.fourth));
+  }
+}
+
+// States 14 to 17: the waiting mode starts, the slot choice opens at the ready word, state 16
+// ends, and state 17 restarts once the manager is idle.
+TEST_F(ProfileSaveTest, WaitingModeAndRestart) {
+  EXPECT_EQ(Step(14), 15u);
+  ExpectManagerCall(0x823633F8, {1});
+  PlaceU32(MGR + 32988, 0x101);
+  EXPECT_EQ(Step(15), 15u);
+  PlaceU32(MGR + 32988, 0x100);
+  EXPECT_EQ(Step(15), 19u);
+
+  EXPECT_EQ(Step(16), 31u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 0u);
+
+  Returns(0x82362F20, 0);
+  EXPECT_EQ(Step(17), 17u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 0u);
+  Returns(0x82362F20, 1);
+  EXPECT_EQ(Step(17), 1u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  EXPECT_EQ(Calls(0x82362F20).back().u32(3), MGR);
+}
+
+// The manager abandons the slot choice (state 19) or the keyboard (state 21): the choice is
+// closed, the message cleared, the waiting mode ended and the task restarts through state 17.
+// The fourth button ends the choice without a slot.
+TEST_F(ProfileSaveTest, AbandonedChoiceRestartsAndTheFourthButtonEnds) {
+  struct Case {
+    uint32_t state;
+    uint8_t abandon;
+    int32_t answer;
+    uint32_t next;
+    size_t clears;
+  };
+  const Case cases[] = {{19, 1, 0, 17, 1}, {21, 1, 0, 17, 1}, {19, 0, 3, 28, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " abandon " << int{c.abandon});
+    Fresh({0x82105D30, 0x823633F8});
+    PlaceU8(MGR + 93, c.abandon);
+    PlaceU8(S + 1421, 1);
+    PlaceU8(S + 1417, 1);
+    PlaceU8(S + 1423, 1);
+    PlaceBytes(S + 2008, "NAME", 5);
+    PlaceU32(S + 1436, 0x55);
+    Answer(c.answer);
+    EXPECT_EQ(Step(c.state), c.next);
+    EXPECT_EQ(U8(S + 1421), 0);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.clears);
+    ExpectManagerCall(0x823633F8, {0});
+    EXPECT_EQ(U32(S + 1436), 0x55u) << "no slot chosen";
+    if (c.state == 21) {
+      EXPECT_EQ(U8(S + 1417), 0);
+      EXPECT_EQ(U8(S + 1423), 0);
+    }
+  }
+  // The keyboard step waits while the keyboard has not finished.
+  PlaceU8(S + 1417, 0);
+  PlaceU8(S + 1423, 1);
+  EXPECT_EQ(Step(21), 21u);
+  EXPECT_EQ(U8(S + 1423), 1);
+}
+
+// A chosen slot after an earlier write (+1440 not -1) goes to the name step; the message must
+// have been taken first.
+TEST_F(ProfileSaveTest, ChosenSlotAfterAnEarlierWriteAsksForTheName) {
+  PlaceU8(MGR + 93, 0);
+  PlaceU32(S + 1440, 0);
+  Answer(1);
+  EXPECT_EQ(Step(19), 20u);
+  EXPECT_EQ(U32(S + 1436), 1u);
+  EXPECT_EQ(U8(S + 1421), 0);
+  EXPECT_EQ(Calls(0x823633F8).size(), 0u) << "the waiting mode stays for the keyboard";
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+
+  PlaceU8(S + 1413, 1);
+  EXPECT_EQ(Step(20), 20u);
+  EXPECT_EQ(Calls(0x8210D978).size(), 0u);
+}
+
+// State 24 builds the image under the typed name and writes the content: names of unused slots
+// are emptied, the display names follow the slot names and are kept in +1816.
+TEST_F(ProfileSaveTest, BuildPutsTheImageIntoTheChosenSlotUnderTheTypedName) {
+  On(0x82361DD0, [this](PPCContext& c, uint8_t*) { PlaceText16(c.r4.u32, "ZED"); });
+  // The image builder: version 31 and a recognisable body in the active slot.
+  On(0x821133E8, [this](PPCContext& c, uint8_t*) {
+    PlaceU32(c.r3.u32 + 24, 31);
+    for (uint32_t i = 4; i < 7032; i += 4) PlaceU32(c.r3.u32 + 24 + i, 0xC0DE0000 + i);
+  });
+  PlaceBytes(S + 2008, "ZED", 4);
+  PlaceU32(S + 1436, 0);
+  PlaceU32(S + 1444, 0x77);
+  PlaceU8(S + 2264, 0);  // the chosen slot, unused so far
+  PlaceU8(S + 2265, 1);
+  PlaceU8(S + 2266, 0);
+  PlaceBytes(S + 1688, "BERT", 5);
+  PlaceBytes(S + 1752, "STALE", 6);
+  PlaceBytes(U32(S + 1620), "OLD", 4);
+  for (uint32_t i = 0; i < 7032; i += 4) PlaceU32(S + 75280 + 7032 + i, 0xB0B00000 + i);
+  EXPECT_EQ(Step(24), 25u);
+
+  ASSERT_EQ(Calls(0x82361DD0).size(), 1u);
+  const GuestCall& n = Calls(0x82361DD0)[0];
+  EXPECT_EQ(n.u32(3), S + 2008);
+  EXPECT_EQ(n.u32(5), 9u);
+  ASSERT_EQ(Calls(0x821133E8).size(), 1u);
+  const GuestCall& b = Calls(0x821133E8)[0];
+  EXPECT_EQ(b.u32(3), 0x82821798u);
+  EXPECT_EQ(b.u32(4), n.u32(4)) << "the converted name";
+  EXPECT_EQ(b.u32(5), 0u);
+  EXPECT_EQ(U32(S + 1444), 0u);
+  EXPECT_EQ(U32(S + 75280), 31u);
+  EXPECT_EQ(U32(S + 75280 + 7028), 0xC0DE0000u + 7028) << "all 7032 bytes";
+  EXPECT_EQ(U32(S + 75280 + 7032), 0xB0B00000u) << "slot 1 untouched";
+
+  EXPECT_EQ(Text8(S + 1624), "ZED");
+  EXPECT_EQ(U8(S + 2264), 1);
+  EXPECT_EQ(Text8(U32(S + 1612)), "ZED");
+  EXPECT_EQ(Text8(U32(S + 1616)), "BERT");
+  EXPECT_EQ(Text8(U32(S + 1620)), "") << "unused slot";
+  EXPECT_EQ(Text8(S + 1752), "") << "unused slot's name";
+  EXPECT_EQ(Text8(S + 1816), "ZED");
+  EXPECT_EQ(Text8(S + 1880), "BERT");
+  EXPECT_EQ(Text8(S + 1944), "");
+  ExpectManagerCall(0x823631C0, {kContentName, S + 75280, 0, 1});
+}
+
+// State 25: the write's outcome.
+TEST_F(ProfileSaveTest, WriteOutcome) {
+  struct Case {
+    uint32_t outcome, result;
+    uint64_t restart_flag;
+    uint8_t follow_up;
+    uint32_t next;
+    size_t restart_reads, clears, operations;
+  };
+  const Case cases[] = {
+      {1, 0, 1, 0, 29, 0, 0, 0}, {2, 5, 1, 0, 1, 1, 0, 0},  {1, 5, 0, 0, 29, 1, 0, 0},
+      {0, 5, 1, 0, 31, 0, 1, 0}, {3, 0, 1, 1, 26, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "outcome " << c.outcome << " result " << c.result);
+    Fresh({0x82105D30, 0x82363348});
+    Returns(0x82362FA8, c.restart_flag);
+    PlaceU32(S + 1436, 2);
+    PlaceU32(S + 1440, 0xFFFFFFFF);
+    PlaceU8(S + 1420, c.follow_up);
+    PlaceU32(S + 1076, 0);
+    ManagerResult(c.result, c.outcome);
+    EXPECT_EQ(Step(25), c.next);
+    EXPECT_EQ(Calls(0x82362FA8).size(), c.restart_reads);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.clears);
+    const bool written = c.outcome != 1 && c.outcome != 2;
+    EXPECT_EQ(U32(S + 1440), written ? 2u : 0xFFFFFFFFu);
+    EXPECT_EQ(U32(S + 1076), c.operations);
+    if (c.operations) {
+      ExpectManagerCall(0x82363348, {1, 1, 0});
+    } else {
+      EXPECT_EQ(Calls(0x82363348).size(), 0u);
+    }
+  }
+}
+
+// State 26: the follow-up operation's result; +1420 is cleared whatever it was.
+TEST_F(ProfileSaveTest, FollowUpOperationResult) {
+  struct Case {
+    uint32_t outcome, result, word24, next;
+  };
+  const Case cases[] = {{1, 1, 0, 27}, {1, 3, 1, 27}, {0, 0, 1, 31},
+                        {0, 0, 2, 26}, {1, 2, 1, 26}, {2, 1, 1, 26}};
+  const uint32_t op = Alloc(64);
+  Returns(0x82363B18, op);
+  PlaceU32(op + 16, 0xAAAA0016);
+  PlaceU32(op + 20, 0xBBBB0020);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "outcome " << c.outcome << " result " << c.result << " word24 " << c.word24);
+    Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+    PlaceU8(S + 1420, 1);
+    PlaceU8(G + 0x3A, 1);
+    PlaceU32(S + 1076, 1);
+    PlaceU32(S + 1452, 0);
+    PlaceU32(S + 1456, 0);
+    ManagerResult(c.result, c.outcome, c.word24);
+    EXPECT_EQ(Step(26), c.next);
+    EXPECT_EQ(U8(S + 1420), 0);
+    EXPECT_EQ(U32(S + 1076), 0u);
+    EXPECT_EQ(U8(G + 0x3A), c.next == 27 ? 0 : 1);
+    EXPECT_EQ(U32(S + 1452), c.next == 31 ? 0xAAAA0016u : 0u);
+    EXPECT_EQ(U32(S + 1456), c.next == 31 ? 0xBBBB0020u : 0u);
+    if (c.next == 27) ExpectMessage(45, 10, 11);
+  }
+  // A busy manager changes nothing.
+  Returns(0x82362F20, 0);
+  PlaceU8(S + 1420, 1);
+  EXPECT_EQ(Step(26), 26u);
+  EXPECT_EQ(U8(S + 1420), 1);
+}
+
+// States 27, 29 and 30: the last questions and the end message.
+TEST_F(ProfileSaveTest, EndMessageAndItsAnswers) {
+  PlaceU32(S + 1448, 0);
+  EXPECT_EQ(Step(29), 30u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  ASSERT_EQ(Calls(0x82105918).size(), 1u);
+  EXPECT_EQ(Calls(0x82105918)[0].u32(3), S);
+  EXPECT_EQ(Calls(0x82105918)[0].u32(4), Text(46));
+  EXPECT_EQ(Calls(0x82105918)[0].u32(5), Text(29));
+  EXPECT_EQ(Calls(0x82105918)[0].u32(6), 0u);
+  ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(10));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(11));
+  EXPECT_EQ(U32(S + 1448), 1u);
+
+  struct Case {
+    uint32_t state;
+    int32_t answer;
+    uint32_t parent_word;  // 0: no parent waits
+    uint32_t next;
+    bool clears_flags;
+  };
+  const Case cases[] = {
+      {27, 0, 0, 1, false},  {27, 1, 0, 31, false}, {27, -1, 0, 27, false}, {30, 0, 8, 31, true},
+      {30, 0, 24, 31, true}, {30, 0, 0, 31, false}, {30, 1, 8, 1, false},   {30, 2, 0, 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "state " << c.state << " answer " << c.answer << " parent +" << c.parent_word);
+    Fresh({0x82105D30});
+    PlaceU32(S + 8, c.parent_word == 8 ? 16 : 0);
+    PlaceU32(S + 24, c.parent_word == 24 ? 15 : 0);
+    PlaceU32(S + 20, 0);
+    PlaceU8(S + 1420, 1);
+    PlaceU8(G + 0x3A, 1);
+    Answer(c.answer);
+    EXPECT_EQ(Step(c.state), c.next);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.next == c.state ? 0u : 1u);
+    EXPECT_EQ(U8(S + 1420), c.clears_flags ? 0 : 1);
+    EXPECT_EQ(U8(G + 0x3A), c.clears_flags ? 0 : 1);
+  }
+}
+
+// The end state repeats its stores on every call and leaves the busy indicator clear.
+TEST_F(ProfileSaveTest, EndStateRepeatsItsStores) {
+  for (int call = 0; call < 2; ++call) {
+    PlaceU32(S + 1076, 1);
+    for (uint32_t w : {8u, 20u, 24u, 28u}) PlaceU32(S + w, 0x77);
+    PlaceU8(S + 1416, 0);
+    EXPECT_EQ(Step(31), 31u);
+    EXPECT_EQ(U32(S + 1076), 0u);
+    EXPECT_EQ(U32(S + 8), 17u);
+    EXPECT_EQ(U32(S + 20), 6u);
+    EXPECT_EQ(U32(S + 24), 16u);
+    EXPECT_EQ(U32(S + 28), 3u);
+    EXPECT_EQ(U8(S + 1416), 1);
+  }
 }
 
 }  // namespace
