@@ -12,8 +12,6 @@
 
 namespace containers {
 
-// Image constants shared by these routines: the zero and the unit of their float arithmetic.
-
 // `ByteBufferCursor` (24 bytes; the state stream calls it its write buffer): transfers either fit
 // whole or are refused and remembered in the overflow flag.
 struct ByteBufferCursor {
@@ -29,66 +27,111 @@ static_assert(offsetof(ByteBufferCursor, position) == 8 &&
               offsetof(ByteBufferCursor, alignment) == 20);
 
 // `LinearArena` (28 bytes; the render code's `BufferCursor` is the same record): a bump
-// allocator over a memory range. Bytes +0 and +4 belong to the owner.
-constexpr uint32_t kArenaAttached = 0;    // u8: 1 when an outside buffer is attached
-constexpr uint32_t kArenaOwnedBlock = 4;  // block owned by the record, from the allocator table
-constexpr uint32_t kArenaStart = 8;
-constexpr uint32_t kArenaEnd = 12;
-constexpr uint32_t kArenaPosition = 16;
-constexpr uint32_t kArenaAlignment = 20;  // a power of two
-constexpr uint32_t kArenaLast = 24;       // block handed out last, 0 after a refused request
-constexpr uint32_t kArenaSize = 28;
+// allocator over a memory range. The owner's bytes +0 and +4 say whether an outside buffer is
+// attached and which block the record owns.
+struct LinearArena {
+  be<uint8_t> attached;  // 1 when an outside buffer is attached
+  uint8_t unused1[3];
+  be<uint32_t> owned_block;  // block owned by the record, from the allocator table; 0 for none
+  be<uint32_t> start;
+  be<uint32_t> end;  // first address after the range
+  be<uint32_t> position;
+  be<uint32_t> alignment;  // a power of two
+  be<uint32_t> last;       // block handed out last, 0 after a refused request
+};
+static_assert(sizeof(LinearArena) == 28);
+static_assert(offsetof(LinearArena, owned_block) == 4 && offsetof(LinearArena, start) == 8 &&
+              offsetof(LinearArena, position) == 16 && offsetof(LinearArena, alignment) == 20 &&
+              offsetof(LinearArena, last) == 24);
 
 // `NodePool` (20 bytes): equal nodes carved from caller memory.
-constexpr uint32_t kPoolFirstNode = 0;
-constexpr uint32_t kPoolNodeSize = 4;  // header included (the element size for an empty pool)
-constexpr uint32_t kPoolNodeCount = 8;
-constexpr uint32_t kPoolAlignment = 12;
-constexpr uint32_t kPoolFreeHead = 16;
-constexpr uint32_t kPoolSize = 20;
+struct NodePool {
+  be<uint32_t> first_node;  // 0 for a pool without nodes
+  be<uint32_t> node_size;   // header included (the element size for an empty pool)
+  be<uint32_t> node_count;
+  be<uint32_t> alignment;
+  be<uint32_t> free_head;  // 0 when no node is free
+};
+static_assert(sizeof(NodePool) == 20);
+static_assert(offsetof(NodePool, node_size) == 4 && offsetof(NodePool, free_head) == 16);
 
-// Pool node: an 8-byte header and the element. On a list +0 is the next (older) node and +4 the
-// previous (newer) one.
-constexpr uint32_t kNodeNext = 0;
-constexpr uint32_t kNodePrev = 4;
-constexpr uint32_t kNodePayload = 8;
+// `PoolNode`: the 8-byte header of a pool node; the element follows at +8. On a list `next` is
+// the older node and `prev` the newer one (0 at either end); free nodes are chained the same way.
+struct PoolNode {
+  be<uint32_t> next;
+  be<uint32_t> prev;
+};
+static_assert(sizeof(PoolNode) == 8);
+constexpr uint32_t kPoolNodeElement = sizeof(PoolNode);
 
 // `PooledList` (8 bytes; also called a node list): the pool its nodes come from and its newest
 // node.
-constexpr uint32_t kListPool = 0;
-constexpr uint32_t kListFirst = 4;
+struct PooledList {
+  be<uint32_t> pool;
+  be<uint32_t> first;  // 0 when empty
+};
+static_assert(sizeof(PooledList) == 8 && offsetof(PooledList, first) == 4);
 
-// `SphereTree` (the culling sphere set of the race world and the cameras). Lists are circular and
-// doubly linked through two-word cells (next, previous); an empty list's head points at itself.
-constexpr uint32_t kTreeRoots = 0;         // nodes without parent
-constexpr uint32_t kTreePending = 8;       // flat members: objects waiting, or too large
-constexpr uint32_t kTreeDirty = 16;        // nodes to refit, linked through their second cell
-constexpr uint32_t kTreeFree = 24;         // nodes not in use
-constexpr uint32_t kTreeMargin = 32;       // float
-constexpr uint32_t kTreeLevelRadius = 32;  // float: level d (1..4) at +32 + 4d
-constexpr uint32_t kTreeLevelCount = 52;
-constexpr uint32_t kTreeNodeCount = 56;
-constexpr uint32_t kTreeFreeCount = 60;
-constexpr uint32_t kTreeMemberCount = 64;  // s32: flat members added and not removed
-constexpr uint32_t kTreeNodeArray = 68;
-constexpr uint32_t kTreeView = 80;  // view volume of the visit in progress
-constexpr uint32_t kTreeAllCallback = 88;
-constexpr uint32_t kTreeVisitCallback = 92;
-constexpr uint32_t kTreeVisit2Callback = 96;
-constexpr uint32_t kTreeContext = 104;
+// A cell of a circular doubly linked list of the sphere tree; an empty list's head points at
+// itself.
+struct ListLink {
+  be<uint32_t> next;
+  be<uint32_t> prev;
+};
+static_assert(sizeof(ListLink) == 8);
 
 // `SphereTreeNode` (the culling sphere; 64 bytes for the tree's own nodes): the header that every
-// node and every object begins with.
-constexpr uint32_t kSphereCentre = 0;  // 3 floats
-constexpr uint32_t kSphereRadius = 12;
-constexpr uint32_t kSphereParent = 16;
-constexpr uint32_t kSphereLink = 20;       // cell in a child, root, pending or free list
-constexpr uint32_t kSphereDirtyLink = 28;  // cell in the dirty list; next 0 while not in it
-constexpr uint32_t kSphereChildCount = 36;
-constexpr uint32_t kSphereChildren = 40;  // head of the child list
-constexpr uint32_t kSphereSlack = 48;     // (parent radius - own radius) squared
-constexpr uint32_t kSphereOwnerWord = 52;
-constexpr uint32_t kTreeNodeSize = 64;
+// node and every object begins with. Objects are leaves and use only the header.
+struct SphereTreeNode {
+  be<float> centre[3];
+  be<float> radius;
+  be<uint32_t> parent;  // 0 for a root or an object outside the tree
+  ListLink link;        // in a child, root, pending or free list
+  ListLink dirty_link;  // in the dirty list; both words 0 while not in it
+  be<int32_t> child_count;
+  ListLink children;        // head of the child list (nodes only)
+  be<float> slack;          // (parent radius - own radius) squared
+  be<uint32_t> owner_word;  // a flat member's word from its owner
+  uint8_t unused[8];
+};
+static_assert(sizeof(SphereTreeNode) == 64);
+static_assert(offsetof(SphereTreeNode, radius) == 12 && offsetof(SphereTreeNode, parent) == 16 &&
+              offsetof(SphereTreeNode, link) == 20 && offsetof(SphereTreeNode, dirty_link) == 28 &&
+              offsetof(SphereTreeNode, child_count) == 36 &&
+              offsetof(SphereTreeNode, children) == 40 && offsetof(SphereTreeNode, slack) == 48 &&
+              offsetof(SphereTreeNode, owner_word) == 52);
+
+// The lists a node is linked into, as records of their own (their cells' guest addresses).
+constexpr rex::SubRecord<SphereTreeNode, ListLink> kNodeLink{offsetof(SphereTreeNode, link)};
+constexpr rex::SubRecord<SphereTreeNode, ListLink> kNodeDirtyLink{
+    offsetof(SphereTreeNode, dirty_link)};
+constexpr rex::SubRecord<SphereTreeNode, ListLink> kNodeChildren{
+    offsetof(SphereTreeNode, children)};
+
+// `SphereTree` (the culling sphere set of the race world and the cameras), known by its fields.
+// The node array is `SphereTreeNode`s back to back.
+struct SphereTree;
+template <typename T>
+using TreeField = rex::Field<SphereTree, T>;
+// The list heads: nodes without parent; flat members (objects waiting, or too large); nodes to
+// refit, linked through their dirty link; nodes not in use.
+constexpr rex::SubRecord<SphereTree, ListLink> kTreeRoots{0};
+constexpr rex::SubRecord<SphereTree, ListLink> kTreePending{8};
+constexpr rex::SubRecord<SphereTree, ListLink> kTreeDirty{16};
+constexpr rex::SubRecord<SphereTree, ListLink> kTreeFree{24};
+constexpr TreeField<float> kTreeMargin{32};
+// Level radius d (1..4): the largest radius a node of level d may grow to.
+constexpr TreeField<float> TreeLevelRadius(uint32_t d) { return {32 + 4 * d}; }
+constexpr TreeField<uint32_t> kTreeLevelCount{52};
+constexpr TreeField<uint32_t> kTreeNodeCount{56};
+constexpr TreeField<uint32_t> kTreeFreeCount{60};
+constexpr TreeField<int32_t> kTreeMemberCount{64};  // flat members added and not removed
+constexpr TreeField<rex::GuestRef<SphereTreeNode>> kTreeNodeArray{68};
+constexpr TreeField<uint32_t> kTreeView{80};  // view volume of the visit in progress
+constexpr TreeField<uint32_t> kTreeAllCallback{88};
+constexpr TreeField<uint32_t> kTreeVisitCallback{92};
+constexpr TreeField<uint32_t> kTreeVisit2Callback{96};
+constexpr TreeField<uint32_t> kTreeContext{104};
 
 // Image constants of the sphere tree.
 constexpr uint32_t kLevelMargin = 0x8200FDBC;  // extra margin per level below

@@ -10,9 +10,17 @@ using namespace rex;
 using namespace containers;
 
 namespace {
+
+using PoolRef = GuestRef<NodePool>;
+using NodeRef = GuestRef<PoolNode>;
+using ListRef = GuestRef<PooledList>;
+
 uint32_t NodeSize(uint32_t element_size, uint32_t alignment) {
   return (element_size + alignment + 7) & (0u - alignment);
 }
+
+PoolNode& Node(uint8_t* base, uint32_t node) { return *NodeRef(node).get(base); }
+
 }  // namespace
 
 // Bytes a pool needs: r3 = node count, r4 = element size, r5 = alignment (0: none).
@@ -25,130 +33,132 @@ PPC_FUNC_IMPL(__imp__sub_82347AB8) {
 // Set-up: r3 = pool, r4 = node count, r5 = element size, r6 = alignment (0 = 1), r7 = template
 // or 0, r8 = memory. Chains the nodes in address order on the free list; every element is aligned.
 PPC_FUNC_IMPL(__imp__sub_823479C0) {
-  const uint32_t pool = ctx.r3.u32;
+  NodePool& pool = *PoolRef(ctx.r3.u32).get(base);
   const uint32_t count = ctx.r4.u32;
   const uint32_t element_size = ctx.r5.u32;
   const uint32_t alignment = ctx.r6.u32 != 0 ? ctx.r6.u32 : 1;
   const uint32_t templ = ctx.r7.u32;
   const uint32_t memory = ctx.r8.u32;
-  StoreU32(base, pool + kPoolAlignment, alignment);
+  pool.alignment = alignment;
   if (count == 0) {
-    StoreU32(base, pool + kPoolFirstNode, 0);
-    StoreU32(base, pool + kPoolNodeSize, element_size);
-    StoreU32(base, pool + kPoolNodeCount, 0);
-    StoreU32(base, pool + kPoolFreeHead, 0);
+    pool.first_node = 0;
+    pool.node_size = element_size;
+    pool.node_count = 0;
+    pool.free_head = 0;
     return;
   }
   const uint32_t stride = NodeSize(element_size, alignment);
-  const uint32_t first = ((memory + alignment + 7) & (0u - alignment)) - 8;
-  StoreU32(base, pool + kPoolFirstNode, first);
-  StoreU32(base, pool + kPoolFreeHead, first);
-  StoreU32(base, first + kNodePrev, 0);
+  const uint32_t first = ((memory + alignment + 7) & (0u - alignment)) - kPoolNodeElement;
+  pool.first_node = first;
+  pool.free_head = first;
+  Node(base, first).prev = 0;
   uint32_t previous = first;
   for (uint32_t i = 1; i < count; ++i) {
     const uint32_t node = first + i * stride;
-    StoreU32(base, previous + kNodeNext, node);
-    StoreU32(base, node + kNodePrev, previous);
+    Node(base, previous).next = node;
+    Node(base, node).prev = previous;
     previous = node;
   }
-  StoreU32(base, previous + kNodeNext, 0);
+  Node(base, previous).next = 0;
   if (templ != 0 && element_size != 0) {
-    for (uint32_t node = first; node != 0; node = LoadU32(base, node + kNodeNext)) {
-      std::memmove(GuestToHost(base, node + kNodePayload), GuestToHost(base, templ), element_size);
+    for (uint32_t node = first; node != 0; node = Node(base, node).next) {
+      std::memmove(GuestToHost(base, node + kPoolNodeElement), GuestToHost(base, templ),
+                   element_size);
     }
   }
-  StoreU32(base, pool + kPoolNodeSize, stride);
-  StoreU32(base, pool + kPoolNodeCount, count);
+  pool.node_size = stride;
+  pool.node_count = count;
 }
 
 // List set-up: r3 = list, r4 = pool. The list starts empty.
 PPC_FUNC_IMPL(__imp__sub_82347B70) {
-  StoreU32(base, ctx.r3.u32 + kListPool, ctx.r4.u32);
-  StoreU32(base, ctx.r3.u32 + kListFirst, 0);
+  PooledList& list = *ListRef(ctx.r3.u32).get(base);
+  list.pool = ctx.r4.u32;
+  list.first = 0;
 }
 
 // Allocation into a list: r3 = list. Takes the pool's first free node and links it at the front
 // of the list; r3 = the node, or 0 when the pool has none free.
 PPC_FUNC_IMPL(__imp__sub_82347B80) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t pool = LoadU32(base, list + kListPool);
-  const uint32_t node = LoadU32(base, pool + kPoolFreeHead);
+  PooledList& list = *ListRef(ctx.r3.u32).get(base);
+  NodePool& pool = *PoolRef(list.pool).get(base);
+  const uint32_t node = pool.free_head;
   if (node == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t next_free = LoadU32(base, node + kNodeNext);
-  StoreU32(base, pool + kPoolFreeHead, next_free);
-  if (next_free != 0) StoreU32(base, next_free + kNodePrev, 0);
-  const uint32_t first = LoadU32(base, list + kListFirst);
-  StoreU32(base, node + kNodeNext, first);
-  if (first != 0) StoreU32(base, first + kNodePrev, node);
-  StoreU32(base, node + kNodePrev, 0);
-  StoreU32(base, list + kListFirst, node);
+  const uint32_t next_free = Node(base, node).next;
+  pool.free_head = next_free;
+  if (next_free != 0) Node(base, next_free).prev = 0;
+  const uint32_t first = list.first;
+  Node(base, node).next = first;
+  if (first != 0) Node(base, first).prev = node;
+  Node(base, node).prev = 0;
+  list.first = node;
   ctx.r3.u64 = node;
 }
 
 // Release of one node: r3 = list, r4 = a node of that list. It goes to the front of the pool's
 // free list.
 PPC_FUNC_IMPL(__imp__sub_82347BE0) {
-  const uint32_t list = ctx.r3.u32;
+  PooledList& list = *ListRef(ctx.r3.u32).get(base);
   const uint32_t node = ctx.r4.u32;
-  const uint32_t older = LoadU32(base, node + kNodeNext);
-  const uint32_t newer = LoadU32(base, node + kNodePrev);
-  if (older != 0) StoreU32(base, older + kNodePrev, newer);
+  const uint32_t older = Node(base, node).next;
+  const uint32_t newer = Node(base, node).prev;
+  if (older != 0) Node(base, older).prev = newer;
   if (newer != 0) {
-    StoreU32(base, newer + kNodeNext, older);
-    StoreU32(base, node + kNodePrev, 0);
+    Node(base, newer).next = older;
+    Node(base, node).prev = 0;
   } else {
-    StoreU32(base, list + kListFirst, older);
+    list.first = older;
   }
-  const uint32_t pool = LoadU32(base, list + kListPool);
-  const uint32_t head = LoadU32(base, pool + kPoolFreeHead);
-  StoreU32(base, node + kNodeNext, head);
-  if (head != 0) StoreU32(base, head + kNodePrev, node);
-  StoreU32(base, pool + kPoolFreeHead, node);
+  NodePool& pool = *PoolRef(list.pool).get(base);
+  const uint32_t head = pool.free_head;
+  Node(base, node).next = head;
+  if (head != 0) Node(base, head).prev = node;
+  pool.free_head = node;
 }
 
 // Release of a whole list: r3 = list. Its nodes go, in their order, to the front of the free list.
 PPC_FUNC_IMPL(__imp__sub_82347C58) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t first = LoadU32(base, list + kListFirst);
+  PooledList& list = *ListRef(ctx.r3.u32).get(base);
+  const uint32_t first = list.first;
   if (first == 0) return;
   uint32_t last = first;
-  while (LoadU32(base, last + kNodeNext) != 0) last = LoadU32(base, last + kNodeNext);
-  const uint32_t pool = LoadU32(base, list + kListPool);
-  const uint32_t head = LoadU32(base, pool + kPoolFreeHead);
-  StoreU32(base, last + kNodeNext, head);
-  if (head != 0) StoreU32(base, head + kNodePrev, last);
-  StoreU32(base, pool + kPoolFreeHead, first);
-  StoreU32(base, list + kListFirst, 0);
+  while (Node(base, last).next != 0) last = Node(base, last).next;
+  NodePool& pool = *PoolRef(list.pool).get(base);
+  const uint32_t head = pool.free_head;
+  Node(base, last).next = head;
+  if (head != 0) Node(base, head).prev = last;
+  pool.free_head = first;
+  list.first = 0;
 }
 
 // Puts the free list of a pool (r3) into ascending address order. Free nodes are marked with a
 // previous link of 1, which no used node holds.
 PPC_FUNC_IMPL(__imp__sub_82347AE0) {
-  const uint32_t pool = ctx.r3.u32;
-  const uint32_t first = LoadU32(base, pool + kPoolFirstNode);
-  const uint32_t head = LoadU32(base, pool + kPoolFreeHead);
+  NodePool& pool = *PoolRef(ctx.r3.u32).get(base);
+  const uint32_t first = pool.first_node;
+  const uint32_t head = pool.free_head;
   if (first == 0 || head == 0) return;
   uint32_t free_count = 0;
-  for (uint32_t node = head; node != 0; node = LoadU32(base, node + kNodeNext)) {
-    StoreU32(base, node + kNodePrev, 1);
+  for (uint32_t node = head; node != 0; node = Node(base, node).next) {
+    Node(base, node).prev = 1;
     ++free_count;
   }
-  const uint32_t stride = LoadU32(base, pool + kPoolNodeSize);
+  const uint32_t stride = pool.node_size;
   uint32_t last = 0;
   uint32_t found = 0;
   for (uint32_t node = first; found < free_count; node += stride) {
-    if (LoadU32(base, node + kNodePrev) != 1) continue;
+    if (Node(base, node).prev != 1) continue;
     if (last == 0) {
-      StoreU32(base, pool + kPoolFreeHead, node);
+      pool.free_head = node;
     } else {
-      StoreU32(base, last + kNodeNext, node);
+      Node(base, last).next = node;
     }
-    StoreU32(base, node + kNodePrev, last);
+    Node(base, node).prev = last;
     last = node;
     ++found;
   }
-  StoreU32(base, last + kNodeNext, 0);
+  Node(base, last).next = 0;
 }

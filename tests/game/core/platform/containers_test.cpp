@@ -19,6 +19,16 @@ using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 using namespace containers;
 
+// Record layouts as the game lays them out, written here independently of the headers.
+// Linear arena (28 bytes).
+constexpr uint32_t kArenaAttached = 0, kArenaOwnedBlock = 4, kArenaEnd = 12, kArenaAlignment = 20,
+                   kArenaLast = 24, kArenaSize = 28;
+// Node pool (20 bytes), pool node header and pooled list.
+constexpr uint32_t kPoolFirstNode = 0, kPoolNodeSize = 4, kPoolNodeCount = 8, kPoolAlignment = 12,
+                   kPoolFreeHead = 16, kPoolSize = 20;
+constexpr uint32_t kNodeNext = 0, kNodePrev = 4, kNodePayload = 8;
+constexpr uint32_t kListFirst = 4;
+
 class CursorTest : public GuestTest {
  protected:
   // The C runtime's memcpy, with the copy it is asked for.

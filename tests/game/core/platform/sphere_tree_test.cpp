@@ -19,6 +19,17 @@ using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 using namespace containers;
 
+// Record layouts as the game lays them out, written here independently of the headers.
+// Sphere tree node (64 bytes).
+constexpr uint32_t kSphereRadius = 12, kSphereParent = 16, kSphereLink = 20, kSphereDirtyLink = 28,
+                   kSphereChildCount = 36, kSphereChildren = 40, kSphereSlack = 48,
+                   kSphereOwnerWord = 52, kTreeNodeSize = 64;
+// Sphere tree: list heads, then its words.
+constexpr uint32_t kTreeRoots = 0, kTreePending = 8, kTreeDirty = 16, kTreeFree = 24,
+                   kTreeLevelRadius = 32, kTreeFreeCount = 60, kTreeMemberCount = 64,
+                   kTreeView = 80, kTreeVisitCallback = 92, kTreeVisit2Callback = 96,
+                   kTreeContext = 104;
+
 constexpr uint32_t kCallback = 0x82500000;
 constexpr uint32_t kCallback2 = 0x82500100;
 constexpr uint32_t kSphereTest = 0x82359368;        // view-volume test
