@@ -23,6 +23,13 @@ using namespace named_registry;
 
 constexpr uint32_t kAcceptedSlot = 0x82500300;  // class-table slot 0 in these tests
 
+// The registry's layout as the game lays it out, written here independently of the header.
+constexpr uint32_t kNextFree = 4, kLiveCount = 8, kEntries = 12, kCapacity = 16, kEntryArray = 3104,
+                   kBlocks = 163104, kLastInstalledCount = 163344, kFileDevice = 163352,
+                   kRegistrySize = 163356;
+// Entry (32 bytes).
+constexpr uint32_t kEntryRange2 = 4, kEntryKey = 24, kEntryFlags = 29, kEntryType = 30;
+
 class RegistryTest : public GuestTest {
  protected:
   RegistryTest() {
@@ -142,6 +149,11 @@ TEST_F(RegistryTest, PreparationAndHolder) {
   EXPECT_EQ(U32(registry + kCapacity), 5000u);
   EXPECT_EQ(U32(registry + kEntries), registry + kEntryArray);
   EXPECT_EQ(U32(registry), table) << "class table left alone";
+  ctx.r3.u64 = holder;
+  ctx.r4.u64 = 0x82ABCDE0;
+  sub_82350FD0(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u);
+  EXPECT_EQ(U32(registry + kFileDevice), 0x82ABCDE0u) << "the file device, past the blocks";
 }
 
 TEST_F(RegistryTest, RegistrationAppliesStoredValuesAndSwitches) {
@@ -192,16 +204,9 @@ TEST_F(RegistryTest, TwoRegistrationsAndUnregistrationByAddress) {
 TEST_F(RegistryTest, FloatRangesAndTypedValues) {
   GuestDouble accepted(kAcceptedSlot);
   const uint32_t n = Str("F");
+  // Placed by the call helper: the floats take positions 7 and 8, the count is the ninth.
   auto reg_float = [&](uint32_t var, float a, float b) {
-    rex::ppc::GuestStackFrame frame(ctx, base(), 0, 1);
-    PlaceU32(frame.outgoing_arg(9) + 4, 0);
-    ctx.r3.u64 = registry;
-    ctx.r4.u64 = var;
-    ctx.r5.u64 = ctx.r6.u64 = ctx.r7.u64 = n;
-    ctx.r8.u64 = 0;
-    ctx.f1.f64 = a;
-    ctx.f2.f64 = b;
-    sub_82351720(ctx, base());
+    rex::ppc::Call(ctx, base(), sub_82351720, registry, var, n, n, n, uint8_t{0}, a, b, uint8_t{1});
   };
   PlaceF32(image::kZeroFloat, 0.0f);
   reg_float(Alloc(4), 0.0f, 0.0f);
@@ -209,6 +214,7 @@ TEST_F(RegistryTest, FloatRangesAndTypedValues) {
   reg_float(Alloc(4), 0.0f, 2.5f);
   EXPECT_EQ(U8(Entry(1) + kEntryFlags) & 1, 1);
   EXPECT_EQ(F32(Entry(1) + kEntryRange2), 2.5f);
+  EXPECT_EQ(U8(Entry(1) + 28), 1) << "the count from the ninth position";
 
   // Flag byte, array and 16-byte values from one block.
   const uint32_t flag = Alloc(4), array = Alloc(16), wide = Alloc(16);
