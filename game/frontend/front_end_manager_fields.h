@@ -4,10 +4,20 @@
 
 #include <cstdint>
 
+#include "rex/memory/field.h"
+
 namespace front_end_manager {
 
-// The word +1736: the address of the session's event record (an item record whose 64-bit id
-// is at +24), or 0. Other names: the session host holder, the `GameOptions` word +552.
-constexpr uint32_t kEventRecordHolder = 0x82A52F78;
+struct FrontEndManager;
+struct SessionEventRecord;  // the session's event record (an item record)
+
+constexpr rex::GuestRef<FrontEndManager> kManager{0x82A528B0};
+
+// The word +1736 (guest 0x82A52F78): the address of the session's event record, or 0. Other
+// names: the session host holder, the `GameOptions` word +552.
+constexpr rex::Field<FrontEndManager, rex::GuestRef<SessionEventRecord>> kEventRecord{1736};
+
+constexpr rex::Field<SessionEventRecord, uint64_t> kEventRecordId{24};
+constexpr rex::Field<SessionEventRecord, uint32_t> kEventHostKind{0x20};
 
 }  // namespace front_end_manager

@@ -1,6 +1,6 @@
 // `NetSession`: the network session object, one global record at guest 0x82A66880. The
 // session subsystem (51) owns the record; this header gives the core code one name for each
-// address and field it reaches, so every user shares them. Fields are offsets from the session.
+// embedded record and field it reaches, so every user shares them.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +9,33 @@
 
 namespace net_session {
 
-constexpr uint32_t kNetSession = 0x82A66880;
+struct NetSession;     // the network session
+struct OnlineManager;  // the online manager's lobby part (Quillnet interface); also `OnlineManager`
+struct LockerRequest;  // the clip-store (Locker) request; also called the online requests
+struct SessionLobby;   // the lobby part with the session's player list
+struct ServiceInstance;  // the instance record of a front-end service of the session
 
-// Embedded objects, by absolute address.
-constexpr uint32_t kOnlineManager =
-    kNetSession + 2896;  // `OnlineManager` (0x82A673D0); also called the lobby part
-constexpr uint32_t kLockerRequest =
-    kNetSession + 91400;  // `LockerRequest` (0x82A7CD88); also called the online requests
+using SessionRef = rex::GuestRef<NetSession>;
+template <typename T>
+using SessionField = rex::Field<NetSession, T>;
+
+constexpr SessionRef kNetSession{0x82A66880};
+
+// Embedded records.
+constexpr rex::SubRecord<NetSession, OnlineManager> kOnlineManagerPart{2896};
+constexpr rex::SubRecord<NetSession, LockerRequest> kLockerRequestPart{91400};
+constexpr rex::SubRecord<NetSession, SessionLobby> kSessionLobby{0x18};
+constexpr rex::SubRecord<NetSession, ServiceInstance> kSessionInstance20{0x33E18};
+constexpr rex::SubRecord<NetSession, ServiceInstance> kSessionInstance19{0x34260};
+constexpr rex::GuestRef<OnlineManager> kOnlineManager = kOnlineManagerPart.In(kNetSession);
+constexpr rex::GuestRef<LockerRequest> kLockerRequest = kLockerRequestPart.In(kNetSession);
+static_assert(kOnlineManager.address() == 0x82A673D0 && kLockerRequest.address() == 0x82A7CD88);
 
 // Fields.
-constexpr uint32_t kSessionLobby = 0x18;  // the lobby part
-constexpr rex::UntypedField<int32_t> kSessionPlayerCount{0x38};
-constexpr uint32_t kSessionInstance20 = 0x33E18;
-constexpr uint32_t kSessionInstance19 = 0x34260;
-constexpr rex::UntypedField<float> kSessionFloat3CAC8{0x3CAC8};
-constexpr rex::UntypedField<uint8_t> kSessionNoControllers{
-    0x3CAF1};  // controllers left alone outside the world
-constexpr rex::UntypedField<uint8_t> kSessionSuspendOnLoss{0x3CB01};
-constexpr rex::UntypedField<uint8_t> kSessionByte3CB02{0x3CB02};
+constexpr SessionField<int32_t> kSessionPlayerCount{0x38};
+constexpr SessionField<float> kSessionFloat3CAC8{0x3CAC8};
+constexpr SessionField<uint8_t> kSessionNoControllers{0x3CAF1};  // controllers left alone
+constexpr SessionField<uint8_t> kSessionSuspendOnLoss{0x3CB01};
+constexpr SessionField<uint8_t> kSessionByte3CB02{0x3CB02};
 
 }  // namespace net_session

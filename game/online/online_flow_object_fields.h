@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+#include "rex/memory/field.h"
+
 namespace online_flow {
 
 // The member +8376: the storage-task state record (the state with key 0x961F6FC6E7B8F9FF).
 // Also called the online flow record.
-constexpr uint32_t kStorageTaskState = 0x82A5BF50;
-// Its word +24, the task kind (also called the online flow mode).
-constexpr uint32_t kStorageTaskKind = kStorageTaskState + 24;  // 0x82A5BF68
+struct StorageTaskState;
+constexpr rex::GuestRef<StorageTaskState> kStorageTaskState{0x82A5BF50};
+// Its word +24, the task kind (also called the online flow mode; guest 0x82A5BF68).
+constexpr rex::Field<StorageTaskState, uint32_t> kStorageTaskKind{24};
 
 }  // namespace online_flow

@@ -12,40 +12,48 @@
 
 using namespace rex;
 using namespace main_game;
-using namespace net_session;
+using ppc::Call;
 
 namespace {
-constexpr uint32_t G = kMainGameObject;
+constexpr auto G = kGame;
+using ModeRef = rex::GuestRef<GameMode>;
+
+// Records reached here only: the game-mode record with its entries, the session players'
+// records and their race records.
+struct GameModeRecord;
+struct GameModeEntry;
+struct SessionPlayer;
+struct RaceRecord;
 
 // Game-mode object fields.
-constexpr rex::UntypedField<uint32_t> kOfflineReturnState{0x10};
-constexpr rex::UntypedField<uint32_t> kOnlineReturnState{0x2C};
+constexpr rex::Field<GameMode, uint32_t> kOfflineReturnState{0x10};
+constexpr rex::Field<GameMode, uint32_t> kOnlineReturnState{0x2C};
 constexpr uint32_t kSubObjectHudValueOffset =
     0x148;  // class-table offset of the sub-object's method
 // The game-mode record: its current entry (+8) selects one of its entries.
-constexpr rex::UntypedField<uint32_t> kModeRecordEntry{0x08};
+constexpr rex::Field<GameModeRecord, uint32_t> kModeRecordEntry{0x08};
 constexpr uint32_t kModeRecordEntries = 0x10;
 constexpr uint32_t kModeRecordEntrySize = 0x248;
-constexpr rex::UntypedField<int32_t> kEntryLocalPlayer{0x130};
+constexpr rex::Field<GameModeEntry, int32_t> kEntryLocalPlayer{0x130};
 
 // Framework jobs: the front end waits until no job runs, then raises the flag.
 constexpr uint32_t kJobFlag = 0x825EBC1C;
 constexpr uint32_t kJobsRunning = 0x825EBC20;
 
-constexpr uint32_t kServiceTable = 0x82A555C8;                 // `FrontEndData` +0x1D08
-constexpr rex::UntypedField<uint32_t> kSessionHostKind{0x20};  // of the session's event record
+constexpr uint32_t kServiceTable = 0x82A555C8;  // `FrontEndData` +0x1D08
 constexpr uint32_t kAudioObject = 0x826798F0;
 constexpr uint32_t kHudRecord = 0x82A51300;
 constexpr uint32_t kHudValueWord = 0x82A51BA8;
 constexpr uint32_t kReturnFloatWord = 0x825E7E40;
 constexpr uint32_t kReturnFloat = 0x8200D098;
+constexpr uint32_t kHudMode = 1;
 
 // Race records of the session players, and the fields that bind the two.
-constexpr uint32_t kRaceRecords = 0x82CFFB60;
+constexpr rex::GuestRef<RaceRecord> kRaceRecords{0x82CFFB60};
 constexpr uint32_t kRaceRecordSize = 0x3D80;
-constexpr rex::UntypedField<uint32_t> kRaceRecordPlayer{0x3D6C};
-constexpr rex::UntypedField<uint32_t> kPlayerRaceRecord{0x78C};
-constexpr rex::UntypedField<uint8_t> kPlayerByte671{0x671};
+constexpr rex::Field<RaceRecord, rex::GuestRef<SessionPlayer>> kRaceRecordPlayer{0x3D6C};
+constexpr rex::Field<SessionPlayer, rex::GuestRef<RaceRecord>> kPlayerRaceRecord{0x78C};
+constexpr rex::Field<SessionPlayer, uint8_t> kPlayerByte671{0x671};
 
 // Front-end screens and flow.
 constexpr uint32_t kFlowArg = 27;
@@ -56,15 +64,9 @@ constexpr uint64_t kOfflineModeName = 0x9614A335FC1EF47Full;
 
 enum : uint32_t { kStart1 = 1, kStart2 = 2, kDone = 28, kStartAlias = 56 };
 
-bool Ready(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
-  ctx.r3.u64 = r3;
-  f(ctx, base);
-  return ctx.r3.u8 != 0;
-}
-
-void Call(PPCContext& ctx, uint8_t* base, PPCFunc* f, uint32_t r3) {
-  ctx.r3.u64 = r3;
-  f(ctx, base);
+template <typename... Args>
+bool Ready(PPCContext& ctx, uint8_t* base, PPCFunc* f, Args... args) {
+  return Call(ctx, base, f, args...).boolean();
 }
 
 // Waits for the framework's jobs; false while any still runs.
@@ -75,45 +77,41 @@ bool JobsDone(uint8_t* base) {
 }
 
 bool FlowStep(PPCContext& ctx, uint8_t* base, uint32_t screen) {
-  ctx.r3.u64 = kFrontEndManager;
-  ctx.r4.u64 = screen;
-  ctx.r5.u64 = kFlowArg;
-  sub_82200F80(ctx, base);
-  return ctx.r3.u8 != 0;
+  return Ready(ctx, base, sub_82200F80, front_end_manager::kManager, screen, kFlowArg);
 }
 
 // Passes 1 to the audio object, then has the race set-up taken over and the music resumed.
-bool ResumeRace(PPCContext& ctx, uint8_t* base, uint32_t mode) {
+bool ResumeRace(PPCContext& ctx, uint8_t* base, ModeRef mode) {
   {
     ppc::GuestStackFrame frame(ctx, base, 16);
     const uint32_t value = frame.local();
     StoreU32(base, value, 1);
-    ctx.r4.u64 = value;
-    ppc::CallVirtualSlot(ctx, base, kAudioObject, 0);
+    ppc::CallVirtualSlot(ctx, base, kAudioObject, 0, value);
   }
   return Ready(ctx, base, sub_821042B0, mode);
 }
 
 // Player 0 on its controller, player 1 idle, view 0 and the HUD set up again.
-void SetUpPlayer(PPCContext& ctx, uint8_t* base, uint32_t mode) {
-  const uint32_t input0 = G + kPlayerInput0;
+void SetUpPlayer(PPCContext& ctx, uint8_t* base, ModeRef mode) {
+  const auto input0 = kPlayerInputRecord0.In(G);
   const uint32_t controller = PlayerControllerRecord(base, G, input0);
   kInputByte20.Store(base, input0, 1);
   kInputTime.Store(base, input0, kActivityTime.Load(base, G));
-  kInputByte20.Store(base, G + kPlayerInput1, 0);
+  kInputByte20.Store(base, kPlayerInputRecord1.In(G), 0);
   kInputController.Store(base, input0, controller);
   Call(ctx, base, sub_82173A08, kFrameRenderer);
-  ppc::CallVirtualOffset(ctx, base, kGameModeSubObject.Load(base, mode), kSubObjectHudValueOffset);
-  StoreU32(base, kHudValueWord, ctx.r3.u32);
-  ctx.r3.u64 = kHudRecord;
-  ctx.r4.u64 = 1;
-  sub_82188018(ctx, base);
+  const uint32_t hud_value = ppc::CallVirtualOffset(ctx, base, kGameModeSubObject.Load(base, mode),
+                                                    kSubObjectHudValueOffset)
+                                 .u32();
+  StoreU32(base, kHudValueWord, hud_value);
+  Call(ctx, base, sub_82188018, kHudRecord, kHudMode);
 }
 
 // The flow screen the offline mode returns to.
 uint32_t OfflineScreen(PPCContext& ctx, uint8_t* base) {
   if (Ready(ctx, base, sub_82104148, G)) return kOnlineModeScreen;
-  switch (kSessionHostKind.Load(base, LoadU32(base, front_end_manager::kEventRecordHolder))) {
+  const auto event = front_end_manager::kEventRecord.Load(base, front_end_manager::kManager);
+  switch (front_end_manager::kEventHostKind.Load(base, event)) {
     case 2:
       return 24;
     case 8:
@@ -126,25 +124,28 @@ uint32_t OfflineScreen(PPCContext& ctx, uint8_t* base) {
 }
 
 // The session player i's record, or 0.
-uint32_t SessionPlayer(PPCContext& ctx, uint8_t* base, uint32_t i) {
-  ctx.r3.u64 = kNetSession + kSessionLobby;
-  ctx.r4.u64 = i;
-  sub_82365758(ctx, base);
-  return ctx.r3.u32;
+rex::GuestRef<SessionPlayer> SessionPlayerAt(PPCContext& ctx, uint8_t* base, uint32_t i) {
+  return Call(ctx, base, sub_82365758, net_session::kSessionLobby.In(net_session::kNetSession), i)
+      .ref<SessionPlayer>();
+}
+
+int32_t SessionPlayerCount(const uint8_t* base) {
+  return net_session::kSessionPlayerCount.Load(base, net_session::kNetSession);
 }
 
 // Binds the session's players to their race records by the local player of the game-mode
 // record's current entry: below 6 only that player gets the first record; 6 gives each player
 // its own record; above 6 binds nothing.
 void BindSessionPlayers(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = kGameModeRecord.Load(base, kCurrentGameMode.Load(base, G));
-  const uint32_t entry =
-      record + kModeRecordEntries + kModeRecordEntrySize * kModeRecordEntry.Load(base, record);
+  const rex::GuestRef<GameModeRecord> record(
+      kGameModeRecord.Load(base, kCurrentGameMode.Load(base, G)));
+  const rex::GuestRef<GameModeEntry> entry(
+      record + (kModeRecordEntries + kModeRecordEntrySize * kModeRecordEntry.Load(base, record)));
   const int32_t local = kEntryLocalPlayer.Load(base, entry);
   bool gap = false;
-  for (int32_t i = 0; i < kSessionPlayerCount.Load(base, kNetSession); ++i) {
-    const uint32_t q = SessionPlayer(ctx, base, static_cast<uint32_t>(i));
-    if (q == 0) {
+  for (int32_t i = 0; i < SessionPlayerCount(base); ++i) {
+    const auto q = SessionPlayerAt(ctx, base, static_cast<uint32_t>(i));
+    if (!q) {
       gap = true;
       continue;
     }
@@ -153,10 +154,11 @@ void BindSessionPlayers(PPCContext& ctx, uint8_t* base) {
         kPlayerRaceRecord.Store(base, q, kRaceRecords);
         kRaceRecordPlayer.Store(base, kRaceRecords, q);
       } else {
-        kPlayerRaceRecord.Store(base, q, 0);
+        kPlayerRaceRecord.Store(base, q, rex::GuestRef<RaceRecord>());
       }
     } else if (local == 6) {
-      const uint32_t r = kRaceRecords + kRaceRecordSize * static_cast<uint32_t>(gap ? i - 1 : i);
+      const rex::GuestRef<RaceRecord> r(kRaceRecords +
+                                        kRaceRecordSize * static_cast<uint32_t>(gap ? i - 1 : i));
       kPlayerRaceRecord.Store(base, q, r);
       kRaceRecordPlayer.Store(base, r, q);
     }
@@ -164,23 +166,23 @@ void BindSessionPlayers(PPCContext& ctx, uint8_t* base) {
 }
 
 void MarkSessionPlayers(PPCContext& ctx, uint8_t* base) {
-  for (int32_t i = 0; i < kSessionPlayerCount.Load(base, kNetSession); ++i) {
-    const uint32_t q = SessionPlayer(ctx, base, static_cast<uint32_t>(i));
-    if (q != 0) kPlayerByte671.Store(base, q, 1);
+  for (int32_t i = 0; i < SessionPlayerCount(base); ++i) {
+    const auto q = SessionPlayerAt(ctx, base, static_cast<uint32_t>(i));
+    if (q) kPlayerByte671.Store(base, q, 1);
   }
 }
 }  // namespace
 
 // Offline front-end return step. r3 = the game-mode object; returns 1 when finished.
 PPC_FUNC_IMPL(__imp__sub_82119068) {
-  const uint32_t mode = ctx.r3.u32;
+  const ModeRef mode(ctx.r3.u32);
   auto state = [&](uint32_t s) { kOfflineReturnState.Store(base, mode, s); };
   for (;;) {
     switch (kOfflineReturnState.Load(base, mode)) {
       case kStart1:
       case kStart2:
       case kStartAlias:
-        kSessionSuspendOnLoss.Store(base, kNetSession, 0);
+        net_session::kSessionSuspendOnLoss.Store(base, net_session::kNetSession, 0);
         state(3);
         break;
       case 3:
@@ -195,11 +197,11 @@ PPC_FUNC_IMPL(__imp__sub_82119068) {
           ctx.r3.u64 = 0;
           return;
         }
-        Call(ctx, base, sub_82201110, kFrontEndManager);
+        Call(ctx, base, sub_82201110, front_end_manager::kManager);
         state(5);
         break;
       case 5:
-        if (!Ready(ctx, base, sub_82200BE0, kFrontEndManager)) {
+        if (!Ready(ctx, base, sub_82200BE0, front_end_manager::kManager)) {
           ctx.r3.u64 = 0;
           return;
         }
@@ -241,7 +243,7 @@ PPC_FUNC_IMPL(__imp__sub_82119068) {
 // Online front-end return step: also brings up the session's front-end services and binds the
 // session's players to their race records. r3 = the game-mode object; returns 1 when finished.
 PPC_FUNC_IMPL(__imp__sub_82119480) {
-  const uint32_t mode = ctx.r3.u32;
+  const ModeRef mode(ctx.r3.u32);
   auto state = [&](uint32_t s) { kOnlineReturnState.Store(base, mode, s); };
   for (;;) {
     switch (kOnlineReturnState.Load(base, mode)) {
@@ -259,28 +261,24 @@ PPC_FUNC_IMPL(__imp__sub_82119480) {
           ctx.r3.u64 = 0;
           return;
         }
-        ctx.r3.u64 = kServiceTable;
-        ctx.r4.u64 = 20;
-        sub_821FBF68(ctx, base);
-        Call(ctx, base, sub_821AA558, kNetSession + kSessionInstance20);
-        ctx.r3.u64 = kServiceTable;
-        ctx.r4.u64 = 19;
-        sub_821FBF68(ctx, base);
-        Call(ctx, base, sub_821A9BF0, kNetSession + kSessionInstance19);
-        Call(ctx, base, sub_82201110, kFrontEndManager);
+        Call(ctx, base, sub_821FBF68, kServiceTable, 20u);
+        Call(ctx, base, sub_821AA558, net_session::kSessionInstance20.In(net_session::kNetSession));
+        Call(ctx, base, sub_821FBF68, kServiceTable, 19u);
+        Call(ctx, base, sub_821A9BF0, net_session::kSessionInstance19.In(net_session::kNetSession));
+        Call(ctx, base, sub_82201110, front_end_manager::kManager);
         state(4);
         break;
       case 4:
-        if (!Ready(ctx, base, sub_82200BE0, kFrontEndManager)) {
+        if (!Ready(ctx, base, sub_82200BE0, front_end_manager::kManager)) {
           ctx.r3.u64 = 0;
           return;
         }
         state(5);
         break;
       case 5:
-        kSessionSuspendOnLoss.Store(base, kNetSession, 1);
-        kSessionByte3CB02.Store(base, kNetSession, 0);
-        Call(ctx, base, sub_8222A240, kNetSession);
+        net_session::kSessionSuspendOnLoss.Store(base, net_session::kNetSession, 1);
+        net_session::kSessionByte3CB02.Store(base, net_session::kNetSession, 0);
+        Call(ctx, base, sub_8222A240, net_session::kNetSession);
         BindSessionPlayers(ctx, base);
         state(6);
         break;
@@ -293,7 +291,8 @@ PPC_FUNC_IMPL(__imp__sub_82119480) {
         state(8);
         kOfflineReturnState.Store(base, mode, 0);
         MarkSessionPlayers(ctx, base);
-        kSessionFloat3CAC8.Store(base, kNetSession, LoadF32(base, image::kZeroFloat));
+        net_session::kSessionFloat3CAC8.Store(base, net_session::kNetSession,
+                                              LoadF32(base, image::kZeroFloat));
         state(9);
         break;
       case 9:

@@ -283,22 +283,20 @@ PPC_FUNC_IMPL(__imp__sub_8211A018) {
        sign_in::CurrentUserName(base), kEntryRequestDone, r);
 }
 
-// Requests the store's entry list. r3 = the manager.
+// Requests the store's entry list. r3 = the manager. The manager is the request's done
+// argument (its ninth), which its completion receives.
 PPC_FUNC_IMPL(__imp__sub_82119DB8) {
   const ManagerRef x(ctx.r3.u32);
-  // The completion finds the manager in the outgoing argument slot of this frame.
-  ppc::GuestStackFrame frame(ctx, base, 0, 1);
-  StoreU32(base, frame.outgoing_arg(9), 0);
-  StoreU32(base, frame.outgoing_arg(9) + 4, x.address());
-  sub_82119DB8_Send:;
   Call(ctx, base, sub_82229890, net_session::kLockerRequest, kFetchIdA, kLoginList.In(x),
-       kLockerListSize, 1u, sign_in::CurrentUserName(base), kFetchIdB, kStoreListDone);
+       kLockerListSize, 1u, sign_in::CurrentUserName(base), kFetchIdB, kStoreListDone, x);
 }
 
-// Resets the entry to publish and hands it to the network layer. r3 = the manager.
+// Resets the entry to publish (the first slot) and hands it to the network layer. r3 = the
+// manager. The slot is stamped with no owner, title, flags or owner id.
 PPC_FUNC_IMPL(__imp__sub_82119F98) {
   const ManagerRef x(ctx.r3.u32);
-  const SlotRef e = Call(ctx, base, sub_82108D00, kReplaySlots.Load(base, x), 0u).ref<ReplaySlot>();
+  const SlotRef e = kReplaySlots.Load(base, x);
+  Call(ctx, base, sub_82108D00, e, 0u, 0u, 0u, 0u, 0u);
   Call(ctx, base, sub_8259D2A0, e + kSlotDescription, image::kEmptyText, kRequestTextSize);
   Call(ctx, base, sub_8222FAD8, x, e, kPublishReport, x);
 }

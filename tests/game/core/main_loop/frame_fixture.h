@@ -24,7 +24,7 @@ using Names = std::vector<std::string>;
 
 constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t W = main_game::kRaceWorldBlock;
-constexpr uint32_t N = main_game::kNetSession;
+constexpr uint32_t N = main_game::kNetSession.address();
 constexpr uint32_t O = main_game::kOnlineFlowObject;
 constexpr uint32_t M = main_game::kModeFlagRecord;
 constexpr uint32_t SW = G + 0x738A0;  // the sign-in watcher

@@ -19,7 +19,7 @@ using morvane::test::GuestTest;
 using Names = std::vector<std::string>;
 
 constexpr uint32_t G = main_game::kMainGameObject;
-constexpr uint32_t N = main_game::kNetSession;
+constexpr uint32_t N = main_game::kNetSession.address();
 constexpr uint32_t kJobFlag = 0x825EBC1C;
 constexpr uint32_t kJobs = 0x825EBC20;
 constexpr uint32_t kAudio = 0x826798F0;

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/core/main_loop/storage_fixture.h"
+#include "rex/ppc/call.h"
 
 namespace {
 
 using namespace core_test;
 
-constexpr uint32_t X = replay::kReplayManager;
+constexpr uint32_t X = replay::kReplayManager.address();
 constexpr uint32_t G = main_game::kMainGameObject;
 constexpr uint32_t SW = G + 0x738A0;  // the sign-in watcher
 constexpr uint32_t kOperationCallback = 0x82500100;
@@ -274,6 +277,294 @@ TEST_F(ReplayTest, ModeEndAfterAContentSave) {
   ctx.r3.u64 = X;
   sub_82119E48(ctx, base());
   EXPECT_EQ(Calls(0x82113100).size(), 1u) << "nothing removed after a failed save";
+}
+
+// The manager's own transfer record, the store client and the current user's name (user 2).
+constexpr uint32_t R = X + 0x3038;
+constexpr uint32_t kStore = 0x82A7CD88;
+constexpr uint32_t kUserName = SW + 0x2A + 2 * 48;
+
+TEST_F(ReplayTest, EntryRequestNamesTheEntryByKeyThenNumberAndDeletesItFromTheStore) {
+  PlaceU8(SW + 0xDB, 2);
+  const uint32_t key = Alloc(64);
+  PlaceBytes(key, "0123456789abcdef0123456789abcdef", 33);
+  // The record's list removes the key's entry and answers the number it held.
+  Returns(0x82109690, 2);
+  Quiet({0x8259DA78, 0x82229A40});
+  ctx.r3.u64 = R;
+  ctx.r4.u64 = key;
+  ctx.r5.u64 = 0x82113190;
+  ctx.r6.u64 = X;
+  sub_8211A018(ctx, base());
+  EXPECT_EQ(U32(R + 0x3AC), 0x82113190u);
+  EXPECT_EQ(U32(R + 0x3B0), X);
+  ASSERT_EQ(Calls(0x82109690).size(), 1u);
+  EXPECT_EQ(Calls(0x82109690)[0].u32(3), R);
+  EXPECT_EQ(Calls(0x82109690)[0].u32(4), key) << "the entry removed is the key's";
+  ASSERT_EQ(Calls(0x8259DA78).size(), 1u);
+  const auto& format = Calls(0x8259DA78)[0];
+  EXPECT_EQ(format.u32(3), R + 0x3B4);
+  EXPECT_EQ(format.u32(4), 128u);
+  EXPECT_EQ(format.u32(5), 0x82013640u);
+  EXPECT_EQ(format.u32(6), key) << "the format's text conversion comes first";
+  EXPECT_EQ(format.u32(7), 2u) << "then the number";
+  ASSERT_EQ(Calls(0x82229A40).size(), 1u);
+  const auto& del = Calls(0x82229A40)[0];
+  const uint32_t expected[] = {kStore, R + 0x3B4, 0x820133E0, kUserName, 0x82113220, R};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(del.u32(3 + i), expected[i]) << "argument " << i + 1;
+}
+
+TEST_F(ReplayTest, EntryListRequestHandsTheManagerAsTheNinthArgument) {
+  PlaceU8(SW + 0xDB, 2);
+  uint32_t ninth = 0;
+  On(0x82229890, [&](PPCContext& c, uint8_t* b) { ninth = rex::ppc::StackArgU32(c, b, 9); });
+  const uint32_t sp = ctx.r1.u32;
+  ctx.r3.u64 = X;
+  sub_82119DB8(ctx, base());
+  ASSERT_EQ(Calls(0x82229890).size(), 1u);
+  const auto& put = Calls(0x82229890)[0];
+  const uint32_t expected[] = {kStore, 0x820133F8, X + 0x3880, 924,
+                               1,      kUserName,  0x82013404, 0x82112BD0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(put.u32(3 + i), expected[i]) << "argument " << i + 1;
+  EXPECT_EQ(ninth, X) << "the completion's context";
+  EXPECT_EQ(ctx.r1.u32, sp) << "the stack is given back";
+}
+
+TEST_F(ReplayTest, EntryResetStampsTheFirstSlotAndPublishesIt) {
+  // The stamp and the copy answer nothing the caller may use.
+  On(0x82108D00, nullptr);
+  On(0x8259D2A0, nullptr);
+  ctx.r3.u64 = X;
+  sub_82119F98(ctx, base());
+  ASSERT_EQ(Calls(0x82108D00).size(), 1u);
+  const auto& stamp = Calls(0x82108D00)[0];
+  EXPECT_EQ(stamp.u32(3), slots);
+  for (int r = 4; r <= 8; ++r)
+    EXPECT_EQ(stamp.u32(r), 0u) << "no owner, title, flags or id: r" << r;
+  ASSERT_EQ(Calls(0x8259D2A0).size(), 1u);
+  EXPECT_EQ(Calls(0x8259D2A0)[0].u32(3), slots + 0x310C);
+  EXPECT_EQ(Calls(0x8259D2A0)[0].u32(4), 0x82010E58u);
+  EXPECT_EQ(Calls(0x8259D2A0)[0].u32(5), 128u);
+  ASSERT_EQ(Calls(0x8222FAD8).size(), 1u);
+  const auto& publish = Calls(0x8222FAD8)[0];
+  EXPECT_EQ(publish.u32(3), X);
+  EXPECT_EQ(publish.u32(4), slots) << "the stamped slot, whatever the stamp leaves in r3";
+  EXPECT_EQ(publish.u32(5), 0x82119AC8u);
+  EXPECT_EQ(publish.u32(6), X);
+}
+
+TEST_F(ReplayTest, QueuedUploadTakesTheNextItemAndSendsItForTheCurrentUser) {
+  PlaceU8(SW + 0xDB, 2);
+  PlaceU32(R, 2);  // two items queued: the list answers slot 2
+  Returns(0x82109620, 2);
+  Quiet({0x8211A0C0});
+  const uint32_t entry = slots + 0x4000;
+  for (uint32_t i = 0; i < 36; ++i) PlaceU8(entry + 0x306C + i, static_cast<uint8_t>('A' + i));
+  ctx.r3.u64 = R;
+  ctx.r4.u64 = entry;
+  ctx.r5.u64 = 0x82109438;
+  ctx.r6.u64 = 0x5555;
+  sub_8211CA00(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 2u) << "the item's slot";
+  EXPECT_EQ(Calls(0x82109620)[0].u32(3), R);
+  EXPECT_EQ(U32(R), 3u);
+  EXPECT_EQ(U32(R + 0x3AC), 0x82109438u);
+  EXPECT_EQ(U32(R + 0x3B0), 0x5555u);
+  EXPECT_EQ(U32(R + 0x444), entry);
+  const uint32_t item = R + 4 + 184 * 2;
+  EXPECT_EQ(U8(item + 0x35), 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(base() + item), 36),
+            std::string(reinterpret_cast<const char*>(base() + entry + 0x306C), 36));
+  ASSERT_EQ(Calls(0x8211A0C0).size(), 1u);
+  EXPECT_EQ(Calls(0x8211A0C0)[0].u32(3), R);
+  EXPECT_EQ(Calls(0x8211A0C0)[0].u32(4), kUserName);
+}
+
+TEST_F(ReplayTest, SignInFollowUpActsOnTheLobbyStatus) {
+  constexpr uint32_t kLobby = 0x82A673D0;
+  Quiet({0x82367A40, 0x82109240, 0x8211A018});
+  PlaceU32(X + 0x3480, 1);
+  const uint32_t entry = slots + 0x4000;
+  struct Case {
+    uint32_t status;
+    bool disconnect, request, cleared;
+  } cases[] = {{0, false, false, false},
+               {1, true, false, true},
+               {2, false, true, true},
+               {3, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Returns(0x82366C90, c.status);
+    const size_t disconnects = Calls(0x82367A40).size(), requests = Calls(0x8211A018).size();
+    PlaceU8(X + 0x348D, 1);
+    PlaceU8(entry + 0x310B, 0xFF);
+    ctx.r3.u64 = X;
+    sub_8211BFE8(ctx, base());
+    EXPECT_EQ(Calls(0x82366C90).back().u32(3), kLobby);
+    EXPECT_EQ(U8(X + 0x348D), c.cleared ? 0 : 1);
+    ASSERT_EQ(Calls(0x82367A40).size(), disconnects + (c.disconnect ? 1 : 0));
+    if (c.disconnect) {
+      EXPECT_EQ(Calls(0x82367A40).back().u32(3), kLobby);
+      EXPECT_EQ(Calls(0x82109240).back().u32(3), X);
+      EXPECT_EQ(Calls(0x82109240).back().u32(4), 0u) << "finished with result 0";
+    }
+    ASSERT_EQ(Calls(0x8211A018).size(), requests + (c.request ? 1 : 0));
+    EXPECT_EQ(U8(entry + 0x310B), c.request ? 0xFD : 0xFF) << "only the request clears bit 1";
+    if (c.request) {
+      const auto& r = Calls(0x8211A018).back();
+      EXPECT_EQ(r.u32(3), R);
+      EXPECT_EQ(r.u32(4), entry + 0x306C);
+      EXPECT_EQ(r.u32(5), 0x82113190u);
+      EXPECT_EQ(r.u32(6), X);
+    }
+  }
+}
+
+TEST_F(ReplayTest, UploadCompletionQueuesTheCurrentEntry) {
+  Quiet({0x820FA120, 0x8211CA00});
+  PlaceU32(X + 0x3480, 2);
+  ctx.r3.u64 = X;
+  sub_8211F460(ctx, base());
+  ASSERT_EQ(Calls(0x820FA120).size(), 1u);
+  EXPECT_EQ(Calls(0x820FA120)[0].u32(3), 0x8281FA54u);
+  EXPECT_EQ(Calls(kOperationCallback).back().u32(3), 6u);
+  EXPECT_EQ(Calls(kOperationCallback).back().u32(4), 0x77u);
+  ASSERT_EQ(Calls(0x8211CA00).size(), 1u);
+  const auto& queue = Calls(0x8211CA00)[0];
+  EXPECT_EQ(queue.u32(3), R);
+  EXPECT_EQ(queue.u32(4), slots + 0x8000);
+  EXPECT_EQ(queue.u32(5), 0x82109438u);
+  EXPECT_EQ(queue.u32(6), X);
+}
+
+// Each action on list position 1 (slot 2): its progress codes and the calls it makes.
+TEST_F(ReplayTest, ActionsReportProgressAndCallTheirStoreRoutines) {
+  constexpr uint32_t kLobby = 0x82A673D0;
+  constexpr uint32_t kFlowState = 0x82A5BF50;
+  Quiet({0x821094C0, 0x822082A0, 0x82113070, 0x823703D0, 0x82109938, 0x82119DB8, 0x82113100,
+         0x82109548, 0x8222DE10, 0x822082D8, 0x820A38E8});
+  const uint32_t e = slots + 0x8000;
+  PlaceU32(X + 0x2F18 + 4, 2);
+  PlaceU8(e + 0x310A, 0x86);
+  PlaceBytes(X + 0x2F98, "KEPT-OWNER-TEXT", 16);
+  PlaceU8(X + 0x2FA9, 7);
+  auto start = [&](uint32_t action) {
+    ctx.r3.u64 = X;
+    ctx.r4.u64 = 1;
+    ctx.r5.u64 = action;
+    ctx.r6.u64 = kCompletion;
+    ctx.r7.u64 = 0x66;
+    sub_8211C090(ctx, base());
+  };
+  auto progress = [&] { return Calls(kOperationCallback).back().u32(3); };
+
+  // 0: a refused entry goes to the front end; an accepted one starts the upload; a full queue
+  // drops the action.
+  start(0);
+  EXPECT_EQ(progress(), 1u);
+  EXPECT_EQ(Calls(0x821094C0).back().u32(3), X);
+  EXPECT_EQ(Calls(0x821094C0).back().u32(4), e);
+  EXPECT_EQ(Calls(0x822082A0).back().u32(3), kFlowState);
+  EXPECT_EQ(Calls(0x822082A0).back().u32(4), e + 0x3190);
+  Returns(0x821094C0, 1);
+  PlaceU32(R, 2);
+  start(0);
+  ASSERT_EQ(Calls(0x82113070).size(), 1u);
+  EXPECT_EQ(Calls(0x82113070)[0].u32(3), X);
+  EXPECT_EQ(U32(X + 0x34C4), kCompletion);
+  PlaceU32(R, 3);
+  start(0);
+  EXPECT_EQ(Calls(0x82113070).size(), 1u);
+  EXPECT_EQ(progress(), 8u);
+  EXPECT_EQ(U32(X + 0x34C4), 0u);
+
+  // 1 and 7: ask about the owner and wait for the lobby.
+  for (uint32_t action : {1u, 7u}) {
+    PlaceU8(X + 0x348D, 0);
+    start(action);
+    const auto& ask = Calls(0x823703D0).back();
+    EXPECT_EQ(ask.u32(3), kLobby);
+    EXPECT_EQ(ask.u32(4), e + 0x30AC);
+    EXPECT_EQ(ask.arg(5), 0x86u) << "the kind byte";
+    EXPECT_EQ(progress(), 7u);
+    EXPECT_EQ(U8(X + 0x348D), 1);
+  }
+
+  // 2: below five stored entries the entry is added and the list sent; at five its owner and
+  // kind are kept instead.
+  PlaceU8(X + 0x3882, 4);
+  PlaceU8(e + 0x310B, 0);
+  start(2);
+  EXPECT_EQ(progress(), 4u);
+  const auto& add = Calls(0x82109938).back();
+  EXPECT_EQ(add.u32(3), X + 0x3880);
+  EXPECT_EQ(add.u32(4), e + 0x30AC);
+  EXPECT_EQ(add.arg(5), 0x86u);
+  EXPECT_EQ(U8(e + 0x310B), 1);
+  EXPECT_EQ(Calls(0x82119DB8).back().u32(3), X);
+  PlaceU8(X + 0x3882, 5);
+  PlaceBytes(e + 0x30AC, "OWNER-OF-ENTRY!", 16);
+  const size_t adds = Calls(0x82109938).size();
+  start(2);
+  EXPECT_EQ(progress(), 9u);
+  EXPECT_EQ(U32(X + 0x34C4), 0u);
+  EXPECT_EQ(Calls(0x82109938).size(), adds);
+  EXPECT_STREQ(reinterpret_cast<const char*>(base() + X + 0x2F98), "OWNER-OF-ENTRY!");
+  EXPECT_EQ(U8(X + 0x2FA9), 0x86);
+
+  // 3 and 8: the entry leaves the store list; kind 5 also deletes the slot; 8 adds the kept one.
+  PlaceU32(X + 0x2CD8, 5);
+  PlaceU8(e + 0x310B, 3);
+  start(8);
+  EXPECT_EQ(progress(), 5u);
+  const auto& remove = Calls(0x82113340).back();
+  EXPECT_EQ(remove.u32(3), X + 0x3880);
+  EXPECT_EQ(remove.u32(4), e + 0x30AC);
+  EXPECT_EQ(remove.arg(5), 0x86u);
+  EXPECT_EQ(remove.u32(6), e + 0x306C);
+  EXPECT_EQ(U8(e + 0x310B), 2);
+  EXPECT_EQ(Calls(0x82113100).back().u32(4), 2u);
+  EXPECT_EQ(Calls(0x82109938).back().u32(4), X + 0x2F98);
+  EXPECT_EQ(Calls(0x82109938).back().arg(5), 0x86u);
+  PlaceU32(X + 0x2CD8, 4);
+  const size_t deletes = Calls(0x82113100).size(), kept = Calls(0x82109938).size();
+  start(3);
+  EXPECT_EQ(Calls(0x82113100).size(), deletes);
+  EXPECT_EQ(Calls(0x82109938).size(), kept);
+
+  // 4: an accepted entry is loaded; otherwise the store is asked (kinds 2 to 8) or the front
+  // end shown (kinds 0 and 1).
+  start(4);
+  EXPECT_EQ(Calls(0x82109548).back().u32(3), X);
+  Returns(0x821094C0, 0);
+  start(4);
+  const auto& fetch = Calls(0x8222DE10).back();
+  EXPECT_EQ(fetch.u32(3), X);
+  EXPECT_EQ(fetch.u32(4), e + 0x30AC);
+  EXPECT_EQ(fetch.arg(5), 0x86u);
+  EXPECT_EQ(fetch.u32(6), e + 0x306C);
+  EXPECT_EQ(progress(), 3u);
+  PlaceU32(X + 0x2CD8, 1);
+  const size_t fetches = Calls(0x8222DE10).size();
+  start(4);
+  EXPECT_EQ(progress(), 1u);
+  EXPECT_EQ(Calls(0x8222DE10).size(), fetches);
+
+  // 5: the entry goes to the front end's second routine.
+  start(5);
+  EXPECT_EQ(Calls(0x822082D8).back().u32(3), kFlowState);
+  EXPECT_EQ(Calls(0x822082D8).back().u32(4), e + 0x3190);
+
+  // 6: an accepted entry switches the online flow to the storage task.
+  Returns(0x821094C0, 1);
+  start(6);
+  EXPECT_EQ(progress(), 1u);
+  EXPECT_EQ(U32(0x82A5BF68), 8u);
+  const auto& sw = Calls(0x820A38E8).back();
+  EXPECT_EQ(sw.u32(3), 0x82A59E98u);
+  EXPECT_EQ(sw.arg(4), 0x961F6FC6E7B8F9FFull);
+  EXPECT_EQ(sw.arg(5), 1u);
+  EXPECT_EQ(sw.arg(6), 0u);
 }
 
 }  // namespace
