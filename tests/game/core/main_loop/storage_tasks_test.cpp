@@ -1345,3 +1345,161 @@ TEST_F(ProfileSaveTest, EndStateRepeatsItsStores) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slot descriptions: the texts of slots 54 to 60 as labels, the C formats, the name list and
+// the date and play-time texts their routines write.
+class SlotDescriptionTest : public StorageTaskTest {
+ protected:
+  SlotDescriptionTest() {
+    ConvertTexts();
+    const char* labels[] = {"Name: ", "Date: ", "Time: ", "Races ", " Cups ", " Rank ", "Score "};
+    for (uint32_t k = 0; k < 7; ++k) PlaceText16(Text(54 + k), labels[k]);
+    PlaceBytes(0x82016B1C, "%d/%d", 6);
+    PlaceBytes(0x82016B14, "%d", 3);
+    PlaceU32(0x8281FE68, 40);
+    // The name list: 11 entries of a word and a 64-byte name, "LIST0" to "LIST10".
+    On(0x821FD0C0, [this](PPCContext& c, uint8_t*) {
+      for (uint32_t k = 0; k < 11; ++k) {
+        PlaceU32(c.r4.u32 + 68 * k, 100 + k);
+        const std::string name = "LIST" + std::to_string(k);
+        PlaceBytes(c.r4.u32 + 68 * k + 4, name.c_str(), name.size() + 1);
+      }
+    });
+    // The date and play-time texts, into +2072 and +2136 of the record in r3.
+    On(0x82111258, [this](PPCContext& c, uint8_t*) {
+      PlaceText16(c.r3.u32 + 2072, "12/31/25");
+      PlaceText16(c.r3.u32 + 2136, "3 h 5 min");
+    });
+    // Slot 2: valid, named ANNA.
+    PlaceBytes(S + 1624 + 128, "ANNA", 5);
+    PlaceU8(S + 2266, 1);
+    PlaceU8(S + 2269, 0);
+    PlaceU32(Slot(2) + 96, 0x12345678);
+    PlaceF32(Slot(2) + 100, 11105.5f);
+    PlaceU32(Slot(2) + 160, 3);
+    PlaceU32(Slot(2) + 164, 7);
+    PlaceU32(Slot(2) + 168, 12);
+    PlaceU32(Slot(2) + 172, 1234);
+    // Junk where the text goes, and a known word right after it.
+    for (uint32_t i = 0; i < 1024; ++i) PlaceU8(S + 52 + i, 'J');
+    PlaceU32(S + 1076, 0x0B0B0B0B);
+    PlaceU8(S + 1413, 0);
+  }
+  static constexpr uint32_t Slot(uint32_t b) { return S + 75280 + 7032 * b; }
+  void Describe(uint32_t b) {
+    ctx.r3.u64 = S;
+    ctx.r4.u64 = b;
+    sub_82118B10(ctx, base());
+  }
+};
+
+TEST_F(SlotDescriptionTest, FullDescriptionHasFiveLines) {
+  Describe(2);
+  EXPECT_EQ(Text8(S + 52),
+            "Name: ANNA\nDate: 12/31/25\nTime: 3 h 5 min\n"
+            "Races 7/40 Cups 12/40 Rank LIST2\nScore 1234");
+  EXPECT_EQ(U8(S + 52 + 1023), 0) << "the rest of the text is cleared";
+  EXPECT_EQ(U8(S + 1413), 1);
+  EXPECT_EQ(U32(S + 1076), 0x0B0B0B0Bu);
+  ASSERT_EQ(Calls(0x821FD0C0).size(), 1u);
+  EXPECT_EQ(Calls(0x821FD0C0)[0].u32(3), 0x82A538C0u);
+  EXPECT_LT(Calls(0x821FD0C0)[0].u32(4), stack_top()) << "a local list";
+  ASSERT_EQ(Calls(0x82111258).size(), 1u);
+  const GuestCall& d = Calls(0x82111258)[0];
+  EXPECT_EQ(d.u32(3), S);
+  EXPECT_EQ(d.u32(4), Slot(2) + 96) << "the timestamp's address";
+  EXPECT_EQ(d.f[1], 11105.5);
+}
+
+// The name index counts from 1; an index outside the list names nothing.
+TEST_F(SlotDescriptionTest, NameIndexCountsFromOne) {
+  struct Case {
+    uint32_t index;
+    const char* rank;
+  };
+  const Case cases[] = {{1, "LIST0"}, {11, "LIST10"}, {0, ""}, {12, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    PlaceU32(Slot(2) + 160, c.index);
+    Describe(2);
+    EXPECT_EQ(Text8(S + 52), std::string("Name: ANNA\nDate: 12/31/25\nTime: 3 h 5 min\n"
+                                         "Races 7/40 Cups 12/40 Rank ") +
+                                 c.rank + "\nScore 1234");
+  }
+}
+
+// Every piece takes only the room left of the 1024 bytes: a long first label cuts the text in
+// the middle of a later label or number, and nothing is written past the text.
+TEST_F(SlotDescriptionTest, LongTextsAreCutAtTheBufferEnd) {
+  struct Case {
+    uint32_t label_length;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {1015, "ANNA\nDat"},
+      {979, "ANNA\nDate: 12/31/25\nTime: 3 h 5 min\nRaces 7/"},
+      {1100, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label_length);
+    const uint32_t label = Alloc(2 * c.label_length + 2);
+    PlaceText16(label, std::string(c.label_length, 'a'));
+    PlaceU32(S + 74932 + 4 * 54, label);
+    Describe(2);
+    const std::string text = Text8(S + 52);
+    EXPECT_EQ(text.size(), 1023u);
+    EXPECT_EQ(text.substr(std::min<size_t>(c.label_length, 1023)), c.tail);
+    EXPECT_EQ(U32(S + 1076), 0x0B0B0B0Bu);
+  }
+}
+
+// The refresh during the slot choice passes the highlighted button on: the fourth label, the
+// texts of an unused and of a damaged slot, or the full description.
+TEST_F(SlotDescriptionTest, RefreshDescribesEachKindOfButton) {
+  PlaceBytes(S + 1272, "BACK", 5);
+  PlaceText16(Text(52), "DAMAGED");
+  PlaceText16(Text(53), "EMPTY");
+  PlaceU8(S + 2264, 0);  // slot 0 unused
+  PlaceU8(S + 2265, 1);  // slot 1 damaged
+  PlaceU8(S + 2268, 1);
+  struct Case {
+    uint32_t button;
+    const char* text;
+  };
+  const Case cases[] = {{3, "BACK"},
+                        {0, "EMPTY"},
+                        {1, "DAMAGED"},
+                        {2,
+                         "Name: ANNA\nDate: 12/31/25\nTime: 3 h 5 min\n"
+                         "Races 7/40 Cups 12/40 Rank LIST2\nScore 1234"}};
+  PlaceU8(S + 1421, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    PlaceBytes(S + 52, "OLD", 4);
+    PlaceU8(S + 1413, 0);
+    ctx.r3.u64 = S;
+    ctx.r4.u64 = c.button;
+    sub_8211F318(ctx, base());
+    EXPECT_EQ(Text8(S + 52), c.text);
+    EXPECT_EQ(U8(S + 1413), 1);
+  }
+  // Slot 53 without a text: the message is empty.
+  PlaceU32(S + 74932 + 4 * 53, 0);
+  PlaceBytes(S + 52, "OLD", 4);
+  ctx.r3.u64 = S;
+  ctx.r4.u64 = 0;
+  sub_8211F318(ctx, base());
+  EXPECT_EQ(Text8(S + 52), "");
+  // Outside the slot choice nothing changes.
+  PlaceU8(S + 1421, 0);
+  PlaceU8(S + 1413, 0);
+  ctx.r3.u64 = S;
+  ctx.r4.u64 = 2;
+  sub_8211F318(ctx, base());
+  EXPECT_EQ(U8(S + 1413), 0);
+  EXPECT_EQ(Text8(S + 52), "");
+}
+
+}  // namespace
