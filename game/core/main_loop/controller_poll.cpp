@@ -104,7 +104,7 @@ PPC_FUNC_IMPL(__imp__sub_821152D0) {
   const uint8_t wanted = kOverlayWanted.Load(base, g);
   if (wanted != kOverlayReported.Load(base, g)) {
     kOverlayReported.Store(base, g, wanted);
-    const uint32_t device = LoadU32(base, presentation::kPresentState + presentation::kDevice);
+    const uint32_t device = presentation::Device(base);
     ppc::CallAddress(ctx, base, LoadU32(base, device + kOverlayRoutineOffset), device,
                      wanted != 0 ? 2u : 1u);
   }

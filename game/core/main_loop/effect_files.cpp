@@ -104,9 +104,8 @@ PPC_FUNC_IMPL(__imp__sub_820A35A8) {
       kRecordState.Store(base, r, kBuild);
       [[fallthrough]];
     case kBuild:
-      ppc::Call(ctx, base, sub_82396C30,
-                LoadU32(base, presentation::kPresentState + presentation::kDevice),
-                kRecordBuffer.Load(base, r), 0u, kRecordEffect.at(r));
+      ppc::Call(ctx, base, sub_82396C30, presentation::Device(base), kRecordBuffer.Load(base, r),
+                0u, kRecordEffect.at(r));
       kRecordState.Store(base, r, kDone);
       [[fallthrough]];
     case kDone:

@@ -72,6 +72,23 @@ struct PooledList {
 };
 static_assert(sizeof(PooledList) == 8 && offsetof(PooledList, first) == 4);
 
+// `RandomWordPair`: the two state words of the simulation's generator.
+struct RandomWordPair {
+  be<uint32_t> s0;
+  be<uint32_t> s1;
+};
+static_assert(sizeof(RandomWordPair) == 8);
+
+// `IndexShuffleArray` (12 bytes): 16-bit indices that are filled and shuffled into one cycle.
+struct IndexShuffleArray {
+  be<uint32_t> elements;  // array of 16-bit values
+  be<int16_t> count;
+  uint8_t unused6[2];
+  be<uint32_t> generator;  // the `RandomWordPair` the shuffle draws from
+};
+static_assert(sizeof(IndexShuffleArray) == 12 && offsetof(IndexShuffleArray, count) == 4 &&
+              offsetof(IndexShuffleArray, generator) == 8);
+
 // A cell of a circular doubly linked list of the sphere tree; an empty list's head points at
 // itself.
 struct ListLink {

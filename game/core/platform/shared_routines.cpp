@@ -3,6 +3,7 @@
 // accessors, and forwarders to the C runtime's heap.
 #include <cstring>
 
+#include "game/core/platform/containers.h"
 #include "game/core/presentation.h"
 #include "game/image_constants.h"
 #include "rex/memory/be.h"
@@ -12,6 +13,8 @@
 #include "skarvel_pch.h"
 
 using namespace rex;
+using containers::IndexShuffleArray;
+using containers::RandomWordPair;
 
 namespace {
 
@@ -24,24 +27,21 @@ constexpr uint32_t kAudioSlotSize = 696;
 constexpr uint32_t kAudioSlotCount = 32;
 constexpr uint32_t kAudioSlotFlags = 46;
 
-// `IndexShuffleArray`: array address, element count (s16) and the `RandomWordPair` used.
-constexpr uint32_t kIndexArray = 0;
-constexpr uint32_t kIndexCount = 4;
-constexpr uint32_t kIndexGenerator = 8;
+using IndexArrayRef = GuestRef<IndexShuffleArray>;
 
 // Shifts as the console does them: by 32 or more gives 0.
 uint32_t Shl(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x << n; }
 uint32_t Shr(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x >> n; }
 
-// One draw of the generator whose two state words are at `pair`.
-uint32_t Draw(uint8_t* base, uint32_t pair) {
-  const uint32_t s0 = LoadU32(base, pair);
-  const uint32_t s1 = LoadU32(base, pair + 4);
+// One draw of the generator.
+uint32_t Draw(RandomWordPair& pair) {
+  const uint32_t s0 = pair.s0;
+  const uint32_t s1 = pair.s1;
   const uint32_t x =
       (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16)));
   const uint32_t n0 = x + s1;
-  StoreU32(base, pair, n0);
-  StoreU32(base, pair + 4, n0 + s1);
+  pair.s0 = n0;
+  pair.s1 = n0 + s1;
   return n0;
 }
 
@@ -85,15 +85,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A388) {
 // A texture of the given size: r3 = width, r4 = height, r5 = levels (low 16 bits), r6 = format.
 PPC_FUNC_IMPL(__imp__sub_8234A850) {
   const uint32_t width = ctx.r3.u32, height = ctx.r4.u32, levels = ctx.r5.u16, format = ctx.r6.u32;
-  ctx.r3.u64 = width;
-  ctx.r4.u64 = height;
-  ctx.r5.u64 = 1;
-  ctx.r6.u64 = levels;
-  ctx.r7.u64 = 1;
-  ctx.r8.u64 = format;
-  ctx.r9.u64 = 0;
-  ctx.r10.u64 = 3;
-  D3DDevice_CreateTexture(ctx, base);
+  ppc::Call(ctx, base, D3DDevice_CreateTexture, width, height, 1u, levels, 1u, format, 0u, 3u);
 }
 
 // The table of system functions that the system services save and replace.
@@ -117,8 +109,7 @@ PPC_FUNC_IMPL(__imp__sub_823483A0) {
   const uint32_t record = ctx.r3.u32, count = ctx.r4.u32;
   StoreU32(base, record + 12, count);
   for (uint32_t i = 0; i < count; ++i) {
-    ctx.r4.u64 = i;
-    ppc::CallVirtualSlot(ctx, base, LoadU32(base, record + 4 + 4 * i), 0);
+    ppc::CallVirtualSlot(ctx, base, LoadU32(base, record + 4 + 4 * i), 0, i);
   }
   ctx.r3.u64 = 1;
 }
@@ -143,23 +134,24 @@ PPC_FUNC_IMPL(__imp__sub_8234A248) {
 
 // Index arrays: clear (r3), set (r3 = array record, r4 = elements, r5 = count, r6 = generator).
 PPC_FUNC_IMPL(__imp__sub_8234A498) {
-  const uint32_t record = ctx.r3.u32;
-  StoreU32(base, record + kIndexArray, 0);
-  StoreU32(base, record + kIndexCount, 0);
-  StoreU32(base, record + kIndexGenerator, 0);
+  IndexShuffleArray& a = *IndexArrayRef(ctx.r3.u32).get(base);
+  a.elements = 0;
+  a.count = 0;  // with the two bytes after it: the word +4 is cleared
+  a.unused6[0] = a.unused6[1] = 0;
+  a.generator = 0;
 }
 PPC_FUNC_IMPL(__imp__sub_8234A4B0) {
-  const uint32_t record = ctx.r3.u32;
-  StoreU32(base, record + kIndexArray, ctx.r4.u32);
-  StoreU16(base, record + kIndexCount, ctx.r5.u16);
-  StoreU32(base, record + kIndexGenerator, ctx.r6.u32);
+  IndexShuffleArray& a = *IndexArrayRef(ctx.r3.u32).get(base);
+  a.elements = ctx.r4.u32;
+  a.count = static_cast<int16_t>(ctx.r5.u16);
+  a.generator = ctx.r6.u32;
 }
 
 // Fills the elements with start, start + step, ... in 16 bits: r3 = record, r4 = start, r5 = step.
 PPC_FUNC_IMPL(__imp__sub_8234A560) {
-  const uint32_t record = ctx.r3.u32;
-  const uint32_t elements = LoadU32(base, record + kIndexArray);
-  const int32_t count = static_cast<int16_t>(LoadU16(base, record + kIndexCount));
+  const IndexShuffleArray& a = *IndexArrayRef(ctx.r3.u32).get(base);
+  const uint32_t elements = a.elements;
+  const int32_t count = a.count;
   uint16_t value = ctx.r4.u16;
   const uint16_t step = ctx.r5.u16;
   for (int32_t i = 0; i < count; ++i) {
@@ -170,16 +162,16 @@ PPC_FUNC_IMPL(__imp__sub_8234A560) {
 
 // Shuffles the elements into one cycle through all positions: r3 = record.
 PPC_FUNC_IMPL(__imp__sub_8234A4C0) {
-  const uint32_t record = ctx.r3.u32;
-  const uint32_t elements = LoadU32(base, record + kIndexArray);
-  const int32_t count = static_cast<int16_t>(LoadU16(base, record + kIndexCount));
-  const uint32_t generator = LoadU32(base, record + kIndexGenerator);
+  const IndexShuffleArray& a = *IndexArrayRef(ctx.r3.u32).get(base);
+  const uint32_t elements = a.elements;
+  const int32_t count = a.count;
+  const GuestRef<RandomWordPair> generator(a.generator);
   for (int32_t i = 0; i + 1 < count; ++i) {
-    const uint32_t r = Draw(base, generator);
+    const uint32_t r = Draw(*generator.get(base));
     const uint32_t j = static_cast<uint32_t>(i) + 1 + r % static_cast<uint32_t>(count - 1 - i);
-    const uint16_t a = LoadU16(base, elements + 2 * i);
+    const uint16_t e = LoadU16(base, elements + 2 * i);
     StoreU16(base, elements + 2 * i, LoadU16(base, elements + 2 * j));
-    StoreU16(base, elements + 2 * j, a);
+    StoreU16(base, elements + 2 * j, e);
   }
 }
 
@@ -212,10 +204,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A298) {
 PPC_FUNC_IMPL(__imp__sub_8234A5B0) {
   const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
   StoreU32(base, object, kDestroyedClassTable);
-  if ((flags & 1) != 0) {
-    ctx.r3.u64 = object;
-    sub_8259E7C0(ctx, base);  // operator delete
-  }
+  if ((flags & 1) != 0) ppc::Call(ctx, base, sub_8259E7C0, object);  // operator delete
   ctx.r3.u64 = object;
 }
 

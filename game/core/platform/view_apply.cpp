@@ -11,20 +11,34 @@ using namespace rex;
 using namespace presentation;
 
 namespace {
+
+// Element (row, column) of the 4 x 4 float matrix at `matrix`.
 uint32_t Element(uint32_t matrix, uint32_t row, uint32_t column) {
   return matrix + 16 * row + 4 * column;
 }
+
+// The viewport record the device takes: x, y, width, height, then two floats.
+struct Viewport {
+  be<int32_t> x;
+  be<int32_t> y;
+  be<uint32_t> width;
+  be<uint32_t> height;
+  be<float> min_z;
+  be<float> max_z;
+};
+static_assert(sizeof(Viewport) == 24);
+
 }  // namespace
 
 // r3 = `RenderView`; r3 stays the view.
 PPC_FUNC_IMPL(__imp__sub_8234B0C8) {
-  const uint32_t view = ctx.r3.u32;
-  const uint32_t ps = kPresentState;
+  const GuestRef<RenderView> view(ctx.r3.u32);
+  const auto ps = kPresent;
   const float k0 = LoadF32(base, image::kZeroFloat);
   const float k1 = LoadF32(base, image::kOneFloat);
 
   // The camera transform: rows 0 to 2 its axes, row 3 its position.
-  const uint32_t camera = LoadU32(base, view + kViewTransform) + kTransformCopy;
+  const uint32_t camera = kViewTransform.Load(base, view) + kTransformCopy;
   float m[4][3];
   for (uint32_t r = 0; r < 4; ++r) {
     for (uint32_t c = 0; c < 3; ++c) m[r][c] = LoadF32(base, Element(camera, r, c));
@@ -46,13 +60,13 @@ PPC_FUNC_IMPL(__imp__sub_8234B0C8) {
 
   // The projection matrix: only the listed entries are written.
   const uint32_t p = ps + kProjectionMatrix;
-  const float sx = LoadF32(base, view + kViewScaleX);
-  const float sy = LoadF32(base, view + kViewScaleY);
-  const float ox = LoadF32(base, view + kViewOffsetX);
-  const float oy = LoadF32(base, view + kViewOffsetY);
-  const float n = LoadF32(base, view + kViewNear);
-  const float f = LoadF32(base, view + kViewFar);
-  const bool ortho = LoadU32(base, view + kViewMode) == 2;
+  const float sx = kViewScaleX.Load(base, view);
+  const float sy = kViewScaleY.Load(base, view);
+  const float ox = kViewOffsetX.Load(base, view);
+  const float oy = kViewOffsetY.Load(base, view);
+  const float n = kViewNear.Load(base, view);
+  const float f = kViewFar.Load(base, view);
+  const bool ortho = kViewMode.Load(base, view) == 2;
   const float depth = f - n;
   const float z = (ortho ? k1 : f) / depth;
   StoreF32(base, Element(p, 0, 0), sx);
@@ -88,28 +102,23 @@ PPC_FUNC_IMPL(__imp__sub_8234B0C8) {
   for (uint32_t r = 0; r < 3; ++r) StoreF32(base, Element(combined, r, 3), k0);
 
   // The viewport of the first region.
-  const uint32_t region = LoadU32(base, view + kViewRegion);
+  const SurfaceRegion& region = *kViewRegion.Load(base, view).get(base);
   {
-    ppc::GuestStackFrame frame(ctx, base, 24);
-    const uint32_t viewport = frame.local();
-    StoreU32(base, viewport,
-             static_cast<uint32_t>(static_cast<int32_t>(
-                 static_cast<int16_t>(LoadU16(base, region + kRegionOffsetX)))));
-    StoreU32(base, viewport + 4,
-             static_cast<uint32_t>(static_cast<int32_t>(
-                 static_cast<int16_t>(LoadU16(base, region + kRegionOffsetY)))));
-    StoreU32(base, viewport + 8, LoadU32(base, region + kRegionWidth));
-    StoreU32(base, viewport + 12, LoadU32(base, region + kRegionHeight));
-    StoreF32(base, viewport + 16, k1);
-    StoreF32(base, viewport + 20, k0);
-    ctx.r3.u64 = LoadU32(base, ps + kDevice);
-    ctx.r4.u64 = viewport;
-    sub_8237D520(ctx, base);
+    ppc::GuestStackFrame frame(ctx, base, sizeof(Viewport));
+    const GuestRef<Viewport> viewport(frame.local());
+    Viewport& vp = *viewport.get(base);
+    vp.x = region.offset_x.get();
+    vp.y = region.offset_y.get();
+    vp.width = region.width.get();
+    vp.height = region.height.get();
+    vp.min_z = k1;
+    vp.max_z = k0;
+    ppc::Call(ctx, base, sub_8237D520, Device(base), viewport);
   }
 
-  StoreU32(base, ps + kCurrentView, view);
-  ctx.r3.u64 = view;
+  kCurrentView.Store(base, ps, view);
+  ctx.r3.u64 = view.address();
 }
 
 // Forgets the current view.
-PPC_FUNC_IMPL(__imp__sub_8234B508) { StoreU32(base, kPresentState + kCurrentView, 0); }
+PPC_FUNC_IMPL(__imp__sub_8234B508) { kCurrentView.Store(base, kPresent, GuestRef<RenderView>()); }

@@ -13,6 +13,9 @@ using namespace presentation;
 
 namespace {
 
+using ViewRef = GuestRef<RenderView>;
+using RegionRef = GuestRef<SurfaceRegion>;
+
 // First fit over a fixed pool: marks the record in use, clears its leading bytes, 0 when full.
 uint32_t TakeRecord(uint8_t* base, const FixedPool& pool) {
   for (uint32_t i = 0; i < kFixedPoolRecords; ++i) {
@@ -37,12 +40,12 @@ uint32_t GiveBackRecord(uint8_t* base, const FixedPool& pool, uint32_t address) 
 }
 
 // The depth scale and offset of a view from its near and far distances.
-void UpdateDepthTerms(uint8_t* base, uint32_t view) {
+void UpdateDepthTerms(uint8_t* base, ViewRef view) {
   const float one = LoadF32(base, image::kOneFloat);
-  const float n = LoadF32(base, view + kViewNear);
-  const float f = LoadF32(base, view + kViewFar);
+  const float n = kViewNear.Load(base, view);
+  const float f = kViewFar.Load(base, view);
   float a, b;
-  if (LoadU32(base, view + kViewMode) == 2) {
+  if (kViewMode.Load(base, view) == 2) {
     a = f;
     b = n;
   } else {
@@ -52,9 +55,9 @@ void UpdateDepthTerms(uint8_t* base, uint32_t view) {
   const float d = a - b;
   const float s = a + b;
   const float q = LoadF32(base, kDepthScaleConstant) / d;
-  StoreF32(base, view + kViewDepthScale, q);
+  kViewDepthScale.Store(base, view, q);
   const float t = std::fmaf(-s, q, one);
-  StoreF32(base, view + kViewDepthOffset, t * LoadF32(base, kDepthOffsetConstant));
+  kViewDepthOffset.Store(base, view, t * LoadF32(base, kDepthOffsetConstant));
 }
 
 }  // namespace
@@ -76,60 +79,72 @@ PPC_FUNC_IMPL(__imp__sub_8234A920) {
 PPC_FUNC_IMPL(__imp__sub_8234A9A0) {
   const uint32_t width = ctx.r3.u32, height = ctx.r4.u32, format = ctx.r5.u32;
   const uint8_t kind = ctx.r6.u8;
-  const uint32_t region = TakeRecord(base, kRegionPool);
-  if (region != 0) {
-    StoreU32(base, region + kRegionRoot, region);
-    StoreU32(base, region + kRegionWidth, width);
-    StoreU32(base, region + kRegionHeight, height);
-    StoreU32(base, region + kRegionFormat, format);
-    StoreU8(base, region + kRegionKind, kind);
-    StoreU32(base, region + kRegionCreatedWidth, width);
-    StoreU32(base, region + kRegionCreatedHeight, height);
-    StoreU32(base, region + kRegionCreatedFormat, format);
+  const RegionRef region(TakeRecord(base, kRegionPool));
+  if (region) {
+    SurfaceRegion& r = *region.get(base);
+    r.root = region.address();
+    r.width = width;
+    r.height = height;
+    r.format = format;
+    r.kind = kind;
+    r.created_width = width;
+    r.created_height = height;
+    r.created_format = format;
   }
-  ctx.r3.u64 = region;
+  ctx.r3.u64 = region.address();
 }
 PPC_FUNC_IMPL(__imp__sub_8234AA70) { ctx.r3.u64 = GiveBackRecord(base, kRegionPool, ctx.r3.u32); }
 
-// Narrows a region to a part of another: r3 = destination, r4 = parent, r5 = x, y, width,
-// height. Offsets accumulate, so the destination is placed within the parent's root.
+// Narrowing: r3 = destination region, r4 = parent region, r5 = x, y, width, height (words).
+// Offsets accumulate, so the destination is placed within the parent's root.
 PPC_FUNC_IMPL(__imp__sub_8234AAC0) {
-  const uint32_t dest = ctx.r3.u32, parent = ctx.r4.u32, rect = ctx.r5.u32;
-  StoreU32(base, dest + kRegionWidth, LoadU32(base, rect + 8));
-  StoreU32(base, dest + kRegionHeight, LoadU32(base, rect + 12));
-  StoreU16(base, dest + kRegionOffsetX,
-           static_cast<uint16_t>(LoadU16(base, parent + kRegionOffsetX) + LoadU32(base, rect)));
-  StoreU16(base, dest + kRegionOffsetY,
-           static_cast<uint16_t>(LoadU16(base, parent + kRegionOffsetY) + LoadU32(base, rect + 4)));
-  StoreU32(base, dest + kRegionRoot, LoadU32(base, parent + kRegionRoot));
+  SurfaceRegion& dest = *RegionRef(ctx.r3.u32).get(base);
+  const SurfaceRegion& parent = *RegionRef(ctx.r4.u32).get(base);
+  const uint32_t rect = ctx.r5.u32;
+  dest.width = LoadU32(base, rect + 8);
+  dest.height = LoadU32(base, rect + 12);
+  dest.offset_x =
+      static_cast<int16_t>(static_cast<uint16_t>(parent.offset_x.get()) + LoadU32(base, rect));
+  dest.offset_y =
+      static_cast<int16_t>(static_cast<uint16_t>(parent.offset_y.get()) + LoadU32(base, rect + 4));
+  dest.root = parent.root.get();
 }
 
 // Links: r3 = view, r4 = the transform block, first region or second region; r3 stays the view.
-PPC_FUNC_IMPL(__imp__sub_8234ACC0) { StoreU32(base, ctx.r3.u32 + kViewTransform, ctx.r4.u32); }
-PPC_FUNC_IMPL(__imp__sub_8234ACA8) { StoreU32(base, ctx.r3.u32 + kViewRegion, ctx.r4.u32); }
-PPC_FUNC_IMPL(__imp__sub_8234ACB0) { StoreU32(base, ctx.r3.u32 + kViewRegion2, ctx.r4.u32); }
+PPC_FUNC_IMPL(__imp__sub_8234ACC0) {
+  kViewTransform.Store(base, ViewRef(ctx.r3.u32), GuestRef<ViewTransformBlock>(ctx.r4.u32));
+}
+PPC_FUNC_IMPL(__imp__sub_8234ACA8) {
+  kViewRegion.Store(base, ViewRef(ctx.r3.u32), RegionRef(ctx.r4.u32));
+}
+PPC_FUNC_IMPL(__imp__sub_8234ACB0) {
+  kViewRegion2.Store(base, ViewRef(ctx.r3.u32), RegionRef(ctx.r4.u32));
+}
 
-// Projection extents: r3 = view, r4 = two floats (horizontal, vertical).
+// Projection extents: r3 = view, r4 = two floats (horizontal, vertical), copied as words.
 PPC_FUNC_IMPL(__imp__sub_8234ABC0) {
-  const uint32_t view = ctx.r3.u32, extents = ctx.r4.u32;
-  StoreU32(base, view + kViewExtentX, LoadU32(base, extents));
-  StoreU32(base, view + kViewExtentY, LoadU32(base, extents + 4));
+  const ViewRef view(ctx.r3.u32);
+  const uint32_t extents = ctx.r4.u32;
+  StoreU32(base, kViewExtentX.at(view), LoadU32(base, extents));
+  StoreU32(base, kViewExtentY.at(view), LoadU32(base, extents + 4));
   const float one = LoadF32(base, image::kOneFloat);
-  StoreF32(base, view + kViewScaleX, one / LoadF32(base, view + kViewExtentX));
-  StoreF32(base, view + kViewScaleY, one / LoadF32(base, view + kViewExtentY));
+  kViewScaleX.Store(base, view, one / kViewExtentX.Load(base, view));
+  kViewScaleY.Store(base, view, one / kViewExtentY.Load(base, view));
 }
 
 // Near distance: r3 = view, f1 = distance.
 PPC_FUNC_IMPL(__imp__sub_8234ABF8) {
-  StoreF32(base, ctx.r3.u32 + kViewNear, static_cast<float>(ctx.f1.f64));
-  UpdateDepthTerms(base, ctx.r3.u32);
+  const ViewRef view(ctx.r3.u32);
+  kViewNear.Store(base, view, static_cast<float>(ctx.f1.f64));
+  UpdateDepthTerms(base, view);
 }
 
 // Far distance: r3 = view, f1 = distance.
 PPC_FUNC_IMPL(__imp__sub_8234AC50) {
-  StoreF32(base, ctx.r3.u32 + kViewFar, static_cast<float>(ctx.f1.f64));
-  UpdateDepthTerms(base, ctx.r3.u32);
+  const ViewRef view(ctx.r3.u32);
+  kViewFar.Store(base, view, static_cast<float>(ctx.f1.f64));
+  UpdateDepthTerms(base, view);
 }
 
 // The far distance of a view (r3) in f1.
-PPC_FUNC_IMPL(__imp__sub_8234ACB8) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + kViewFar); }
+PPC_FUNC_IMPL(__imp__sub_8234ACB8) { ctx.f1.f64 = kViewFar.Load(base, ViewRef(ctx.r3.u32)); }

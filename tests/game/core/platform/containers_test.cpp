@@ -28,6 +28,10 @@ constexpr uint32_t kPoolFirstNode = 0, kPoolNodeSize = 4, kPoolNodeCount = 8, kP
                    kPoolFreeHead = 16, kPoolSize = 20;
 constexpr uint32_t kNodeNext = 0, kNodePrev = 4, kNodePayload = 8;
 constexpr uint32_t kListFirst = 4;
+// Surface region (56 bytes, the in-use byte at +52).
+constexpr uint32_t kRegionRoot = 0x00, kRegionWidth = 0x0C, kRegionHeight = 0x10,
+                   kRegionFormat = 0x14, kRegionOffsetX = 0x1C, kRegionOffsetY = 0x1E,
+                   kRegionKind = 0x20, kRegionCreatedWidth = 0x28, kRegionCreatedFormat = 0x30;
 
 class CursorTest : public GuestTest {
  protected:
@@ -473,7 +477,6 @@ TEST_F(FixedPoolTest, FirstFitAllocationAndRelease) {
 }
 
 TEST_F(FixedPoolTest, RegionsAreTheirOwnRootAndNarrowAgainstTheRoot) {
-  using namespace presentation;
   std::vector<uint32_t> regions;
   for (uint32_t i = 0; i < 10; ++i) regions.push_back(Region(640 + i, 480, 0x1A, 2));
   for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(regions[i], 0x82D14A50 + 56 * i);

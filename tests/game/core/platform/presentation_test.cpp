@@ -54,6 +54,34 @@ class NamedDouble {
   std::vector<GuestCall> calls_;
 };
 
+// Record layouts as the game lays them out, written here independently of the header.
+// `PresentState`.
+constexpr uint32_t kPresentState = 0x82697100;
+constexpr uint32_t kViewMatrix = 0x00, kProjectionCopy = 0x40, kCombinedMatrix = 0x80,
+                   kDeviceCreated = 0xC0, kDevice = 0xC4, kTileDepthSurface = 0xC8,
+                   kTileColourSurface = 0xCC, kFullRenderTarget = 0xD0, kSceneTexture = 0xD4,
+                   kFrontBufferTextures = 0xD8, kFrontBufferIndex = 0xE0, kPresentParameters = 0xE4,
+                   kBackBufferWidth = 0xE4, kPresentWordFC = 0xFC, kDepthStencilFormat = 0x10C,
+                   kPresentWord120 = 0x120, kFrontBufferFormat = 0x124, kPrimaryRing = 0x134,
+                   kSecondaryRing = 0x13C, kSourceRect = 0x144, kScaledOutputWidth = 0x154,
+                   kScaledOutputHeight = 0x158, kCurrentView = 0x164, kTileTable = 0x168,
+                   kTileCount = 0x1C8, kTileWidth = 0x1CC, kTileHeight = 0x1D0,
+                   kProjectionMatrix = 0x240;
+// `VideoConfig` (124 bytes; its tile table's count at +0x60 of the table).
+constexpr uint32_t kConfigWidth = 0x00, kConfigHeight = 0x04, kConfigBackFormat = 0x08,
+                   kConfigFrontFormat = 0x0C, kConfigDepthFormat = 0x10, kConfigMultisample = 0x14,
+                   kConfigTiles = 0x18, kTileTableCount = 0x60;
+// `TileResolveRequest`.
+constexpr uint32_t kResolveDepthDestination = 0x0C, kResolveTargetCount = 0x10, kResolveArea = 0x14,
+                   kResolveDepth = 0x24;
+// `RenderView` and `SurfaceRegion`.
+constexpr uint32_t kViewMode = 0x04, kViewExtentX = 0x58, kViewScaleX = 0x60, kViewScaleY = 0x64,
+                   kViewOffsetX = 0x68, kViewOffsetY = 0x6C, kViewDepthScale = 0x7C,
+                   kViewDepthOffset = 0x80;
+constexpr uint32_t kRegionOffsetX = 0x1C, kRegionOffsetY = 0x1E;
+// A created surface: its size in frame-buffer memory bytes.
+constexpr uint32_t kSurfaceEdramBytes = 0x28;
+
 constexpr uint32_t kDeviceAddress = 0x82700000;
 constexpr uint32_t kResolve = 0x82387920;
 constexpr uint32_t kSelectTiles = 0x82383588;

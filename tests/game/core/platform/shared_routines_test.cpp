@@ -84,6 +84,9 @@ TEST_F(SharedRoutinesTest, IndexArraysFillAndShuffleIntoOneCycle) {
     sub_8234A4C0(ctx, base());
   };
   set(5);
+  EXPECT_EQ(U32(record), elements);
+  EXPECT_EQ(U16(record + 4), 5);
+  EXPECT_EQ(U32(record + 8), generator);
   fill(0xFFFE, 1);
   const uint16_t expected[5] = {0xFFFE, 0xFFFF, 0, 1, 2};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(U16(elements + 2 * i), expected[i]);
@@ -120,10 +123,11 @@ TEST_F(SharedRoutinesTest, IndexArraysFillAndShuffleIntoOneCycle) {
       EXPECT_EQ(steps, count) << "count " << count << " seed " << seed;
     }
   }
+  PlaceU16(record + 6, 0xA5A5);
   ctx.r3.u64 = record;
   sub_8234A498(ctx, base());
   EXPECT_EQ(U32(record), 0u);
-  EXPECT_EQ(U16(record + 4), 0);
+  EXPECT_EQ(U32(record + 4), 0u) << "the count and the two bytes after it";
   EXPECT_EQ(U32(record + 8), 0u);
 }
 
