@@ -1,11 +1,14 @@
 // Static set-up of the race world's records before `main`: the two records with constructors of
 // their own are constructed, and seventeen more get their class tables.
+#include "game/core/main_game_object.h"
 #include "rex/memory/be.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 
 namespace {
+// The two records with constructors: the race-world state and the record at +0x214230.
 constexpr uint32_t kRaceWorldStateOffset = 0x47760;
 constexpr uint32_t kWorldDataOffset = 0x214230;
 
@@ -26,14 +29,12 @@ constexpr ClassTableRun kClassTables[] = {
 
 // r3 = the race world's base (0x82AB6F80); r3 stays the base.
 PPC_FUNC_IMPL(__imp__sub_823470A8) {
-  const uint32_t world = ctx.r3.u32;
-  ctx.r3.u64 = world + kRaceWorldStateOffset;
-  sub_823464C0(ctx, base);
-  ctx.r3.u64 = world + kWorldDataOffset;
-  sub_82335500(ctx, base);
+  const GuestRef<main_game::RaceWorld> world(ctx.r3.u32);
+  ppc::Call(ctx, base, sub_823464C0, world + kRaceWorldStateOffset);
+  ppc::Call(ctx, base, sub_82335500, world + kWorldDataOffset);
   for (const ClassTableRun& run : kClassTables) {
     for (uint32_t i = 0; i < run.count; ++i)
       StoreU32(base, run.first + i * run.stride, run.class_table);
   }
-  ctx.r3.u64 = world;
+  ctx.r3.u64 = world.address();
 }
