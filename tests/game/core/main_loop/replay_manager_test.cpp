@@ -567,4 +567,46 @@ TEST_F(ReplayTest, ActionsReportProgressAndCallTheirStoreRoutines) {
   EXPECT_EQ(sw.arg(6), 0u);
 }
 
+TEST_F(ReplayTest, LoginFetchCompletionEmptiesAnUnusableRecordAndListsTheUsersOwnEntries) {
+  PlaceU8(SW + 0xDB, 2);
+  struct Case {
+    uint32_t status;
+    uint16_t version;
+    bool emptied;
+  } cases[] = {{0, 5, false}, {0, 4, true}, {3, 5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status * 10 + c.version);
+    for (uint32_t i = 0; i < 924; i += 4) PlaceU32(X + 0x3880 + i, 0x01020304);
+    PlaceU16(X + 0x3880, c.version);
+    ctx.r3.u64 = c.status;
+    ctx.r5.u64 = X;
+    sub_821199E0(ctx, base());
+    EXPECT_EQ(U16(X + 0x3880), 5);
+    EXPECT_EQ(U32(X + 0x3880 + 920), c.emptied ? 0u : 0x01020304u);
+    EXPECT_EQ(U32(R + 0x3AC), 0x82109198u);
+    EXPECT_EQ(U32(R + 0x3B0), X);
+    const auto& listing = Calls(0x822299A0).back();
+    const uint32_t expected[] = {kStore, R + 0x22C, 3, 0x820133E0, kUserName, 0x82109760, R};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(listing.u32(3 + i), expected[i]) << "argument " << i + 1;
+  }
+}
+
+TEST_F(ReplayTest, ListingRequestKeepsTheNameAndListsItsHeaderFiles) {
+  Quiet({0x8259D2A0});
+  const uint32_t name = Alloc(16);
+  PlaceU32(X + 0x2F6C, 4);
+  ctx.r3.u64 = X;
+  ctx.r4.u64 = name;
+  sub_8211F330(ctx, base());
+  EXPECT_EQ(Calls(kOperationCallback).back().u32(3), 2u);
+  const auto& copy = Calls(0x8259D2A0).back();
+  EXPECT_EQ(copy.u32(3), X + 0x2CF0);
+  EXPECT_EQ(copy.u32(4), name);
+  EXPECT_EQ(copy.u32(5), 128u);
+  const auto& listing = Calls(0x822299A0).back();
+  const uint32_t expected[] = {kStore, X + 0x2D80, 3, 0x820133E0, X + 0x2CF0, 0x8211C520, X};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(listing.u32(3 + i), expected[i]) << "argument " << i + 1;
+  EXPECT_EQ(U32(X + 0x2F6C), 0u);
+}
+
 }  // namespace
