@@ -81,17 +81,11 @@ void Abandon(PPCContext& ctx, uint8_t* base, SystemRef s) {
 void BuildAndWrite(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 32);
   const uint32_t name = frame.local();
-  ctx.r3.u64 = s + kTypedName;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = kNameLength;
-  sub_82361DD0(ctx, base);
+  ppc::Call(ctx, base, sub_82361DD0, s + kTypedName, name, kNameLength);
 
   const int32_t slot = kChosenSlot.Load(base, s);
   kSlotCopy.Store(base, s, slot);
-  ctx.r3.u64 = kProfileImageRecord;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = 0;
-  sub_821133E8(ctx, base);
+  ppc::Call(ctx, base, sub_821133E8, kProfileImageRecord, name, 0u);
 
   const uint32_t i = static_cast<uint32_t>(slot);
   std::memcpy(GuestToHost(base, SlotRecord(s, i).address()),
@@ -119,10 +113,7 @@ void AppendText16(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t text
   const uint32_t used = static_cast<uint32_t>(
       strnlen(reinterpret_cast<const char*>(GuestToHost(base, buffer)), kDescriptionSize));
   if (text == 0 || used + 1 >= kDescriptionSize) return;
-  ctx.r3.u64 = text;
-  ctx.r4.u64 = buffer + used;
-  ctx.r5.u64 = kDescriptionSize - used;
-  sub_82361BD8(ctx, base);
+  ppc::Call(ctx, base, sub_82361BD8, text, buffer + used, kDescriptionSize - used);
 }
 
 void AppendText8(uint8_t* base, uint32_t buffer, uint32_t text) {
@@ -147,12 +138,7 @@ void AppendLineFeed(uint8_t* base, uint32_t buffer) {
 // _snprintf of a number pair or a single number into a 64-byte local, appended.
 void AppendNumbers(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t scratch,
                    uint32_t format, uint32_t a, uint32_t b) {
-  ctx.r3.u64 = scratch;
-  ctx.r4.u64 = 64;
-  ctx.r5.u64 = format;
-  ctx.r6.u64 = a;
-  ctx.r7.u64 = b;
-  sub_8259DA78(ctx, base);
+  ppc::Call(ctx, base, sub_8259DA78, scratch, 64u, format, a, b);
   StoreU8(base, scratch + 63, 0);
   AppendText8(base, buffer, scratch);
 }
@@ -227,11 +213,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
         ClearMessage(ctx, base, s);
         ppc::GuestStackFrame frame(ctx, base, 512);
         const uint32_t text = frame.local();
-        ctx.r3.u64 = 256;
-        ctx.r4.u64 = text;
-        ctx.r5.u64 = SlotText(base, s, 31);
-        ctx.r6.u64 = kMessageNumber.at(s);
-        sub_8210D9F8(ctx, base);
+        ppc::Call(ctx, base, sub_8210D9F8, 256u, text, SlotText(base, s, 31), kMessageNumber.at(s));
         ToUtf8(ctx, base, text, s + kMessageText, kMessageTextSize);
         kMessageChanged.Store(base, s, 1);
         SetLabelSlots(ctx, base, s, {32, 17});
@@ -328,20 +310,13 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       break;
     }
     case 13: {
-      ctx.r3.u64 = s.address();
-      sub_82106068(ctx, base);
-      const uint32_t newest = ctx.r3.u32;
+      const uint32_t newest = ppc::Call(ctx, base, sub_82106068, s).u32();
       kMenuValue.Store(base, s, newest);
-      ctx.r3.u64 = s.address();
-      ctx.r4.u64 = newest;
-      sub_8211BEE0(ctx, base);
+      ppc::Call(ctx, base, sub_8211BEE0, s, newest);
       SetLabelSlots(ctx, base, s, {49, 50, 51});
       const bool parent =
           kProfileStartState.Load(base, s) == 16 || kQuestionTaskState.Load(base, s) == 5;
-      ctx.r3.u64 = s.address();
-      ctx.r4.u64 = 3;
-      ctx.r5.u64 = SlotText(base, s, parent ? 17 : 9);
-      sub_82105C68(ctx, base);
+      ppc::Call(ctx, base, sub_82105C68, s, 3u, SlotText(base, s, parent ? 17 : 9));
       set(14);
       break;
     }
@@ -401,10 +376,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
       if (!NotEmpty(base, name)) {
         default_text = LookUpText(ctx, base, kProfileKeyboardDefaultId);
       } else {
-        ctx.r3.u64 = name;
-        ctx.r4.u64 = s + kKeyboardDefault;
-        ctx.r5.u64 = 64;
-        sub_82361D08(ctx, base);
+        ppc::Call(ctx, base, sub_82361D08, name, s + kKeyboardDefault, 64u);
         default_text = s + kKeyboardDefault;
       }
       const uint32_t title = LookUpText(ctx, base, kProfileKeyboardTitleId);
@@ -456,9 +428,7 @@ PPC_FUNC_IMPL(__imp__sub_8211CDD8) {
         if (result() == 0) {
           set(29);
         } else {
-          ctx.r3.u64 = 0;
-          sub_82362FA8(ctx, base);
-          set(ctx.r3.u8 != 0 ? 1 : 29);
+          set(ppc::Call(ctx, base, sub_82362FA8).boolean() ? 1 : 29);
         }
       } else {
         kActiveSlot.Store(base, s, kChosenSlot.Load(base, s));
@@ -545,9 +515,7 @@ PPC_FUNC_IMPL(__imp__sub_8211BEE0) {
   } else if (LoadU8(base, s + kSlotDamaged + b) != 0) {
     ShowSlotText(ctx, base, s, 52);
   } else {
-    ctx.r3.u64 = s.address();
-    ctx.r4.u64 = b;
-    sub_82118B10(ctx, base);
+    ppc::Call(ctx, base, sub_82118B10, s, b);
   }
 }
 
@@ -563,13 +531,9 @@ PPC_FUNC_IMPL(__imp__sub_82118B10) {
   const uint32_t names = frame.local(kDescriptionSize + 64);
   StoreU8(base, text, 0);
 
-  ctx.r3.u64 = main_game::kFrontEndData;
-  ctx.r4.u64 = names;
-  sub_821FD0C0(ctx, base);
-  ctx.r3.u64 = s.address();
-  ctx.r4.u64 = slot + kSlotTimestamp.offset;
-  ctx.f1.f64 = kSlotDuration.Load(base, slot);
-  sub_82111258(ctx, base);
+  ppc::Call(ctx, base, sub_821FD0C0, main_game::kFrontEndData, names);
+  ppc::Call(ctx, base, sub_82111258, s, kSlotTimestamp.at(slot),
+            static_cast<double>(kSlotDuration.Load(base, slot)));
 
   const uint32_t total = LoadU32(base, kCountTotal);
   AppendText16(ctx, base, text, SlotText(base, s, 54));

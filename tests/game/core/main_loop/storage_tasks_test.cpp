@@ -1411,6 +1411,22 @@ TEST_F(SlotDescriptionTest, FullDescriptionHasFiveLines) {
   EXPECT_EQ(d.u32(3), S);
   EXPECT_EQ(d.u32(4), Slot(2) + 96) << "the timestamp's address";
   EXPECT_EQ(d.f[1], 11105.5);
+  // Each UTF-16 piece is converted at the end of the text with the room that is left.
+  struct Piece {
+    uint32_t source, at;
+  };
+  const Piece pieces[] = {{Text(54), 0},  {Text(55), 11}, {S + 2072, 17},
+                          {Text(56), 26}, {S + 2136, 32}, {Text(57), 42},
+                          {Text(58), 52}, {Text(59), 63}, {Text(60), 75}};
+  ASSERT_EQ(Calls(0x82361BD8).size(), std::size(pieces));
+  const uint32_t text = Calls(0x82361BD8)[0].u32(4);
+  for (size_t i = 0; i < std::size(pieces); ++i) {
+    SCOPED_TRACE(i);
+    const GuestCall& c = Calls(0x82361BD8)[i];
+    EXPECT_EQ(c.u32(3), pieces[i].source);
+    EXPECT_EQ(c.u32(4), text + pieces[i].at);
+    EXPECT_EQ(c.u32(5), 1024 - pieces[i].at);
+  }
 }
 
 // The name index counts from 1; an index outside the list names nothing.
@@ -1500,6 +1516,254 @@ TEST_F(SlotDescriptionTest, RefreshDescribesEachKindOfButton) {
   sub_8211F318(ctx, base());
   EXPECT_EQ(U8(S + 1413), 0);
   EXPECT_EQ(Text8(S + 52), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Profile update: the content step, the manager's results, the questions and the hand-over to
+// the profile save task.
+class ProfileUpdateTest : public StorageTaskTest {
+ protected:
+  ProfileUpdateTest() { PlaceU32(S + 1436, 2); }
+  void Fresh(std::initializer_list<uint32_t> addresses) {
+    for (uint32_t a : addresses) Returns(a, 0);
+  }
+  uint32_t Step(uint32_t state) {
+    PlaceU32(S + 24, state);
+    return Run(sub_821181E8, 24);
+  }
+  // The content step: busy, and the manager's slot-21 method with r7 as given.
+  void ExpectContentStep(uint32_t r7) {
+    EXPECT_EQ(U32(S + 1076), 1u);
+    ASSERT_EQ(Calls(kManagerOpenContent).size(), 1u);
+    const GuestCall& o = Calls(kManagerOpenContent)[0];
+    EXPECT_EQ(o.u32(3), MGR);
+    EXPECT_EQ(o.u32(4), S + 75244);
+    EXPECT_EQ(o.u32(5), 0u);
+    EXPECT_EQ(o.u32(6), 1u);
+    EXPECT_EQ(o.u32(7), r7);
+  }
+  // A question: one slot's text, then the labels of two slots.
+  void ExpectQuestion(uint32_t text, uint32_t first, uint32_t second) {
+    ASSERT_EQ(Calls(0x82361BD8).size(), 1u);
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(text));
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(4), S + 52);
+    ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(first));
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(second));
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(6), 0u);
+    EXPECT_EQ(U8(S + 1413), 1);
+  }
+};
+
+TEST_F(ProfileUpdateTest, ContentStepPassesTheManagersWordOn) {
+  PlaceU8(G + 0x3A, 1);
+  Returns(0x82363B28, 0x4242);
+  PlaceU32(S + 1076, 0);
+  EXPECT_EQ(Step(1), 2u);
+  ASSERT_EQ(Calls(0x82363B28).size(), 1u);
+  EXPECT_EQ(Calls(0x82363B28)[0].u32(3), MGR);
+  ASSERT_EQ(Calls(0x82363B38).size(), 1u);
+  EXPECT_EQ(Calls(0x82363B38)[0].u32(3), MGR);
+  EXPECT_EQ(Calls(0x82363B38)[0].u32(4), 0x4242u);
+  ExpectContentStep(U32(S + 1480));
+  EXPECT_EQ(Calls(0x82360620).size(), 0u);
+
+  PlaceU8(G + 0x3A, 0);
+  EXPECT_EQ(Step(1), 16u);
+  ASSERT_EQ(Calls(0x82360620).size(), 1u);
+  EXPECT_EQ(Calls(0x82360620)[0].u32(4), 0u);
+}
+
+// State 2: with the manager's flag set, the operation's words are taken first, so an unchanged
+// content goes on to the write (directly when the manager's success byte is set).
+TEST_F(ProfileUpdateTest, ContentResultTakesTheOperationWords) {
+  const uint32_t op = Alloc(64);
+  Returns(0x82363B18, op);
+  PlaceU32(op + 16, 0x16161616);
+  PlaceU32(op + 20, 0x20202020);
+  Returns(0x82360698, 1);
+  On(0x82363B30, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r4.u32, 0x5151A0A0); });
+  for (uint64_t success : {0u, 1u}) {
+    SCOPED_TRACE(success);
+    Fresh({0x82360620, 0x82363B20});
+    Returns(0x82362F40, success);
+    PlaceU32(S + 1452, 0);
+    PlaceU32(S + 1456, 0);
+    PlaceU32(S + 1076, 1);
+    ManagerResult(9);
+    EXPECT_EQ(Step(2), success ? 9u : 7u);
+    EXPECT_EQ(U32(S + 1452), 0x16161616u);
+    EXPECT_EQ(U32(S + 1456), 0x20202020u);
+    EXPECT_EQ(U32(S + 1076), 0u);
+    ASSERT_EQ(Calls(0x82360620).size(), 1u);
+    EXPECT_EQ(Calls(0x82360620)[0].u32(4), 0u);
+    ASSERT_EQ(Calls(0x82363B20).size(), 1u);
+    EXPECT_EQ(Calls(0x82363B20)[0].u32(4), 0x5151A0A0u);
+  }
+  // Without the flag: the other results.
+  Returns(0x82360698, 0);
+  PlaceU32(S + 1452, 0);
+  for (uint32_t r : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 11u, 12u, 6u, 10u, 13u}) {
+    ManagerResult(r);
+    const bool waits = r == 6 || r == 10 || r == 13;
+    EXPECT_EQ(Step(2), waits ? 2u : 3u) << "result " << r;
+  }
+}
+
+// The questions of states 3 to 6 and 11 to 14 and where their answers lead.
+TEST_F(ProfileUpdateTest, QuestionsAndAnswers) {
+  struct Shown {
+    uint32_t state, text, first, second, next;
+  };
+  const Shown shown[] = {{3, 40, 66, 9, 4}};
+  for (const Shown& c : shown) {
+    EXPECT_EQ(Step(c.state), c.next);
+    ExpectQuestion(c.text, c.first, c.second);
+  }
+
+  struct Case {
+    uint32_t state;
+    int32_t answer;
+    uint32_t next;
+  };
+  const Case cases[] = {{4, 1, 5},   {4, 2, 4},   {6, 1, 1},   {6, -1, 6},  {11, 0, 1},
+                        {11, 1, 16}, {11, 2, 11}, {13, 0, 15}, {14, 0, 15}, {14, 1, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " answer " << c.answer);
+    Fresh({0x82105D30});
+    Answer(c.answer);
+    EXPECT_EQ(Step(c.state), c.next);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.next == c.state || c.state == 4 ? 0u : 1u);
+  }
+
+  // State 4, answer 0: the manager's step ends with flag 1 and the content step runs again.
+  Fresh({0x82105D30, 0x82360620, kManagerOpenContent});
+  Answer(0);
+  EXPECT_EQ(Step(4), 2u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  ASSERT_EQ(Calls(0x82360620).size(), 1u);
+  EXPECT_EQ(Calls(0x82360620)[0].u32(4), 1u);
+  ExpectContentStep(U32(S + 1480));
+
+  // State 5: slot 27's text, a blank line and slot 25's; state 6, answer 0, saves no more.
+  Fresh({0x82105D30, 0x82105B30});
+  EXPECT_EQ(Step(5), 6u);
+  ASSERT_EQ(Calls(0x82105918).size(), 1u);
+  EXPECT_EQ(Calls(0x82105918)[0].u32(4), Text(27));
+  EXPECT_EQ(Calls(0x82105918)[0].u32(5), Text(25));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(10));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(11));
+  PlaceU8(G + 0x3A, 1);
+  Answer(0);
+  EXPECT_EQ(Step(6), 16u);
+  EXPECT_EQ(U8(G + 0x3A), 0);
+
+  // State 13, answer 1: slot 29's question with the buttons 11 and 10, in that order.
+  Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+  Answer(1);
+  EXPECT_EQ(Step(13), 14u);
+  ExpectQuestion(29, 11, 10);
+}
+
+// States 7 and 8: the manager operation, and its result leading to the write or the question.
+TEST_F(ProfileUpdateTest, OperationBeforeTheWrite) {
+  EXPECT_EQ(Step(7), 8u);
+  ASSERT_EQ(Calls(0x82363348).size(), 1u);
+  EXPECT_EQ(Calls(0x82363348)[0].u32(3), MGR);
+  EXPECT_EQ(Calls(0x82363348)[0].u32(4), 1u);
+  EXPECT_EQ(Calls(0x82363348)[0].u32(5), 0u);
+  EXPECT_EQ(Calls(0x82363348)[0].u32(6), 0u);
+  struct Case {
+    uint32_t outcome, word24, next;
+  };
+  for (const Case& c : {Case{0, 1, 9}, Case{0, 0, 3}, Case{1, 1, 3}}) {
+    ManagerResult(0, c.outcome, c.word24);
+    EXPECT_EQ(Step(8), c.next) << c.outcome << " " << c.word24;
+  }
+  Returns(0x82362F20, 0);
+  EXPECT_EQ(Step(8), 8u) << "busy";
+}
+
+// State 9 writes the display names kept at +1816 back into the manager's records.
+TEST_F(ProfileUpdateTest, WriteRestoresTheDisplayNames) {
+  PlaceU32(S + 1444, 0);
+  PlaceBytes(S + 1816, "ONE", 4);
+  PlaceBytes(S + 1880, "TWO", 4);
+  PlaceBytes(S + 1944, "", 1);
+  PlaceBytes(U32(S + 1620), "STALE", 6);
+  EXPECT_EQ(Step(9), 10u);
+  EXPECT_EQ(Text8(U32(S + 1612)), "ONE");
+  EXPECT_EQ(Text8(U32(S + 1616)), "TWO");
+  EXPECT_EQ(Text8(U32(S + 1620)), "");
+  ASSERT_EQ(Calls(0x82361DD0).size(), 1u);
+  EXPECT_EQ(Calls(0x82361DD0)[0].u32(3), S + 2008);
+  EXPECT_EQ(Calls(0x82361DD0)[0].u32(5), 9u);
+  ASSERT_EQ(Calls(0x821133E8).size(), 1u);
+  EXPECT_EQ(Calls(0x821133E8)[0].u32(3), 0x82821798u);
+  EXPECT_EQ(Calls(0x821133E8)[0].u32(4), Calls(0x82361DD0)[0].u32(4));
+  EXPECT_EQ(Calls(0x821133E8)[0].u32(5), 0u);
+  ASSERT_EQ(Calls(0x823631C0).size(), 1u);
+  const GuestCall& w = Calls(0x823631C0)[0];
+  EXPECT_EQ(w.u32(3), MGR);
+  EXPECT_EQ(w.u32(4), S + 75244);
+  EXPECT_EQ(w.u32(5), S + 75280);
+  EXPECT_EQ(w.u32(6), 0u);
+  EXPECT_EQ(w.u32(7), 1u);
+}
+
+// State 10: a written content opens again with the chosen slot in r7; a refused write asks.
+TEST_F(ProfileUpdateTest, WriteResult) {
+  ManagerResult(0, 0);
+  PlaceU32(S + 1076, 0);
+  EXPECT_EQ(Step(10), 12u);
+  EXPECT_EQ(U32(S + 1440), 2u);
+  ExpectContentStep(2);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+
+  for (uint32_t outcome : {1u, 2u}) {
+    Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+    PlaceU32(S + 1440, 0xFFFFFFFF);
+    ManagerResult(0, outcome);
+    EXPECT_EQ(Step(10), 11u);
+    EXPECT_EQ(U32(S + 1440), 2u);
+    EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+    ExpectQuestion(41, 10, 11);
+  }
+  PlaceU32(S + 1440, 0xFFFFFFFF);
+  ManagerResult(0, 3);
+  EXPECT_EQ(Step(10), 10u);
+  EXPECT_EQ(U32(S + 1440), 0xFFFFFFFFu);
+}
+
+// State 12: the reopened content's result; 15 hands over to the profile save task.
+TEST_F(ProfileUpdateTest, ReopenResultAndHandOver) {
+  const uint32_t op = Alloc(64);
+  Returns(0x82363B18, op);
+  PlaceU32(op + 16, 0x16);
+  PlaceU32(op + 20, 0x20);
+  PlaceU32(S + 1076, 1);
+  ManagerResult(0);
+  EXPECT_EQ(Step(12), 16u);
+  EXPECT_EQ(U32(S + 1076), 0u);
+  EXPECT_EQ(U32(S + 1452), 0x16u);
+  EXPECT_EQ(U32(S + 1456), 0x20u);
+
+  ManagerResult(1);
+  EXPECT_EQ(Step(12), 13u);
+  ExpectQuestion(48, 10, 11);
+
+  for (uint32_t i = 0; i < 6; ++i) PlaceU8(S + 2264 + i, 1);
+  PlaceU32(S + 16, 9);
+  PlaceU8(S + 1416, 1);
+  PlaceU32(S, 6);
+  EXPECT_EQ(Step(15), 15u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(U8(S + 2264 + i), 0);
+  EXPECT_EQ(U32(S + 16), 0u);
+  EXPECT_EQ(U8(S + 1416), 0);
+  EXPECT_EQ(U32(S), 3u);
 }
 
 }  // namespace
