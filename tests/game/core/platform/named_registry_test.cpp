@@ -382,4 +382,75 @@ TEST_F(RegistryTest, FreeEntrySearchWrapsPastTheEnd) {
   EXPECT_EQ(ctx.r3.u32, 0xFFFFFFFFu) << "a full registry has no free entry";
 }
 
+// Value files: the load opens the file through the kept device, reads it whole (its size raised
+// to 2048) into the block's buffer, installs the block and releases the file; a file that cannot
+// be opened, or that the buffer cannot hold, installs nothing.
+TEST_F(RegistryTest, ValueFilesAreReadIntoTheBlockBufferAndInstalled) {
+  GuestDouble accepted(kAcceptedSlot);
+  constexpr uint32_t kOpen = 0x82362500, kRelease = 0x82500400, kRead = 0x82500500;
+  const uint32_t device = Alloc(16), path = Str("game:\\tuning.bin");
+  const uint32_t var = Alloc(4), a = Str("A"), b = Str("B"), c = Str("C");
+  PlaceU32(var, 0x11);
+  RegisterWord(var, a, b, c);
+  const uint32_t file_data = Block({{0x4321, KeyOf("A", "B", "C")}}, {});
+  const uint32_t file_size = 20 + 8;
+
+  const uint32_t file = Alloc(24), file_table = Alloc(12);
+  PlaceU32(file, file_table);
+  PlaceU32(file_table + 4, kRelease);
+  PlaceU32(file_table + 8, kRead);
+  PlaceU32(file + 16, 0);
+  PlaceU32(file + 20, file_size);  // 64-bit size
+  uint32_t opened = file;
+  GuestDouble open(kOpen, [&](PPCContext& x, uint8_t*) { morvane::test::SetResult(x, opened); });
+  GuestDouble read(kRead, [&](PPCContext& x, uint8_t* m) {
+    std::memmove(rex::GuestToHost(m, x.r4.u32), rex::GuestToHost(m, file_data), file_size);
+  });
+  GuestDouble release(kRelease);
+
+  ctx.r3.u64 = holder;
+  ctx.r4.u64 = device;
+  sub_82350FD0(ctx, base());
+
+  struct Case {
+    const char* what;
+    uint32_t file, capacity, result, reads, releases, value;
+  } cases[] = {
+      {"fits", file, 0x1000, 1, 1, 1, 0x4321},
+      {"no capacity given", file, 0, 1, 1, 1, 0x4321},
+      {"cannot be opened", 0, 0x1000, 0, 0, 0, 0x11},
+      {"larger than the buffer", file, 0x7FF, 0, 0, 1, 0x11},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    const size_t opens = open.count(), reads = read.count(), releases = release.count();
+    PlaceU32(var, 0x11);
+    Install(2, 0);
+    const uint32_t buffer = Alloc(0x1000);
+    opened = t.file;
+    rex::ppc::Call(ctx, base(), sub_82351220, holder, path, 2u, buffer, t.capacity);
+    EXPECT_EQ(ctx.r3.u32, 1u) << "1 whatever the load gave";
+    EXPECT_EQ(U32(registry + kBlocks + 48), buffer);
+    EXPECT_EQ(U32(registry + kBlocks + 52), t.capacity);
+    ASSERT_EQ(open.count(), opens + 1);
+    EXPECT_EQ(open.calls().back().u32(3), device);
+    EXPECT_EQ(open.calls().back().u32(4), path);
+    EXPECT_EQ(open.calls().back().u32(5), 1u);
+    ASSERT_EQ(read.count(), reads + t.reads);
+    if (t.reads) {
+      EXPECT_EQ(read.calls().back().u32(3), file);
+      EXPECT_EQ(read.calls().back().u32(4), buffer);
+      EXPECT_EQ(read.calls().back().u32(5), 0x800u) << "the size raised to 2048";
+    }
+    ASSERT_EQ(release.count(), releases + t.releases);
+    if (t.releases) EXPECT_EQ(release.calls().back().u32(3), file);
+    EXPECT_EQ(U32(var), t.value);
+
+    // The load's own result.
+    PlaceU32(var, 0x11);
+    rex::ppc::Call(ctx, base(), sub_82351040, holder, path, 2u, device);
+    EXPECT_EQ(ctx.r3.u32, t.result);
+  }
+}
+
 }  // namespace
