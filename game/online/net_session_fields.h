@@ -9,10 +9,10 @@
 
 namespace net_session {
 
-struct NetSession;     // the network session
-struct OnlineManager;  // the online manager's lobby part (Quillnet interface); also `OnlineManager`
-struct LockerRequest;  // the clip-store (Locker) request; also called the online requests
-struct SessionLobby;   // the lobby part with the session's player list
+struct NetSession;       // the network session
+struct OnlineManager;    // the online manager (Quillnet interface); also called the lobby part
+struct LockerRequest;    // the clip-store (Locker) request; also called the online requests
+struct SessionLobby;     // the lobby part with the session's player list
 struct ServiceInstance;  // the instance record of a front-end service of the session
 
 using SessionRef = rex::GuestRef<NetSession>;

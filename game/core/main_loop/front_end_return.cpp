@@ -28,8 +28,8 @@ struct RaceRecord;
 // Game-mode object fields.
 constexpr rex::Field<GameMode, uint32_t> kOfflineReturnState{0x10};
 constexpr rex::Field<GameMode, uint32_t> kOnlineReturnState{0x2C};
-constexpr uint32_t kSubObjectHudValueOffset =
-    0x148;  // class-table offset of the sub-object's method
+// Class-table offset of the sub-object's method that answers the HUD value.
+constexpr uint32_t kSubObjectHudValueOffset = 0x148;
 // The game-mode record: its current entry (+8) selects one of its entries.
 constexpr rex::Field<GameModeRecord, uint32_t> kModeRecordEntry{0x08};
 constexpr uint32_t kModeRecordEntries = 0x10;
