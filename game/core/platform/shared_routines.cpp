@@ -20,12 +20,23 @@ namespace {
 
 constexpr uint32_t kDestroyedClassTable = 0x82045A0C;
 
-// Audio slot block: 32 slots of 696 bytes from +135060 of the audio object; bit 0 of the u16 at
-// slot +46 marks a slot in use.
-constexpr uint32_t kAudioSlots = 135060;
-constexpr uint32_t kAudioSlotSize = 696;
-constexpr uint32_t kAudioSlotCount = 32;
-constexpr uint32_t kAudioSlotFlags = 46;
+// The audio output layer's `SoundPool` and its 696-byte `SoundSlot`s, as far as the slot block
+// uses them: 32 slots without a free stack from +135060 of the pool; bit 0 of a slot's flags marks
+// it in use.
+struct SoundPool;
+struct SoundSlot;
+constexpr uint32_t kSlotBlockS = 135060;
+constexpr uint32_t kSoundSlotSize = 696;
+constexpr uint32_t kSlotBlockCount = 32;
+constexpr Field<SoundSlot, uint16_t> kSlotFlags{46};
+constexpr uint16_t kSlotInUse = 0x0001;
+
+// A pair of accumulated floats in a caller's record.
+struct FloatPair {
+  be<float> first;
+  be<float> second;
+};
+using PairRef = GuestRef<FloatPair>;
 
 using IndexArrayRef = GuestRef<IndexShuffleArray>;
 
@@ -99,8 +110,11 @@ PPC_FUNC_IMPL(__imp__sub_8234A890) {
 
 // Copies the matrix at +0 of a record (r3) to +64.
 PPC_FUNC_IMPL(__imp__sub_8234A978) {
-  for (uint32_t i = 0; i < 64; i += 4)
-    StoreU32(base, ctx.r3.u32 + 64 + i, LoadU32(base, ctx.r3.u32 + i));
+  const GuestRef<presentation::ViewTransformBlock> block(ctx.r3.u32);
+  for (uint32_t i = 0; i < 64; i += 4) {
+    StoreU32(base, block + (presentation::kTransformCopy + i),
+             LoadU32(base, block + (presentation::kTransformCamera + i)));
+  }
 }
 
 // Stores a count at +12 of a record and calls slot 0 of each of the first `count` objects listed
@@ -116,20 +130,20 @@ PPC_FUNC_IMPL(__imp__sub_823483A0) {
 
 // Audio slot block: take the first free slot of the object r3 (r3 = it or 0), or free the slot r4.
 PPC_FUNC_IMPL(__imp__sub_8234A1E0) {
-  const uint32_t audio = ctx.r3.u32;
-  for (uint32_t i = 0; i < kAudioSlotCount; ++i) {
-    const uint32_t slot = audio + kAudioSlots + kAudioSlotSize * i;
-    const uint16_t flags = LoadU16(base, slot + kAudioSlotFlags);
-    if ((flags & 1) != 0) continue;
-    StoreU16(base, slot + kAudioSlotFlags, flags | 1);
-    ctx.r3.u64 = slot;
+  const GuestRef<SoundPool> pool(ctx.r3.u32);
+  for (uint32_t i = 0; i < kSlotBlockCount; ++i) {
+    const GuestRef<SoundSlot> slot(pool + (kSlotBlockS + kSoundSlotSize * i));
+    const uint16_t flags = kSlotFlags.Load(base, slot);
+    if ((flags & kSlotInUse) != 0) continue;
+    kSlotFlags.Store(base, slot, flags | kSlotInUse);
+    ctx.r3.u64 = slot.address();
     return;
   }
   ctx.r3.u64 = 0;
 }
 PPC_FUNC_IMPL(__imp__sub_8234A248) {
-  const uint32_t slot = ctx.r4.u32;
-  StoreU16(base, slot + kAudioSlotFlags, LoadU16(base, slot + kAudioSlotFlags) & ~1u);
+  const GuestRef<SoundSlot> slot(ctx.r4.u32);
+  kSlotFlags.Store(base, slot, kSlotFlags.Load(base, slot) & ~kSlotInUse);
 }
 
 // Index arrays: clear (r3), set (r3 = array record, r4 = elements, r5 = count, r6 = generator).
@@ -177,15 +191,17 @@ PPC_FUNC_IMPL(__imp__sub_8234A4C0) {
 
 // Float pair: reset (r3), accumulate (r3, f1, f2), read the second (f1).
 PPC_FUNC_IMPL(__imp__sub_82351938) {
-  StoreU32(base, ctx.r3.u32, LoadU32(base, image::kZeroFloat));
-  StoreU32(base, ctx.r3.u32 + 4, LoadU32(base, image::kZeroFloat));
+  FloatPair& pair = *PairRef(ctx.r3.u32).get(base);
+  const be<float> zero = *GuestPtr<be<float>>(base, image::kZeroFloat);  // copied as a word
+  pair.first = zero;
+  pair.second = zero;
 }
 PPC_FUNC_IMPL(__imp__sub_82351950) {
-  const uint32_t pair = ctx.r3.u32;
-  StoreF32(base, pair, LoadF32(base, pair) + static_cast<float>(ctx.f1.f64));
-  StoreF32(base, pair + 4, LoadF32(base, pair + 4) + static_cast<float>(ctx.f2.f64));
+  FloatPair& pair = *PairRef(ctx.r3.u32).get(base);
+  pair.first = pair.first + static_cast<float>(ctx.f1.f64);
+  pair.second = pair.second + static_cast<float>(ctx.f2.f64);
 }
-PPC_FUNC_IMPL(__imp__sub_82351970) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + 4); }
+PPC_FUNC_IMPL(__imp__sub_82351970) { ctx.f1.f64 = PairRef(ctx.r3.u32).get(base)->second; }
 
 // Record set-up: r3 = record, r4 = a, r5 = b, r6 = c (64-bit): +8 c, +16 0, +24 b, +28 a.
 PPC_FUNC_IMPL(__imp__sub_8234A258) {
