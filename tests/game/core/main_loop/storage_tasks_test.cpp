@@ -676,10 +676,40 @@ TEST_F(StorageTaskTest, ProfileSaveFollowsTheManagersResults) {
     uint32_t state, result, outcome, next;
   };
   const Case cases[] = {
-      {3, 0, 0, 6},   {3, 2, 0, 6},   {3, 1, 0, 4},   {3, 4, 0, 13},  {3, 5, 0, 3}, {7, 1, 1, 28},
-      {7, 0, 0, 11},  {7, 7, 0, 28},  {7, 3, 0, 18},  {7, 9, 0, 8},   {7, 4, 0, 7}, {8, 0, 0, 13},
-      {8, 1, 0, 29},  {8, 3, 1, 1},   {8, 11, 2, 1},  {8, 11, 0, 29}, {8, 5, 0, 8}, {12, 1, 1, 18},
-      {12, 2, 1, 28}, {12, 9, 1, 28}, {12, 8, 1, 13}, {12, 4, 1, 12},
+      {3, 0, 0, 6},
+      {3, 2, 0, 6},
+      {3, 1, 0, 4},
+      {3, 4, 0, 13},
+      {3, 5, 0, 3},
+      {7, 1, 1, 28},
+      {7, 0, 0, 11},
+      {7, 7, 0, 28},
+      {7, 3, 0, 18},
+      {7, 9, 0, 8},
+      {7, 4, 0, 7},
+      {8, 0, 0, 13},
+      {8, 1, 0, 29},
+      {8, 3, 1, 1},
+      {8, 11, 2, 1},
+      {8, 11, 0, 29},
+      {8, 5, 0, 8},
+      {12, 1, 1, 18},
+      {12, 2, 1, 28},
+      {12, 9, 1, 28},
+      {12, 8, 1, 13},
+      {12, 4, 1, 12},
+      // Results 1 and 2 end with either outcome; 11 ends too; the others of 4 to 10 wait.
+      {7, 2, 1, 28},
+      {7, 1, 0, 28},
+      {7, 2, 0, 28},
+      {7, 11, 0, 28},
+      {7, 10, 0, 7},
+      {7, 12, 0, 7},
+      {8, 2, 0, 29},
+      {8, 2, 1, 1},
+      {8, 10, 0, 8},
+      {12, 0, 1, 12},
+      {12, 10, 1, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -694,6 +724,32 @@ TEST_F(StorageTaskTest, ProfileSaveFollowsTheManagersResults) {
     ManagerResult(0, 0);
     PlaceU32(S + 16, state);
     EXPECT_EQ(Run(sub_8211CDD8, 16), state);
+  }
+}
+
+// A used slot is valid only with version 31 and the validity test's consent; the test is not
+// asked for another version.
+TEST_F(StorageTaskTest, ProfileSaveSlotValidityNeedsVersionAndCheck) {
+  struct Case {
+    uint32_t version;
+    uint64_t check;
+    uint8_t damaged;
+    size_t checks;
+  };
+  const Case cases[] = {{31, 1, 0, 1}, {31, 0, 1, 1}, {30, 1, 1, 0}, {32, 1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " check " << c.check);
+    Returns(0x821136B0, c.check);
+    PlaceBytes(U32(S + 1620), "CARL", 5);
+    PlaceU32(S + 75280 + 2 * 7032, c.version);
+    PlaceU8(S + 2269, 0x77);
+    ManagerResult(0, 0);
+    PlaceU32(S + 16, 12);
+    EXPECT_EQ(Run(sub_8211CDD8, 16), 13u);
+    EXPECT_EQ(U8(S + 2266), 1);
+    EXPECT_EQ(U8(S + 2269), c.damaged);
+    ASSERT_EQ(Calls(0x821136B0).size(), c.checks);
+    if (c.checks) EXPECT_EQ(Calls(0x821136B0)[0].u32(3), S + 75280 + 2 * 7032);
   }
 }
 
@@ -1142,6 +1198,15 @@ TEST_F(ProfileSaveTest, AbandonedChoiceRestartsAndTheFourthButtonEnds) {
       EXPECT_EQ(U8(S + 1423), 0);
     }
   }
+  // A typed name ends the waiting mode and goes on to the write.
+  Fresh({0x823633F8});
+  PlaceU8(MGR + 93, 0);
+  PlaceU8(S + 1417, 1);
+  PlaceU8(S + 1423, 1);
+  EXPECT_EQ(Step(21), 22u);
+  EXPECT_EQ(U8(S + 1417), 0);
+  EXPECT_EQ(U8(S + 1423), 0);
+  ExpectManagerCall(0x823633F8, {0});
   // The keyboard step waits while the keyboard has not finished.
   PlaceU8(S + 1417, 0);
   PlaceU8(S + 1423, 1);
@@ -1164,6 +1229,32 @@ TEST_F(ProfileSaveTest, ChosenSlotAfterAnEarlierWriteAsksForTheName) {
   PlaceU8(S + 1413, 1);
   EXPECT_EQ(Step(20), 20u);
   EXPECT_EQ(Calls(0x8210D978).size(), 0u);
+}
+
+// States 22 to 24 wait for an idle manager and do nothing else meanwhile; state 22 starts the
+// operation, state 23 clears the operation words and takes the follow-up request.
+TEST_F(ProfileSaveTest, WriteStepsWaitForAnIdleManager) {
+  Returns(0x82362F20, 0);
+  PlaceU32(S + 1452, 0x11);
+  PlaceU8(S + 1420, 0x77);
+  for (uint32_t state : {22u, 23u, 24u}) EXPECT_EQ(Step(state), state);
+  EXPECT_EQ(Calls(0x82363348).size(), 0u);
+  EXPECT_EQ(Calls(0x823631C0).size(), 0u);
+  EXPECT_EQ(U32(S + 1452), 0x11u);
+  EXPECT_EQ(U8(S + 1420), 0x77);
+
+  Returns(0x82362F20, 1);
+  EXPECT_EQ(Step(22), 23u);
+  ExpectManagerCall(0x82363348, {0, 0, 0});
+  for (uint8_t flag : {0, 5}) {
+    PlaceU8(G + 0x3A, flag);
+    PlaceU32(S + 1452, 0x11);
+    PlaceU32(S + 1456, 0x22);
+    EXPECT_EQ(Step(23), 24u);
+    EXPECT_EQ(U32(S + 1452), 0u);
+    EXPECT_EQ(U32(S + 1456), 0u);
+    EXPECT_EQ(U8(S + 1420), flag ? 1 : 0);
+  }
 }
 
 // State 24 builds the image under the typed name and writes the content: names of unused slots
