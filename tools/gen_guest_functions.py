@@ -29,11 +29,13 @@ import os
 import re
 import sys
 
-NAME = re.compile(r"\b(?:__imp__|__override__)?sub_([0-9A-F]{8})\b")
-BODY = re.compile(r"\bPPC_FUNC_IMPL\(\s*__imp__sub_([0-9A-F]{8})\s*\)")
-HOOK = re.compile(r"\bPPC_HOOK\(\s*sub_([0-9A-F]{8})\s*\)")
+# sub_G, __imp__sub_G, __override__sub_G. The patterns start with plain text, which keeps a scan
+# of ~10,000 functions' sources fast.
+NAME = re.compile(r"(?<![0-9A-Za-z])sub_([0-9A-F]{8})\b")
+BODY = re.compile(r"PPC_FUNC_IMPL\(\s*__imp__sub_([0-9A-F]{8})\s*\)")
+HOOK = re.compile(r"PPC_HOOK\(\s*sub_([0-9A-F]{8})\s*\)")
 # A strong sub_G written as a plain host function would skip the replacement check.
-PLAIN = re.compile(r"\bPPC_FUNC\(\s*sub_([0-9A-F]{8})\s*\)")
+PLAIN = re.compile(r"PPC_FUNC\(\s*sub_([0-9A-F]{8})\s*\)")
 SECTION = re.compile(r"\[([^\]]+)\]\s*(.*)")
 ENTRY = re.compile(r"sub_([0-9A-F]{8})")
 COMMENT = re.compile(r"\s*//\s?(.*)")
@@ -133,17 +135,16 @@ def hook_reason(lines, line):
 
 def scan(sources, shown):
     """What the sources name, write and hook."""
-    named = {}  # address -> first place that names it (file:line)
+    named = {}  # address -> the first source that names it
     bodies, hooks, errors = set(), {}, []
     for src in sources:
         text = read_text(src)
-        where, line_of = shown(src), Lines(text).of
-        for m in NAME.finditer(text):
-            a = int(m.group(1), 16)
-            if a not in named:
-                named[a] = f"{where}:{line_of(m.start())}"
-        bodies.update(int(m.group(1), 16) for m in BODY.finditer(text))
-        lines = text.splitlines()
+        for h in set(NAME.findall(text)):
+            named.setdefault(int(h, 16), src)
+        bodies.update(int(h, 16) for h in BODY.findall(text))
+        if "PPC_HOOK" not in text and "PPC_FUNC(" not in text:
+            continue
+        where, line_of, lines = shown(src), Lines(text).of, text.splitlines()
         for m in PLAIN.finditer(text):
             errors.append(f"{where}:{line_of(m.start())}: PPC_FUNC(sub_{m.group(1)}) would "
                           "skip the dispatcher's replacement; write a hook with "
@@ -161,6 +162,13 @@ def scan(sources, shown):
             else:
                 hooks[a] = (f"{where}:{line}", reason)
     return named, bodies, hooks, errors
+
+
+def first_mention(src, a, shown):
+    """file:line of the first place in `src` that names the function at `a`."""
+    text = read_text(src)
+    m = re.search(rf"(?<![0-9A-Za-z]){name(a)}\b", text)
+    return f"{shown(src)}:{Lines(text).of(m.start())}"
 
 
 def header(sections, origin):
@@ -255,7 +263,8 @@ def run(args):
         sections = read_list(args.functions, origin)
         listed = {a for _, addrs in sections for a in addrs}
         for a in sorted(set(named) - listed):
-            errors.append(f"{name(a)} is named in {named[a]} but not in {origin}")
+            errors.append(f"{name(a)} is named in {first_mention(named[a], a, shown)} but not in "
+                          f"{origin}")
     else:
         origin = "the functions its sources name"
         sections = [("[sources] Functions the sources name", sorted(named))]
