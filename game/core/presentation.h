@@ -116,8 +116,21 @@ constexpr uint32_t kEdramUnit = 5120;
 struct Surface;
 constexpr rex::Field<Surface, uint32_t> kSurfaceEdramBytes{0x28};
 
-// The allocator table that the video set-up fills, and the eleven-word record it clears.
-constexpr uint32_t kAllocatorTable = 0x82D13130;
+// `AllocatorTable` (16 bytes at 0x82D13130): the memory functions some render code allocates
+// through, each called through the indirect-call path. The video set-up fills it.
+struct AllocatorTable {
+  be<uint32_t> allocate;         // (size): address or 0
+  be<uint32_t> free;             // (address)
+  be<uint32_t> reallocate;       // (address, new size): address
+  be<uint32_t> allocate_zeroed;  // (count, element size): address
+};
+static_assert(sizeof(AllocatorTable) == 16 && offsetof(AllocatorTable, free) == 4);
+constexpr rex::GuestRef<AllocatorTable> kAllocatorTable{0x82D13130};
+// A saved copy, put back when the buffer record named by the owner word (0x82D1336C) is released.
+constexpr rex::GuestRef<AllocatorTable> kSavedAllocatorTable{0x82D13110};
+constexpr uint32_t kAllocatorTableOwner = 0x82D1336C;
+
+// The eleven-word record of system functions that the video set-up clears.
 constexpr uint32_t kSystemFunctionTable = 0x82D1332C;
 constexpr uint32_t kSystemFunctionWords = 11;
 
@@ -161,6 +174,8 @@ struct SurfaceRegion {
   uint8_t padding[3];
 };
 static_assert(sizeof(SurfaceRegion) == 56);
+static_assert(kRegionPool.record_size == sizeof(SurfaceRegion) &&
+              kRegionPool.in_use == offsetof(SurfaceRegion, in_use));
 static_assert(offsetof(SurfaceRegion, width) == 0x0C && offsetof(SurfaceRegion, format) == 0x14 &&
               offsetof(SurfaceRegion, offset_x) == 0x1C &&
               offsetof(SurfaceRegion, offset_y) == 0x1E && offsetof(SurfaceRegion, kind) == 0x20 &&

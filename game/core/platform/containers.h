@@ -97,8 +97,8 @@ struct ListLink {
 };
 static_assert(sizeof(ListLink) == 8);
 
-// `SphereTreeNode` (the culling sphere; 64 bytes for the tree's own nodes): the header that every
-// node and every object begins with. Objects are leaves and use only the header.
+// `SphereTreeNode` (also called `CullingSphere`; 64 bytes for the tree's own nodes): the header
+// that every node and every object begins with. Objects are leaves and use only the header.
 struct SphereTreeNode {
   be<float> centre[3];
   be<float> radius;
@@ -125,7 +125,8 @@ constexpr rex::SubRecord<SphereTreeNode, ListLink> kNodeDirtyLink{
 constexpr rex::SubRecord<SphereTreeNode, ListLink> kNodeChildren{
     offsetof(SphereTreeNode, children)};
 
-// `SphereTree` (the culling sphere set of the race world and the cameras), known by its fields.
+// `SphereTree` (also called `CullingSphereSet`; one each in the race world and the cameras), known
+// by its fields.
 // The node array is `SphereTreeNode`s back to back.
 struct SphereTree;
 template <typename T>

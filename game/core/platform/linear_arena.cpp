@@ -10,12 +10,6 @@ using namespace rex;
 using namespace containers;
 
 namespace {
-// The table of the four memory functions (allocate, free, reallocate, allocate zeroed), a saved
-// copy of it and the record on whose release the copy is put back.
-constexpr uint32_t kSavedAllocatorTable = 0x82D13110;
-constexpr uint32_t kAllocatorTableOwner = 0x82D1336C;
-constexpr uint32_t kFreeEntry = 1;
-
 using ArenaRef = GuestRef<LinearArena>;
 }  // namespace
 
@@ -55,7 +49,7 @@ PPC_FUNC_IMPL(__imp__sub_8234B6C0) {
 }
 
 // The address of the allocator table.
-PPC_FUNC_IMPL(__imp__sub_8234A880) { ctx.r3.u64 = presentation::kAllocatorTable; }
+PPC_FUNC_IMPL(__imp__sub_8234A880) { ctx.r3.u64 = presentation::kAllocatorTable.address(); }
 
 // Prepares an empty buffer record: no owned block, nothing attached, alignment 4.
 PPC_FUNC_IMPL(__imp__sub_8234B6A8) {
@@ -70,15 +64,13 @@ PPC_FUNC_IMPL(__imp__sub_8234B6A8) {
 // record. The alignment word stays.
 PPC_FUNC_IMPL(__imp__sub_8234DCB0) {
   const ArenaRef record(ctx.r3.u32);
-  if (LoadU32(base, kAllocatorTableOwner) == record.address()) {
-    StoreU32(base, kAllocatorTableOwner, 0);
-    for (uint32_t i = 0; i < 16; i += 4)
-      StoreU32(base, presentation::kAllocatorTable + i, LoadU32(base, kSavedAllocatorTable + i));
+  if (LoadU32(base, presentation::kAllocatorTableOwner) == record.address()) {
+    StoreU32(base, presentation::kAllocatorTableOwner, 0);
+    *presentation::kAllocatorTable.get(base) = *presentation::kSavedAllocatorTable.get(base);
   }
   const uint32_t block = record.get(base)->owned_block;
   if (block != 0) {
-    ppc::CallAddress(ctx, base, LoadU32(base, presentation::kAllocatorTable + 4 * kFreeEntry),
-                     block);
+    ppc::CallAddress(ctx, base, presentation::kAllocatorTable.get(base)->free, block);
     record.get(base)->owned_block = 0;
   }
   LinearArena& r = *record.get(base);

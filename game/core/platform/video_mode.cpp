@@ -18,9 +18,11 @@ namespace {
 constexpr uint32_t kOutputScale = 0x820459F4;
 constexpr uint32_t kPrimaryRingBytes = 0x10000;
 constexpr uint32_t kSecondaryRingBytes = 0x72C000;
-// The four memory functions installed in the allocator table: allocate, free, reallocate and
-// allocate zeroed.
-constexpr uint32_t kMemoryFunctions[4] = {0x8234A5F8, 0x8259EFD8, 0x8234A600, 0x8234A608};
+// The memory functions installed in the allocator table.
+constexpr uint32_t kAllocate = 0x8234A5F8;
+constexpr uint32_t kFree = 0x8259EFD8;  // the C runtime's release routine
+constexpr uint32_t kReallocate = 0x8234A600;
+constexpr uint32_t kAllocateZeroed = 0x8234A608;
 
 // The video-mode record the system fills (48 bytes): display width, height and the widescreen
 // word are read.
@@ -149,7 +151,11 @@ PPC_FUNC_IMPL(__imp__sub_8234D6B0) {
                                 ppc::Call(ctx, base, sub_8234B678, 1u, front_format).u32());
   }
 
-  for (uint32_t i = 0; i < 4; ++i) StoreU32(base, kAllocatorTable + 4 * i, kMemoryFunctions[i]);
+  AllocatorTable& table = *kAllocatorTable.get(base);
+  table.allocate = kAllocate;
+  table.free = kFree;
+  table.reallocate = kReallocate;
+  table.allocate_zeroed = kAllocateZeroed;
   for (uint32_t i = 0; i < kSystemFunctionWords; ++i)
     StoreU32(base, kSystemFunctionTable + 4 * i, 0);
 }

@@ -16,6 +16,15 @@ namespace {
 using ViewRef = GuestRef<RenderView>;
 using RegionRef = GuestRef<SurfaceRegion>;
 
+// The part of a parent region that narrowing keeps: x, y, width, height.
+struct RegionPart {
+  be<uint32_t> x;
+  be<uint32_t> y;
+  be<uint32_t> width;
+  be<uint32_t> height;
+};
+static_assert(sizeof(RegionPart) == 16);
+
 // First fit over a fixed pool: marks the record in use, clears its leading bytes, 0 when full.
 uint32_t TakeRecord(uint8_t* base, const FixedPool& pool) {
   for (uint32_t i = 0; i < kFixedPoolRecords; ++i) {
@@ -100,13 +109,12 @@ PPC_FUNC_IMPL(__imp__sub_8234AA70) { ctx.r3.u64 = GiveBackRecord(base, kRegionPo
 PPC_FUNC_IMPL(__imp__sub_8234AAC0) {
   SurfaceRegion& dest = *RegionRef(ctx.r3.u32).get(base);
   const SurfaceRegion& parent = *RegionRef(ctx.r4.u32).get(base);
-  const uint32_t rect = ctx.r5.u32;
-  dest.width = LoadU32(base, rect + 8);
-  dest.height = LoadU32(base, rect + 12);
-  dest.offset_x =
-      static_cast<int16_t>(static_cast<uint16_t>(parent.offset_x.get()) + LoadU32(base, rect));
-  dest.offset_y =
-      static_cast<int16_t>(static_cast<uint16_t>(parent.offset_y.get()) + LoadU32(base, rect + 4));
+  const RegionPart& part = *GuestRef<RegionPart>(ctx.r5.u32).get(base);
+  dest.width = part.width.get();
+  dest.height = part.height.get();
+  // Each offset sum is kept to 16 bits.
+  dest.offset_x = static_cast<int16_t>(static_cast<uint16_t>(parent.offset_x.get()) + part.x);
+  dest.offset_y = static_cast<int16_t>(static_cast<uint16_t>(parent.offset_y.get()) + part.y);
   dest.root = parent.root.get();
 }
 

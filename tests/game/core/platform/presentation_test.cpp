@@ -79,6 +79,8 @@ constexpr uint32_t kViewMode = 0x04, kViewExtentX = 0x58, kViewScaleX = 0x60, kV
                    kViewOffsetX = 0x68, kViewOffsetY = 0x6C, kViewDepthScale = 0x7C,
                    kViewDepthOffset = 0x80;
 constexpr uint32_t kRegionOffsetX = 0x1C, kRegionOffsetY = 0x1E;
+// The allocator table.
+constexpr uint32_t kAllocatorTable = 0x82D13130;
 // A created surface: its size in frame-buffer memory bytes.
 constexpr uint32_t kSurfaceEdramBytes = 0x28;
 
@@ -392,6 +394,7 @@ TEST_F(PresentationTest, VideoSetUpFillsThePresentStateAndCreatesSurfaces) {
     EXPECT_EQ(U32(U32(ps + kFrontBufferTextures) + d3d_runtime::kResourceHeight), 720u);
     EXPECT_EQ(U32(kAllocatorTable), 0x8234A5F8u);
     EXPECT_EQ(U32(kAllocatorTable + 4), 0x8259EFD8u);
+    EXPECT_EQ(U32(kAllocatorTable + 8), 0x8234A600u);
     EXPECT_EQ(U32(kAllocatorTable + 12), 0x8234A608u);
     for (uint32_t i = 0; i < 11; ++i) EXPECT_EQ(U32(kSystemFunctionTable + 4 * i), 0u);
   }
