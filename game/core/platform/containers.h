@@ -1,6 +1,6 @@
 // Small containers of the core services over caller memory: the byte buffer cursor, the linear
-// arena, node pools with their pooled lists, and the sphere tree. Records in guest memory,
-// big-endian; every routine takes guest addresses.
+// arena, node pools with their pooled lists, the index shuffle array and the sphere tree. Records
+// in guest memory, big-endian; every routine takes guest addresses.
 #pragma once
 
 #include <cstddef>
