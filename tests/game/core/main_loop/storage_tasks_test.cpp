@@ -1858,3 +1858,414 @@ TEST_F(ProfileUpdateTest, ReopenResultAndHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Profile load: the opening question, the storage check, the content read, the slot choice
+// and the way back to the profile start task.
+class ProfileLoadTest : public StorageTaskTest {
+ protected:
+  void Fresh(std::initializer_list<uint32_t> addresses) {
+    for (uint32_t a : addresses) Returns(a, 0);
+  }
+  uint32_t Step(uint32_t state) {
+    PlaceU32(S + 12, state);
+    return Run(sub_8211E310, 12);
+  }
+  void ExpectManagerCall(uint32_t routine, std::initializer_list<uint32_t> args) {
+    ASSERT_EQ(Calls(routine).size(), 1u) << std::hex << routine;
+    EXPECT_EQ(Calls(routine)[0].u32(3), MGR);
+    int r = 4;
+    for (uint32_t a : args) EXPECT_EQ(Calls(routine)[0].u32(r++), a) << "r" << r - 1;
+  }
+  // One slot's text as the message and the labels of the given slots (0 for none).
+  void ExpectText(uint32_t text, uint32_t first, uint32_t second) {
+    ASSERT_EQ(Calls(0x82361BD8).size(), 1u);
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(text));
+    EXPECT_EQ(Calls(0x82361BD8)[0].u32(4), S + 52);
+    ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(first));
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(5), second ? Text(second) : 0u);
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(6), 0u);
+    EXPECT_EQ(U8(S + 1413), 1);
+  }
+  // The slots emptied: names and in-use bytes cleared, slot 5's text in every display name.
+  void ExpectSlotsEmptied() {
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(U8(S + 1624 + 64 * i), 0) << i;
+      EXPECT_EQ(U8(S + 2264 + i), 0) << i;
+    }
+    ASSERT_EQ(Calls(0x82361BD8).size(), 4u);
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(Calls(0x82361BD8)[i].u32(3), Text(5));
+      EXPECT_EQ(Calls(0x82361BD8)[i].u32(4), U32(S + 1612 + 4 * i));
+      EXPECT_EQ(Calls(0x82361BD8)[i].u32(5), 64u);
+    }
+  }
+  void FillSlots() {
+    for (uint32_t i = 0; i < 3; ++i) {
+      PlaceBytes(S + 1624 + 64 * i, "OLD", 4);
+      PlaceU8(S + 2264 + i, 1);
+    }
+  }
+};
+
+TEST_F(ProfileLoadTest, OpeningQuestionAndItsAnswers) {
+  PlaceU32(S + 8, 0);
+  PlaceU32(S + 1076, 1);
+  PlaceU32(S + 1448, 0);
+  PlaceU8(S + 1413, 0);
+  EXPECT_EQ(Step(0), 1u);
+  ExpectText(33, 10, 11);
+  EXPECT_EQ(U32(S + 1076), 0u);
+  EXPECT_EQ(U32(S + 1448), 1u);
+
+  struct Case {
+    int32_t answer;
+    uint32_t next;
+  };
+  for (const Case& c : {Case{0, 2}, Case{1, 20}, Case{2, 1}, Case{-1, 1}}) {
+    SCOPED_TRACE(c.answer);
+    Fresh({0x82105D30});
+    Answer(c.answer);
+    EXPECT_EQ(Step(1), c.next);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.next == 1 ? 0u : 1u);
+  }
+}
+
+// States 2 to 6: the storage check, its results and the device question.
+TEST_F(ProfileLoadTest, StorageCheckResults) {
+  for (uint32_t state : {2u, 3u}) {
+    Fresh({0x82363178});
+    PlaceU32(S + 1076, 0);
+    EXPECT_EQ(Step(state), 4u);
+    EXPECT_EQ(U32(S + 1076), 1u);
+    ExpectManagerCall(0x82363178, {});
+  }
+  struct Case {
+    uint32_t result;
+    uint64_t online_ready;
+    uint32_t next, busy;
+    size_t flag_sets;
+  };
+  const Case cases[] = {
+      {0, 0, 7, 1, 0}, {2, 1, 7, 1, 1}, {1, 1, 5, 0, 0}, {3, 0, 5, 0, 0}, {5, 0, 4, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "result " << c.result);
+    Fresh({0x82360680});
+    Returns(0x82208310, c.online_ready);
+    ManagerResult(c.result);
+    PlaceU32(S + 1076, 7);
+    EXPECT_EQ(Step(4), c.next);
+    EXPECT_EQ(U32(S + 1076), c.busy);
+    EXPECT_EQ(Calls(0x82360680).size(), c.flag_sets);
+    if (c.result == 0 || c.result == 2) {
+      EXPECT_EQ(Calls(0x82208310).back().u32(3), 0x82A5BF50u);
+    }
+  }
+
+  // No storage content: the slots are emptied and the question of slot 16 is asked.
+  Fresh({0x82361BD8, 0x82105B30});
+  FillSlots();
+  ManagerResult(4);
+  EXPECT_EQ(Step(4), 9u);
+  ExpectSlotsEmptied();
+  EXPECT_EQ(Calls(0x82361BD8)[3].u32(3), Text(16));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(12));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(66));
+
+  Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+  EXPECT_EQ(Step(5), 6u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  ExpectText(40, 66, 9);
+
+  Fresh({0x82105D30, 0x82360620});
+  Answer(0);
+  EXPECT_EQ(Step(6), 7u);
+  ExpectManagerCall(0x82360620, {1});
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  Fresh({0x82105D30, 0x82360620});
+  Answer(1);
+  EXPECT_EQ(Step(6), 19u);
+  EXPECT_EQ(Calls(0x82360620).size(), 0u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+}
+
+// State 7: the content is opened with a cleared status block whose byte +16 tells whether the
+// current operation's word was 0.
+TEST_F(ProfileLoadTest, ContentOpensWithAStatusBlock) {
+  // The status block clear: 20 bytes at r3.
+  On(0x82090830, [this](PPCContext& c, uint8_t*) {
+    for (uint32_t i = 0; i < 20; ++i) PlaceU8(c.r3.u32 + i, 0);
+  });
+  struct Case {
+    uint32_t word;
+    uint8_t flag;
+  };
+  for (const Case& c : {Case{0, 1}, Case{5, 0}}) {
+    SCOPED_TRACE(c.word);
+    On(0x82363B30, [this, c](PPCContext& x, uint8_t*) { PlaceU32(x.r4.u32, c.word); });
+    std::vector<uint8_t> status;
+    On(kManagerOpenContent, [this, &status](PPCContext& x, uint8_t*) {
+      for (uint32_t i = 0; i < 20; ++i) status.push_back(U8(x.r5.u32 + i));
+    });
+    EXPECT_EQ(Step(7), 8u);
+    ASSERT_EQ(Calls(0x82363B30).size(), 1u);
+    EXPECT_EQ(Calls(0x82363B30)[0].u32(3), MGR);
+    ASSERT_EQ(Calls(0x82090830).size(), 1u);
+    const uint32_t block = Calls(0x82090830)[0].u32(3);
+    ASSERT_EQ(Calls(kManagerOpenContent).size(), 1u);
+    const GuestCall& o = Calls(kManagerOpenContent)[0];
+    EXPECT_EQ(o.u32(3), MGR);
+    EXPECT_EQ(o.u32(4), S + 75244);
+    EXPECT_EQ(o.u32(5), block);
+    EXPECT_EQ(o.u32(6), 0u);
+    ASSERT_EQ(status.size(), 20u);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(status[i], i == 16 ? c.flag : 0) << i;
+    Fresh({0x82090830});
+    On(0x82090830, [this](PPCContext& x, uint8_t*) {
+      for (uint32_t i = 0; i < 20; ++i) PlaceU8(x.r3.u32 + i, 0);
+    });
+  }
+}
+
+// State 8: the content's result.
+TEST_F(ProfileLoadTest, ContentResults) {
+  const uint32_t op = Alloc(64);
+  Returns(0x82363B18, op);
+  PlaceU32(op + 16, 0x16);
+  PlaceU32(op + 20, 0x20);
+  PlaceU8(SW + 0xDE, 1);
+  PlaceU32(S + 1076, 7);
+  EXPECT_EQ(Step(8), 8u) << "the system interface is shown";
+  EXPECT_EQ(U32(S + 1076), 0u);
+  PlaceU8(SW + 0xDE, 0);
+  Returns(0x82362F20, 0);
+  EXPECT_EQ(Step(8), 8u);
+  EXPECT_EQ(U32(S + 1076), 1u);
+  Returns(0x82362F20, 1);
+
+  struct Case {
+    uint32_t result, next;
+    size_t clears;
+  };
+  const Case cases[] = {{0, 10, 0},  {1, 19, 1}, {2, 19, 1}, {7, 19, 1},
+                        {11, 19, 1}, {4, 8, 0},  {10, 8, 0}, {12, 8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    Fresh({0x82105D30});
+    PlaceU32(S + 1452, 0);
+    PlaceU32(S + 1456, 0);
+    ManagerResult(c.result);
+    EXPECT_EQ(Step(8), c.next);
+    EXPECT_EQ(U32(S + 1076), 0u);
+    EXPECT_EQ(Calls(0x82105D30).size(), c.clears);
+    EXPECT_EQ(U32(S + 1452), c.next == 10 ? 0x16u : 0u);
+    EXPECT_EQ(U32(S + 1456), c.next == 10 ? 0x20u : 0u);
+  }
+
+  Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+  ManagerResult(3);
+  EXPECT_EQ(Step(8), 18u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  ExpectText(43, 19, 0);
+
+  Fresh({0x82361BD8, 0x82105B30, 0x82360620, 0x82363B20});
+  Returns(0x82360698, 1);
+  On(0x82363B30, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r4.u32, 0x5151A0A0); });
+  FillSlots();
+  ManagerResult(9);
+  EXPECT_EQ(Step(8), 9u);
+  ExpectManagerCall(0x82360620, {0});
+  ExpectManagerCall(0x82363B20, {0x5151A0A0});
+  ExpectSlotsEmptied();
+  EXPECT_EQ(Calls(0x82361BD8)[3].u32(3), Text(16));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(8));
+  EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(66));
+}
+
+// State 9: answer 0 ends (and hands back to the start task when it waits), answer 1 retries.
+TEST_F(ProfileLoadTest, NoContentQuestion) {
+  struct Case {
+    uint32_t start_state;
+    uint32_t kind, start_after;
+    uint8_t finished;
+  };
+  for (const Case& c : {Case{3, 2, 0, 0}, Case{5, 4, 5, 1}}) {
+    SCOPED_TRACE(c.start_state);
+    PlaceU32(S, 4);
+    PlaceU32(S + 8, c.start_state);
+    PlaceU8(S + 1416, 1);
+    Answer(0);
+    EXPECT_EQ(Step(9), 20u);
+    EXPECT_EQ(U32(S), c.kind);
+    EXPECT_EQ(U32(S + 8), c.start_after);
+    EXPECT_EQ(U8(S + 1416), c.finished);
+  }
+  Fresh({0x82360620, 0x82105D30});
+  Answer(1);
+  EXPECT_EQ(Step(9), 7u);
+  ExpectManagerCall(0x82360620, {1});
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+}
+
+// States 10 and 11: the content read and its results.
+TEST_F(ProfileLoadTest, ReadResults) {
+  PlaceU32(S + 1076, 0);
+  EXPECT_EQ(Step(10), 11u);
+  EXPECT_EQ(U32(S + 1076), 1u);
+  ExpectManagerCall(0x82363248, {S + 75244, S + 75280, 0, 1});
+
+  struct Case {
+    uint32_t result, next;
+  };
+  for (const Case& c : {Case{2, 19}, Case{9, 19}, Case{0, 11}, Case{4, 11}, Case{10, 11}}) {
+    ManagerResult(c.result, 1);
+    EXPECT_EQ(Step(11), c.next) << c.result;
+    EXPECT_EQ(U32(S + 1076), 0u);
+  }
+  for (uint32_t r : {1u, 3u}) {
+    Fresh({0x82105D30, 0x82361BD8, 0x82105B30});
+    ManagerResult(r, 1);
+    EXPECT_EQ(Step(11), 18u);
+    EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+    ExpectText(43, 19, 0);
+  }
+  for (uint32_t r : {7u, 8u}) {
+    Fresh({0x82361BD8});
+    for (uint32_t i = 0; i < 6; ++i) PlaceU8(S + 2264 + i, 0);
+    PlaceU32(S + 1452, 0x11);
+    PlaceU32(S + 1456, 0x22);
+    ManagerResult(r, 1);
+    EXPECT_EQ(Step(11), 12u);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(U8(S + 2264 + i), 1);
+    EXPECT_EQ(U32(S + 1452), 0u);
+    EXPECT_EQ(U32(S + 1456), 0u);
+    ASSERT_EQ(Calls(0x82361BD8).size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Calls(0x82361BD8)[i].u32(3), Text(5));
+  }
+  // A read file: an unused slot gets slot 5's text as its display name.
+  Fresh({0x82361BD8});
+  PlaceBytes(U32(S + 1612), "ANNA", 5);
+  PlaceU8(U32(S + 1616), 0);
+  PlaceU8(U32(S + 1620), 0);
+  PlaceU32(S + 75280, 31);
+  Returns(0x821136B0, 1);
+  ManagerResult(0, 0);
+  EXPECT_EQ(Step(11), 12u);
+  EXPECT_EQ(Text8(S + 1624), "ANNA");
+  EXPECT_EQ(U8(S + 2264), 1);
+  EXPECT_EQ(U8(S + 2267), 0);
+  ASSERT_EQ(Calls(0x82361BD8).size(), 2u);
+  EXPECT_EQ(Calls(0x82361BD8)[0].u32(4), U32(S + 1616));
+  EXPECT_EQ(Calls(0x82361BD8)[1].u32(4), U32(S + 1620));
+}
+
+// State 12 offers the newest slot; state 13 waits for the menus, then takes the choice.
+TEST_F(ProfileLoadTest, SlotQuestionAndChoice) {
+  Quiet({0x8211BEE0});
+  Returns(0x82106068, 2);
+  EXPECT_EQ(Step(12), 13u);
+  EXPECT_EQ(U32(S + 1448), 2u);
+  ASSERT_EQ(Calls(0x8211BEE0).size(), 1u);
+  EXPECT_EQ(Calls(0x8211BEE0)[0].u32(3), S);
+  EXPECT_EQ(Calls(0x8211BEE0)[0].u32(4), 2u);
+  ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+  const GuestCall& l = Calls(0x82105B30)[0];
+  EXPECT_EQ(l.u32(4), Text(49));
+  EXPECT_EQ(l.u32(5), Text(50));
+  EXPECT_EQ(l.u32(6), Text(51));
+  EXPECT_EQ(l.u32(7), Text(9));
+
+  Fresh({0x82105D30});
+  PlaceU8(S + 1421, 0);
+  PlaceU8(S + 1413, 1);
+  EXPECT_EQ(Step(13), 13u);
+  EXPECT_EQ(U8(S + 1421), 0) << "the menus have not taken the message";
+  PlaceU8(S + 1413, 0);
+  EXPECT_EQ(Step(13), 13u);
+  EXPECT_EQ(U8(S + 1421), 1);
+  EXPECT_EQ(Calls(0x82105D30).size(), 0u) << "no answer: the question stays";
+  Answer(5);
+  EXPECT_EQ(Step(13), 13u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  Answer(3);
+  EXPECT_EQ(Step(13), 19u);
+  EXPECT_EQ(U8(S + 1421), 0);
+}
+
+// Loading a valid slot: its name, its record and the display names of the used slots; with the
+// save flag set a manager operation follows.
+TEST_F(ProfileLoadTest, LoadingASlotTakesItsRecordAndNames) {
+  PlaceBytes(U32(S + 1612), "ANNA", 5);
+  PlaceBytes(U32(S + 1616), "BERT", 5);
+  PlaceBytes(U32(S + 1620), "GONE", 5);
+  PlaceU8(S + 2264, 1);
+  PlaceU8(S + 2265, 1);
+  PlaceU8(S + 2266, 0);
+  PlaceU8(S + 2268, 0);
+  PlaceBytes(S + 1944, "STALE", 6);
+  for (uint32_t i = 0; i < 7032; i += 4) PlaceU32(S + 75280 + 7032 + i, 0xB0B00000 + i);
+  PlaceU8(G + 0x3A, 1);
+  Answer(1);
+  EXPECT_EQ(Step(13), 14u);
+  EXPECT_EQ(U32(S + 1440), 1u);
+  EXPECT_EQ(U32(S + 1444), 1u);
+  EXPECT_EQ(Text8(S + 2008), "BERT");
+  EXPECT_EQ(U32(0x828217B0), 0xB0B00000u);
+  EXPECT_EQ(U32(0x828217B0 + 7028), 0xB0B00000u + 7028);
+  ASSERT_EQ(Calls(0x821134E8).size(), 1u);
+  EXPECT_EQ(Calls(0x821134E8)[0].u32(3), 0x82821798u);
+  EXPECT_EQ(Text8(S + 1816), "ANNA");
+  EXPECT_EQ(Text8(S + 1880), "BERT");
+  EXPECT_EQ(Text8(S + 1944), "") << "slot 2 is not in use";
+  ExpectManagerCall(0x82363348, {1, 0, 0});
+
+  Returns(0x82362F20, 0);
+  EXPECT_EQ(Step(14), 14u);
+  Returns(0x82362F20, 1);
+  EXPECT_EQ(Step(14), 15u);
+}
+
+// States 15 to 21: the loaded message, the notices' answers, the return to the start task and
+// the content check.
+TEST_F(ProfileLoadTest, EndPath) {
+  EXPECT_EQ(Step(15), 16u);
+  EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  ExpectText(7, 19, 0);
+
+  struct Case {
+    uint32_t state, next;
+  };
+  for (const Case& c : {Case{16, 20}, Case{17, 12}, Case{18, 19}}) {
+    SCOPED_TRACE(c.state);
+    Fresh({0x82105D30});
+    EXPECT_EQ(Step(c.state), c.state) << "no answer";
+    Answer(1);
+    EXPECT_EQ(Step(c.state), c.next);
+    EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+  }
+
+  PlaceU32(S + 8, 7);
+  EXPECT_EQ(Step(19), 20u);
+  PlaceU32(S + 8, 3);
+  PlaceU32(S, 4);
+  PlaceU8(S + 1416, 1);
+  EXPECT_EQ(Step(19), 19u);
+  EXPECT_EQ(U32(S + 8), 0u);
+  EXPECT_EQ(U32(S), 2u);
+  EXPECT_EQ(U8(S + 1416), 0);
+
+  Returns(0x82118F68, 2);
+  EXPECT_EQ(Step(20), 20u);
+  EXPECT_EQ(Calls(0x82118F68).back().u32(3), S);
+  Returns(0x82118F68, 0);
+  EXPECT_EQ(Step(20), 21u);
+  PlaceU32(S + 8, 0);
+  PlaceU8(S + 1416, 0);
+  EXPECT_EQ(Step(21), 21u);
+  EXPECT_EQ(U32(S + 8), 17u);
+  EXPECT_EQ(U8(S + 1416), 1);
+}
+
+}  // namespace
