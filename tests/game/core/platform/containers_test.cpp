@@ -21,8 +21,8 @@ using namespace containers;
 
 // Record layouts as the game lays them out, written here independently of the headers.
 // Linear arena (28 bytes).
-constexpr uint32_t kArenaAttached = 0, kArenaOwnedBlock = 4, kArenaEnd = 12, kArenaAlignment = 20,
-                   kArenaLast = 24, kArenaSize = 28;
+constexpr uint32_t kArenaAttached = 0, kArenaOwnedBlock = 4, kArenaStart = 8, kArenaEnd = 12,
+                   kArenaPosition = 16, kArenaAlignment = 20, kArenaLast = 24, kArenaSize = 28;
 // Node pool (20 bytes), pool node header and pooled list.
 constexpr uint32_t kPoolFirstNode = 0, kPoolNodeSize = 4, kPoolNodeCount = 8, kPoolAlignment = 12,
                    kPoolFreeHead = 16, kPoolSize = 20;
@@ -173,6 +173,9 @@ TEST_F(ArenaTest, SetUpAndAlignedRequests) {
   EXPECT_EQ(U32(arena + kArenaOwnedBlock), 0x1234u);
   EXPECT_EQ(U32(arena + kArenaEnd), 0x10001u) << "an empty arena ends at its start";
   Start(0x10001, 64);
+  EXPECT_EQ(U32(arena + kArenaStart), 0x10001u);
+  EXPECT_EQ(U32(arena + kArenaEnd), 0x10041u);
+  EXPECT_EQ(U32(arena + kArenaPosition), 0x10001u);
   EXPECT_EQ(U32(arena + kArenaAlignment), 4u);
   EXPECT_EQ(Request(3), 0x10004u);
   EXPECT_EQ(U32(arena + kArenaLast), 0x10004u);

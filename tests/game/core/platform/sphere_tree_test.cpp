@@ -24,11 +24,12 @@ using namespace containers;
 constexpr uint32_t kSphereRadius = 12, kSphereParent = 16, kSphereLink = 20, kSphereDirtyLink = 28,
                    kSphereChildCount = 36, kSphereChildren = 40, kSphereSlack = 48,
                    kSphereOwnerWord = 52, kTreeNodeSize = 64;
-// Sphere tree: list heads, then its words.
+// Sphere tree: list heads, then its words; level radius d (1 to 4) at +32 + 4d.
 constexpr uint32_t kTreeRoots = 0, kTreePending = 8, kTreeDirty = 16, kTreeFree = 24,
-                   kTreeLevelRadius = 32, kTreeFreeCount = 60, kTreeMemberCount = 64,
-                   kTreeView = 80, kTreeVisitCallback = 92, kTreeVisit2Callback = 96,
-                   kTreeContext = 104;
+                   kTreeMargin = 32, kTreeLevelRadius = 32, kTreeLevelCount = 52,
+                   kTreeNodeCount = 56, kTreeFreeCount = 60, kTreeNodeArray = 68,
+                   kTreeMemberCount = 64, kTreeView = 80, kTreeVisitCallback = 92,
+                   kTreeVisit2Callback = 96, kTreeContext = 104;
 
 constexpr uint32_t kCallback = 0x82500000;
 constexpr uint32_t kCallback2 = 0x82500100;
@@ -196,8 +197,22 @@ TEST_F(SphereTreeTest, RefitAveragesWithTheFactorAndAddsRadiusAndMarginFirst) {
 }
 
 TEST_F(SphereTreeTest, SetUpPutsEveryNodeOnTheFreeList) {
+  PlaceU32(tree + kTreeMemberCount, 9);
   SetUpTree(3, 4, 0.25f);
+  EXPECT_EQ(F32(tree + kTreeMargin), 0.25f);
+  EXPECT_EQ(Count(kTreeLevelCount), 3u);
+  EXPECT_EQ(Count(kTreeNodeCount), 4u);
+  EXPECT_EQ(Count(kTreeNodeArray), nodes);
+  EXPECT_EQ(Count(kTreeMemberCount), 0u);
   EXPECT_EQ(Count(kTreeFreeCount), 4u);
+  // Every node: no parent, no children, an empty child list.
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t n = nodes + kTreeNodeSize * i;
+    EXPECT_EQ(U32(n + kSphereParent), 0u);
+    EXPECT_EQ(U32(n + kSphereChildCount), 0u);
+    EXPECT_EQ(U32(n + kSphereChildren), n + kSphereChildren);
+    EXPECT_EQ(U32(n + kSphereChildren + 4), n + kSphereChildren);
+  }
   EXPECT_EQ(Members(tree + kTreeFree).size(), 4u);
   EXPECT_EQ(Members(tree + kTreeRoots).size(), 0u);
   EXPECT_EQ(F32(tree + kTreeLevelRadius + 4), 1000.0f);
