@@ -154,6 +154,34 @@ TEST_F(RegistryTest, PreparationAndHolder) {
   sub_82350FD0(ctx, base());
   EXPECT_EQ(ctx.r3.u32, 1u);
   EXPECT_EQ(U32(registry + kFileDevice), 0x82ABCDE0u) << "the file device, past the blocks";
+
+  // Preparing again clears what it owns and nothing around it.
+  struct Word {
+    uint32_t offset, junk, after;
+  } words[] = {
+      {kNextFree, 0x17, 0},
+      {kLiveCount, 0x23, 0},
+      {20, 0xA5A5A5A5, 0xA5A5A5A5},  // not the registry's to clear
+      {3088, 0xA5A5A5A5, 0xA5A5A5A5},
+      {3092, 0x31, 0},
+      {3096, 0x32, 0},
+      {kEntryArray + 30, 0x01000000, 0},  // an entry's type byte
+      {kEntryArray + 32 * 4999 + 28, 0xFFFFFFFF, 0},
+      {kBlocks, 0x82400000, 0},
+      {kBlocks + 24 * 9 + 20, 0x82400100, 0},
+      {kLastInstalledCount, 7, 0},
+      {kLastInstalledCount + 4, 0xA5A5A5A5, 0xA5A5A5A5},
+      {kFileDevice, 0x82ABCDE0, 0x82ABCDE0},
+  };
+  for (const Word& w : words) PlaceU32(registry + w.offset, w.junk);
+  PlaceU8(registry + 3100, 0x5A);
+  PlaceU8(registry + 3101, 0x5A);
+  ctx.r3.u64 = registry;
+  sub_82351130(ctx, base());
+  for (const Word& w : words) EXPECT_EQ(U32(registry + w.offset), w.after) << w.offset;
+  EXPECT_EQ(U8(registry + 3100), 0);
+  EXPECT_EQ(U8(registry + 3101), 0x5A);
+  EXPECT_EQ(U32(registry), table);
 }
 
 TEST_F(RegistryTest, RegistrationAppliesStoredValuesAndSwitches) {
