@@ -2269,3 +2269,261 @@ TEST_F(ProfileLoadTest, EndPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content save: the device selector, the name keyboard, the content creation, the file write
+// and the failure questions.
+class ContentSaveStepsTest : public ContentSaveTest {
+ protected:
+  ContentSaveStepsTest() {
+    PlaceU8(SW + 0xDB, 1);  // player 1 drives the interfaces
+    PlaceU8(SW + 0xDE, 0);
+    On(0x8210FCF8, [](PPCContext& c, uint8_t*) { morvane::test::SetResult(c, c.r4.u32 + 1); });
+  }
+  void Fresh(std::initializer_list<uint32_t> addresses) {
+    for (uint32_t a : addresses) Returns(a, 0);
+  }
+  uint32_t Step(uint32_t state) {
+    PlaceU32(S + 36, state);
+    return Run(sub_821173D8, 36);
+  }
+};
+
+TEST_F(ContentSaveStepsTest, DeviceSelectorWaitsForTheInterfaceAndAsksForTheSpace) {
+  PlaceU8(SW + 0xDE, 2);
+  EXPECT_EQ(Step(2), 2u);
+  EXPECT_EQ(Calls(0x825AF690).size(), 0u);
+  PlaceU8(SW + 0xDE, 0);
+  for (uint32_t i = 0; i < 28; ++i) PlaceU8(S + 22400 + i, 0xEE);
+  PlaceU32(S + 22392, 0x200);
+  EXPECT_EQ(Step(2), 3u);
+  for (uint32_t i = 0; i < 28; ++i) EXPECT_EQ(U8(S + 22400 + i), 0) << i;
+  ASSERT_EQ(Calls(0x825AF690).size(), 1u);
+  const GuestCall& d = Calls(0x825AF690)[0];
+  EXPECT_EQ(d.u32(3), 1u);
+  EXPECT_EQ(d.u32(4), 1u);
+  EXPECT_EQ(d.u32(5), 0x200u);
+  EXPECT_EQ(d.u32(6), 0x400000u);
+  EXPECT_EQ(d.u32(7), S + 22388);
+  EXPECT_EQ(d.u32(8), S + 22400);
+
+  Returns(0x825AED68, 0);
+  EXPECT_EQ(Step(3), 4u);
+  ASSERT_EQ(Calls(0x825AED68).size(), 1u);
+  EXPECT_EQ(Calls(0x825AED68)[0].u32(3), S + 22400);
+  EXPECT_EQ(Calls(0x825AED68)[0].u32(4), 0u);
+  EXPECT_EQ(Calls(0x825AED68)[0].u32(5), 1u);
+}
+
+TEST_F(ContentSaveStepsTest, NameKeyboard) {
+  EXPECT_EQ(Step(5), 6u);
+  ASSERT_EQ(Calls(0x8210D978).size(), 1u);
+  const GuestCall& k = Calls(0x8210D978)[0];
+  EXPECT_EQ(k.u32(3), 0x828BA1B8u);
+  EXPECT_EQ(k.u32(4), 0x30000064u);
+  EXPECT_EQ(k.u32(5), 32u);
+  EXPECT_EQ(k.u32(6), 0x82013048u + 1) << "default text";
+  EXPECT_EQ(k.u32(7), 0x8201306Cu + 1) << "title";
+  EXPECT_EQ(k.u32(8), 0x82013F00u);
+  EXPECT_EQ(k.u32(9), 0x82111378u);
+  EXPECT_EQ(k.u32(10), S);
+  EXPECT_EQ(Step(6), 6u) << "the keyboard's callbacks move on";
+}
+
+// Creating the content of the race-state image (source 0): the image is written first, its name
+// becomes the display name, the file name is numbered after the first base.
+TEST_F(ContentSaveStepsTest, RaceStateImageContent) {
+  const uint32_t image = Alloc(0x4000);
+  const uint32_t name = Alloc(64);
+  PlaceU16(name, 'R');
+  PlaceU16(name + 2, 'U');
+  PlaceU16(name + 4, 'N');
+  PlaceU16(name + 6, 0);
+  Returns(0x820F9F90, name);
+  Returns(0x825AE968, 0x4444);
+  PlaceU8(S + 2270, 0);
+  PlaceU32(S + 2356, image);
+  PlaceBytes(S + 2271, "GHOST", 6);
+  PlaceU32(S + 2336, 3);
+  PlaceU32(S + 22388, 0xD0D0);
+  PlaceU32(S + 22484, 0x77);
+  PlaceU32(S + 22476, 0x77);
+
+  PlaceU8(SW + 0xDE, 1);
+  EXPECT_EQ(Step(7), 7u);
+  EXPECT_EQ(Calls(0x820FA150).size(), 0u);
+  PlaceU8(SW + 0xDE, 0);
+  EXPECT_EQ(Step(7), 8u);
+  ASSERT_EQ(Calls(0x820FA150).size(), 1u);
+  EXPECT_EQ(Calls(0x820FA150)[0].u32(3), 0x8281FA54u);
+  ASSERT_EQ(Calls(0x820F9F90).size(), 1u);
+  EXPECT_EQ(Calls(0x820F9F90)[0].u32(3), 0x8281FA54u);
+  EXPECT_EQ(U32(S + 22484), 0u);
+  EXPECT_EQ(U32(S + 22476), 0u);
+  EXPECT_EQ(U32(S + 22468), 0x4444u);
+  EXPECT_EQ(U32(S + 22412), 0x4444u) << "the event in the asynchronous record";
+  EXPECT_EQ(U32(S + 22080), 0xD0D0u);
+  EXPECT_EQ(U32(S + 22084), 1u);
+  EXPECT_EQ(U16(S + 22088), 'R');
+  EXPECT_EQ(U16(S + 22094), 0);
+  ASSERT_EQ(Calls(0x82105918).size(), 1u);
+  EXPECT_EQ(Calls(0x82105918)[0].u32(4), 0x82016B08u + 1) << "the saving text";
+  EXPECT_EQ(Calls(0x82105918)[0].u32(5), S + 22088);
+  EXPECT_EQ(Text8(S + 22080 + 264), "GHOST03");
+  EXPECT_EQ(Text8(image + 0x3190), "GHOST03");
+  ASSERT_EQ(Calls(0x825AF168).size(), 1u);
+  const GuestCall& c = Calls(0x825AF168)[0];
+  EXPECT_EQ(c.u32(3), 1u);
+  EXPECT_EQ(c.u32(4), 0x820134FCu);
+  EXPECT_EQ(c.u32(5), S + 22080);
+  EXPECT_EQ(c.u32(6), 2u);
+  EXPECT_EQ(c.u32(7), 0u);
+  EXPECT_EQ(c.u32(8), 0u);
+  EXPECT_EQ(c.u32(9), S + 22400);
+
+  // The creation's result.
+  struct Case {
+    uint64_t result;
+    uint32_t next;
+    uint8_t success;
+  };
+  for (const Case& k : {Case{997, 8, 1}, Case{0, 9, 1}, Case{5, 11, 0}}) {
+    Returns(0x825AED68, k.result);
+    PlaceU8(S + 1424, 1);
+    EXPECT_EQ(Step(8), k.next) << k.result;
+    EXPECT_EQ(U8(S + 1424), k.success);
+  }
+}
+
+// State 9: the path is the prefix and the record's file name; the file is created and the
+// write of the whole image started.
+TEST_F(ContentSaveStepsTest, FileWrite) {
+  const char prefix[10] = {'s', 'a', 'v', 'e', ':', '\\', 0, 0, 0, 0};
+  PlaceBytes(0x82014518, prefix, sizeof prefix);
+  PlaceBytes(S + 22080 + 264, "GHOST03", 8);
+  PlaceU32(S + 2356, 0x40100000);
+  std::string path;
+  On(0x825AF2F0, [this, &path](PPCContext& c, uint8_t*) {
+    path = Text8(c.r3.u32);
+    morvane::test::SetResult(c, 0x0F11E);
+  });
+  Returns(0x825AE968, 0x5555);
+  Returns(0x825AF1C8, 1);
+  EXPECT_EQ(Step(9), 10u);
+  EXPECT_EQ(path, "save:\\GHOST03");
+  const GuestCall& f = Calls(0x825AF2F0)[0];
+  EXPECT_EQ(f.u32(4), 0x10000000u);
+  EXPECT_EQ(f.u32(5), 7u);
+  EXPECT_EQ(f.u32(6), 0u);
+  EXPECT_EQ(f.u32(7), 2u);
+  EXPECT_EQ(f.u32(8), 0x40000080u);
+  EXPECT_EQ(f.u32(9), 0u);
+  EXPECT_EQ(U32(S + 22484), 0x0F11Eu);
+  EXPECT_EQ(U32(S + 22476), 0x5555u);
+  EXPECT_EQ(U32(S + 22464), 0x5555u);
+  ASSERT_EQ(Calls(0x825AF1C8).size(), 1u);
+  const GuestCall& w = Calls(0x825AF1C8)[0];
+  EXPECT_EQ(w.u32(3), 0x0F11Eu);
+  EXPECT_EQ(w.u32(4), 0x40100000u);
+  EXPECT_EQ(w.u32(5), 0x400000u);
+  EXPECT_EQ(w.u32(6), 0u);
+  EXPECT_EQ(w.u32(7), S + 22448);
+
+  // A write that did not start at once: still running, or failed.
+  struct Case {
+    uint64_t error;
+    uint32_t next;
+    uint8_t success;
+  };
+  Returns(0x825AF1C8, 0);
+  for (const Case& c : {Case{996, 10, 1}, Case{997, 10, 1}, Case{5, 11, 0}}) {
+    Returns(0x825AF6C0, c.error);
+    PlaceU8(S + 1424, 1);
+    EXPECT_EQ(Step(9), c.next) << c.error;
+    EXPECT_EQ(U8(S + 1424), c.success);
+  }
+  // No file: nothing is written.
+  Fresh({0x825AF1C8});
+  On(0x825AF2F0, [](PPCContext& c, uint8_t*) { morvane::test::SetResult(c, 0xFFFFFFFF); });
+  PlaceU8(S + 1424, 1);
+  EXPECT_EQ(Step(9), 11u);
+  EXPECT_EQ(U32(S + 22484), 0u);
+  EXPECT_EQ(U8(S + 1424), 0);
+  EXPECT_EQ(Calls(0x825AF1C8).size(), 0u);
+}
+
+// State 10: a finished write keeps the success flag; another error than a removed device only
+// clears it.
+TEST_F(ContentSaveStepsTest, WriteResultWithoutRemoval) {
+  PlaceU32(S + 22484, 0x0F11E);
+  Returns(0x825AF7E0, 1);
+  PlaceU8(S + 1424, 1);
+  EXPECT_EQ(Step(10), 11u);
+  EXPECT_EQ(U8(S + 1424), 1);
+  const GuestCall& r = Calls(0x825AF7E0)[0];
+  EXPECT_EQ(r.u32(3), 0x0F11Eu);
+  EXPECT_EQ(r.u32(4), S + 22448);
+  EXPECT_EQ(r.u32(6), 0u);
+
+  Returns(0x825AF7E0, 0);
+  Returns(0x825AF6C0, 5);
+  PlaceU8(S + 22396, 0);
+  EXPECT_EQ(Step(10), 11u);
+  EXPECT_EQ(U8(S + 1424), 0);
+  EXPECT_EQ(U8(S + 22396), 0);
+}
+
+// States 14 to 18: giving up, the removed-device and failure questions, and the report's answer.
+TEST_F(ContentSaveStepsTest, QuestionsAndAnswers) {
+  Answer(1);
+  PlaceU8(S + 1424, 1);
+  EXPECT_EQ(Step(14), 19u);
+  EXPECT_EQ(U8(S + 1424), 0);
+  Answer(2);
+  EXPECT_EQ(Step(14), 14u);
+
+  for (uint32_t state : {15u, 16u}) {
+    SCOPED_TRACE(state);
+    Fresh({0x82105D30, 0x82105918, 0x82361BD8, 0x82105B30});
+    PlaceU8(SW + 0xDE, 1);
+    EXPECT_EQ(Step(state), state);
+    EXPECT_EQ(Calls(0x82105D30).size(), 0u);
+    PlaceU8(SW + 0xDE, 0);
+    PlaceU32(S + 1448, 0);
+    PlaceU8(S + 1413, 0);
+    EXPECT_EQ(Step(state), 17u);
+    EXPECT_EQ(Calls(0x82105D30).size(), 1u);
+    EXPECT_EQ(U32(S + 1448), 1u);
+    ASSERT_EQ(Calls(0x82105B30).size(), 1u);
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(4), Text(10));
+    EXPECT_EQ(Calls(0x82105B30)[0].u32(5), Text(11));
+    if (state == 15) {
+      ASSERT_EQ(Calls(0x82105918).size(), 1u);
+      EXPECT_EQ(Calls(0x82105918)[0].u32(4), Text(77));
+      EXPECT_EQ(Calls(0x82105918)[0].u32(5), Text(46));
+    } else {
+      ASSERT_EQ(Calls(0x82361BD8).size(), 1u);
+      EXPECT_EQ(Calls(0x82361BD8)[0].u32(3), Text(46));
+      EXPECT_EQ(U8(S + 1413), 1);
+    }
+  }
+
+  struct Case {
+    uint32_t state;
+    int32_t answer;
+    uint32_t next;
+    uint8_t success;
+  };
+  const Case cases[] = {{17, 1, 0, 1},  {17, 0, 19, 0},  {17, 2, 17, 1},
+                        {18, 3, 19, 1}, {18, -1, 18, 1}, {1, 0, 19, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " answer " << c.answer);
+    PlaceU8(S + 1424, 1);
+    Answer(c.answer);
+    EXPECT_EQ(Step(c.state), c.next);
+    EXPECT_EQ(U8(S + 1424), c.success);
+  }
+}
+
+}  // namespace
