@@ -61,11 +61,11 @@ constexpr uint32_t kViewMatrix = 0x00, kProjectionCopy = 0x40, kCombinedMatrix =
                    kDeviceCreated = 0xC0, kDevice = 0xC4, kTileDepthSurface = 0xC8,
                    kTileColourSurface = 0xCC, kFullRenderTarget = 0xD0, kSceneTexture = 0xD4,
                    kFrontBufferTextures = 0xD8, kFrontBufferIndex = 0xE0, kPresentParameters = 0xE4,
-                   kBackBufferWidth = 0xE4, kPresentWordFC = 0xFC, kDepthStencilFormat = 0x10C,
-                   kPresentWord120 = 0x120, kFrontBufferFormat = 0x124, kPrimaryRing = 0x134,
-                   kSecondaryRing = 0x13C, kSourceRect = 0x144, kScaledOutputWidth = 0x154,
-                   kScaledOutputHeight = 0x158, kCurrentView = 0x164, kTileTable = 0x168,
-                   kTileCount = 0x1C8, kTileWidth = 0x1CC, kTileHeight = 0x1D0,
+                   kBackBufferWidth = 0xE4, kBackBufferHeight = 0xE8, kPresentWordFC = 0xFC,
+                   kDepthStencilFormat = 0x10C, kPresentWord120 = 0x120, kFrontBufferFormat = 0x124,
+                   kPrimaryRing = 0x134, kSecondaryRing = 0x13C, kSourceRect = 0x144,
+                   kScaledOutputWidth = 0x154, kScaledOutputHeight = 0x158, kCurrentView = 0x164,
+                   kTileTable = 0x168, kTileCount = 0x1C8, kTileWidth = 0x1CC, kTileHeight = 0x1D0,
                    kProjectionMatrix = 0x240;
 // `VideoConfig` (124 bytes; its tile table's count at +0x60 of the table).
 constexpr uint32_t kConfigWidth = 0x00, kConfigHeight = 0x04, kConfigBackFormat = 0x08,
@@ -400,6 +400,46 @@ TEST_F(PresentationTest, VideoSetUpFillsThePresentStateAndCreatesSurfaces) {
   }
 }
 
+// Textures: of the display size (the present parameters' width and height) with the given count,
+// and of a given size with the count from the low half of its third argument; both pass depth 1,
+// usage 1, pool 0 and kind 3 and give the runtime's texture back.
+TEST_F(PresentationTest, TexturesOfTheDisplaySizeAndOfAGivenSize) {
+  NamedDouble create(&__override__D3DDevice_CreateTexture,
+                     [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x82F00040; });
+  PlaceU32(ps + kBackBufferWidth, 1280);
+  PlaceU32(ps + kBackBufferHeight, 720);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    uint32_t args[8];
+  } cases[] = {
+      {"display size",
+       [&] {
+         ctx.r3.u64 = 2;
+         ctx.r4.u64 = 0x1A2B;
+         sub_8234B678(ctx, base());
+       },
+       {1280, 720, 1, 2, 1, 0x1A2B, 0, 3}},
+      {"given size",
+       [&] {
+         ctx.r3.u64 = 640;
+         ctx.r4.u64 = 360;
+         ctx.r5.u64 = 0xABCD0003;
+         ctx.r6.u64 = 0x77;
+         sub_8234A850(ctx, base());
+       },
+       {640, 360, 1, 3, 1, 0x77, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = create.calls().size();
+    c.call();
+    ASSERT_EQ(create.calls().size(), before + 1);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(create.calls().back().r[3 + i], c.args[i]) << i;
+    EXPECT_EQ(ctx.r3.u32, 0x82F00040u);
+  }
+}
+
 TEST_F(PresentationTest, TileExtentAndSurfaceGranularity) {
   const uint32_t table = Alloc(100);
   Rect(table, 0, 0, 300, 100);
@@ -513,6 +553,23 @@ TEST_F(ViewTest, DepthTermsAndExtents) {
   EXPECT_EQ(F32(view + kViewExtentX), 4.0f);
   EXPECT_EQ(F32(view + kViewScaleX), 0.25f);
   EXPECT_EQ(F32(view + kViewScaleY), 1.0f / 3.0f);
+}
+
+// The link setters store their word in the view and leave r3 as the view.
+TEST_F(ViewTest, LinksStoreTheirWordsInTheView) {
+  struct Case {
+    void (*set)(PPCContext&, uint8_t*);
+    uint32_t offset;
+  } cases[] = {{sub_8234ACC0, 0x00}, {sub_8234ACA8, 0x50}, {sub_8234ACB0, 0x54}};
+  uint32_t value = 0x82F10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    ctx.r3.u64 = view;
+    ctx.r4.u64 = ++value;
+    c.set(ctx, base());
+    EXPECT_EQ(U32(view + c.offset), value);
+    EXPECT_EQ(ctx.r3.u32, view);
+  }
 }
 
 TEST_F(ViewTest, ApplyingAViewWritesMatricesViewportAndCurrentView) {
