@@ -79,6 +79,8 @@ constexpr uint32_t kViewMode = 0x04, kViewExtentX = 0x58, kViewScaleX = 0x60, kV
                    kViewOffsetX = 0x68, kViewOffsetY = 0x6C, kViewDepthScale = 0x7C,
                    kViewDepthOffset = 0x80;
 constexpr uint32_t kRegionOffsetX = 0x1C, kRegionOffsetY = 0x1E;
+// `ViewTransformBlock`: the camera transform the camera writes (copied to +0x40 for the views).
+constexpr uint32_t kTransformCamera = 0x00;
 // The allocator table.
 constexpr uint32_t kAllocatorTable = 0x82D13130;
 // A created surface: its size in frame-buffer memory bytes.
