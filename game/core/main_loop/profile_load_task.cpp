@@ -51,8 +51,7 @@ void OpenProfileContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   StoreU32(base, word, 0);
   Manager(ctx, base, s, sub_82363B30, word);
   const uint32_t w = LoadU32(base, word);
-  ctx.r3.u64 = status;
-  sub_82090830(ctx, base);
+  ppc::Call(ctx, base, sub_82090830, status);
   StoreU8(base, status + 16, w == 0 ? 1 : 0);
   OpenContent(ctx, base, s, ContentName(base, s), status, 0, 0);
 }
@@ -242,13 +241,9 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       break;
     }
     case 12: {
-      ctx.r3.u64 = s.address();
-      sub_82106068(ctx, base);
-      const uint32_t slot = ctx.r3.u32;
+      const uint32_t slot = ppc::Call(ctx, base, sub_82106068, s).u32();
       kMenuValue.Store(base, s, slot);
-      ctx.r3.u64 = s.address();
-      ctx.r4.u64 = slot;
-      sub_8211BEE0(ctx, base);
+      ppc::Call(ctx, base, sub_8211BEE0, s, slot);
       SetLabelSlots(ctx, base, s, {49, 50, 51, 9});
       set(13);
       break;
@@ -296,9 +291,7 @@ PPC_FUNC_IMPL(__imp__sub_8211E310) {
       if (!ReturnToStartTask(base, s)) set(20);
       break;
     case 20:
-      ctx.r3.u64 = s.address();
-      sub_82118F68(ctx, base);
-      if (ctx.r3.u32 != 2) set(kLastState);
+      if (ppc::Call(ctx, base, sub_82118F68, s).u32() != 2) set(kLastState);
       break;
     default:  // 21: done
       kProfileStartState.Store(base, s, kStartTaskDone);

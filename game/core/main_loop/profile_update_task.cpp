@@ -38,14 +38,8 @@ bool OperationUnchanged(PPCContext& ctx, uint8_t* base, SystemRef s) {
 void WriteRecord(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 32);
   const uint32_t name = frame.local();
-  ctx.r3.u64 = s + kTypedName;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = kNameLength;
-  sub_82361DD0(ctx, base);
-  ctx.r3.u64 = kProfileImageRecord;
-  ctx.r4.u64 = name;
-  ctx.r5.u64 = 0;
-  sub_821133E8(ctx, base);
+  ppc::Call(ctx, base, sub_82361DD0, s + kTypedName, name, kNameLength);
+  ppc::Call(ctx, base, sub_821133E8, kProfileImageRecord, name, 0u);
 
   const uint32_t slot = static_cast<uint32_t>(kSlotCopy.Load(base, s));
   ppc::Call(ctx, base, sub_8259D3A0, SlotRecord(s, slot), kActiveProfileSlot, kProfileSlotSize);

@@ -15,23 +15,15 @@ uint32_t SlotText(const uint8_t* base, SystemRef s, uint32_t slot) {
 }
 
 uint32_t LookUpText(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  ctx.r3.u64 = kTextTable;
-  ctx.r4.u64 = id;
-  sub_8210FCF8(ctx, base);
-  return ctx.r3.u32;
+  return ppc::Call(ctx, base, sub_8210FCF8, kTextTable, id).u32();
 }
 
 void ClearMessage(PPCContext& ctx, uint8_t* base, SystemRef s) {
-  ctx.r3.u64 = s.address();
-  sub_82105D30(ctx, base);
+  ppc::Call(ctx, base, sub_82105D30, s);
 }
 
 void SetText(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t a, uint32_t b, uint32_t c) {
-  ctx.r3.u64 = s.address();
-  ctx.r4.u64 = a;
-  ctx.r5.u64 = b;
-  ctx.r6.u64 = c;
-  sub_82105918(ctx, base);
+  ppc::Call(ctx, base, sub_82105918, s, a, b, c);
 }
 
 void SetSlotTexts(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t first, uint32_t second) {
@@ -40,12 +32,7 @@ void SetSlotTexts(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t first, u
 
 void SetLabels(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t a, uint32_t b, uint32_t c,
                uint32_t d) {
-  ctx.r3.u64 = s.address();
-  ctx.r4.u64 = a;
-  ctx.r5.u64 = b;
-  ctx.r6.u64 = c;
-  ctx.r7.u64 = d;
-  sub_82105B30(ctx, base);
+  ppc::Call(ctx, base, sub_82105B30, s, a, b, c, d);
 }
 
 void SetLabelSlots(PPCContext& ctx, uint8_t* base, SystemRef s,
@@ -61,10 +48,7 @@ void SetLabelSlots(PPCContext& ctx, uint8_t* base, SystemRef s,
 void ToUtf8(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t dest, uint32_t size) {
   StoreU8(base, dest, 0);
   if (text == 0) return;
-  ctx.r3.u64 = text;
-  ctx.r4.u64 = dest;
-  ctx.r5.u64 = size;
-  sub_82361BD8(ctx, base);
+  ppc::Call(ctx, base, sub_82361BD8, text, dest, size);
 }
 
 void ShowSlotText(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t slot) {
@@ -85,8 +69,7 @@ bool ManagerIdle(PPCContext& ctx, uint8_t* base, SystemRef s) {
 
 bool PollManager(PPCContext& ctx, uint8_t* base, SystemRef s) {
   if (Manager(ctx, base, s, sub_82362FC0) != 0) {
-    ctx.r3.u64 = s.address();
-    sub_82105E78(ctx, base);
+    ppc::Call(ctx, base, sub_82105E78, s);
   }
   return ManagerIdle(ctx, base, s);
 }
@@ -122,23 +105,13 @@ void StoreOperationWord(PPCContext& ctx, uint8_t* base, SystemRef s) {
 bool NotEmpty(const uint8_t* base, uint32_t text) { return LoadU8(base, text) != 0; }
 
 void CopyText(PPCContext& ctx, uint8_t* base, uint32_t dest, uint32_t src, uint32_t count) {
-  ctx.r3.u64 = dest;
-  ctx.r4.u64 = src;
-  ctx.r5.u64 = count;
-  sub_8259D2A0(ctx, base);
+  ppc::Call(ctx, base, sub_8259D2A0, dest, src, count);
 }
 
 void OpenKeyboard(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t length,
                   uint32_t default_text, uint32_t title, uint32_t description, uint32_t callback) {
-  ctx.r3.u64 = main_game::kMainGameObject + main_game::kKeyboardRequest;
-  ctx.r4.u64 = 0x30000064;
-  ctx.r5.u64 = length;
-  ctx.r6.u64 = default_text;
-  ctx.r7.u64 = title;
-  ctx.r8.u64 = description;
-  ctx.r9.u64 = callback;
-  ctx.r10.u64 = s.address();
-  sub_8210D978(ctx, base);
+  ppc::Call(ctx, base, sub_8210D978, main_game::kGame + main_game::kKeyboardRequest, 0x30000064u,
+            length, default_text, title, description, callback, s);
 }
 
 void AskQuestion(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text,
@@ -156,10 +129,7 @@ void ShowSlotMessage(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t text,
 }
 
 void ToDisplayName(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t i, uint32_t slot) {
-  ctx.r3.u64 = SlotText(base, s, slot);
-  ctx.r4.u64 = DisplayNameRecord(base, s, i);
-  ctx.r5.u64 = 64;
-  sub_82361BD8(ctx, base);
+  ppc::Call(ctx, base, sub_82361BD8, SlotText(base, s, slot), DisplayNameRecord(base, s, i), 64u);
 }
 
 }  // namespace storage

@@ -2527,3 +2527,44 @@ TEST_F(ContentSaveStepsTest, QuestionsAndAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Profile start: where state 15 goes, and answers the questions do not name.
+TEST_F(StorageTaskTest, ProfileStartEndsOrHandsOverToTheSaveTask) {
+  struct Case {
+    uint8_t skip, save_flag, save_answer;
+    uint32_t next;
+  };
+  const Case cases[] = {{1, 1, 1, 17}, {0, 0, 0, 17}, {0, 1, 0, 16}, {0, 0, 1, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.skip} << int{c.save_flag} << int{c.save_answer});
+    PlaceU8(S + 1412, c.skip);
+    PlaceU8(G + 0x3A, c.save_flag);
+    PlaceU8(S + 1422, c.save_answer);
+    PlaceU32(S + 8, 15);
+    EXPECT_EQ(Run(sub_8211B8C8, 8), c.next);
+  }
+  PlaceU32(S + 8, 0);
+  EXPECT_EQ(Run(sub_8211B8C8, 8), 1u);
+  for (uint32_t state : {2u, 7u}) {
+    Answer(2);
+    PlaceU32(S + 8, state);
+    EXPECT_EQ(Run(sub_8211B8C8, 8), state);
+    EXPECT_EQ(U32(S + 1432), 0xFFFFFFFFu) << "the answer is consumed";
+  }
+  EXPECT_EQ(Calls(0x82105D30).size(), 0u);
+}
+
+// The content check's result 1 keeps the step running once, then it reports 1.
+TEST_F(ContentCheckTest, ResultOneRunsOnceMoreThenReportsOne) {
+  check = 1;
+  EXPECT_EQ(Step(), 2u);
+  EXPECT_EQ(State(), 2u);
+  ASSERT_EQ(Calls(0x821114D0).size(), 1u);
+  EXPECT_EQ(Calls(0x821114D0)[0].u32(3), S);
+  EXPECT_EQ(Step(), 1u);
+  EXPECT_EQ(State(), 0u);
+}
+
+}  // namespace
