@@ -33,10 +33,8 @@ void ReadProfileSetting(PPCContext& ctx, uint8_t* base) {
   const uint32_t result = frame.local();
   StoreU32(base, result, 0);
   StoreU32(base, result + 4, 0);
-  ctx.r3.u64 = sign_in::kWatcher.address();
-  ctx.r4.u64 = sign_in::kCurrentUser.Load(base, sign_in::kWatcher);
-  ctx.r5.u64 = result;
-  sub_8210D6C0(ctx, base);
+  ppc::Call(ctx, base, sub_8210D6C0, sign_in::kWatcher,
+            sign_in::kCurrentUser.Load(base, sign_in::kWatcher), result);
   main_game::kProfileSettingByte.Store(base, G, LoadU8(base, result));
   main_game::kProfileSettingWord.Store(base, G, static_cast<uint8_t>(LoadU32(base, result + 4)));
 }
@@ -67,8 +65,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       break;
     }
     case 3:
-      ctx.r3.u64 = s.address();
-      sub_821057E8(ctx, base);
+      ppc::Call(ctx, base, sub_821057E8, s);
       break;
     case 4:
     case 5:
@@ -144,9 +141,7 @@ PPC_FUNC_IMPL(__imp__sub_8211B8C8) {
       break;
     }
     case 11:
-      ctx.r3.u64 = s.address();
-      sub_82118F68(ctx, base);
-      if (ctx.r3.u32 != kCheckRunning) set(15);
+      if (ppc::Call(ctx, base, sub_82118F68, s).u32() != kCheckRunning) set(15);
       break;
     case 12:
     case 13:
@@ -180,9 +175,7 @@ PPC_FUNC_IMPL(__imp__sub_82118F68) {
   auto set = [&](uint32_t v) { StoreU32(base, kContentCheckState, v); };
   uint32_t result = kCheckRunning;
   if (g == 0) {
-    ctx.r3.u64 = s.address();
-    sub_821114D0(ctx, base);
-    const uint32_t r = ctx.r3.u32;
+    const uint32_t r = ppc::Call(ctx, base, sub_821114D0, s).u32();
     if (r == 0) {
       set(2);
       result = 0;

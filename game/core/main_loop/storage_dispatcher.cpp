@@ -1,6 +1,7 @@
 // The storage task dispatcher: once per frame the storage manager takes its step, then the
 // requested task runs one step. Tasks keep their state in the storage record and never block.
 #include "game/core/storage_system.h"
+#include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
@@ -29,11 +30,8 @@ PPC_FUNC_IMPL(__imp__sub_8211F4D8) {
   const SystemRef s(ctx.r3.u32);
   if (kTaskKind.Load(base, s) == 0) return;
 
-  ctx.r3.u64 = s + kManager;
-  sub_8236BDB0(ctx, base);
-  ctx.r3.u64 = s + kManager;
-  sub_82362F20(ctx, base);
-  kManagerBusy.Store(base, s, ctx.r3.u32 == 0 ? 1 : 0);
+  ppc::Call(ctx, base, sub_8236BDB0, ManagerOf(s));
+  kManagerBusy.Store(base, s, ppc::Call(ctx, base, sub_82362F20, ManagerOf(s)).u32() == 0 ? 1 : 0);
 
   const uint32_t kind = kTaskKind.Load(base, s);
   ctx.r3.u64 = s.address();
