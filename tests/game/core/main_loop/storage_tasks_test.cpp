@@ -2568,3 +2568,33 @@ TEST_F(ContentCheckTest, ResultOneRunsOnceMoreThenReportsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Profile update: a busy manager holds every polling state; a content changed in either
+// operation word asks again.
+TEST_F(ProfileUpdateTest, BusyManagerHoldsAndAChangedContentAsks) {
+  Returns(0x82362F20, 0);
+  ManagerResult(0, 0, 1);
+  for (uint32_t state : {2u, 8u, 10u, 12u}) {
+    PlaceU32(S + 1076, 7);
+    EXPECT_EQ(Step(state), state);
+    EXPECT_EQ(U32(S + 1076), 7u) << state;
+  }
+  Returns(0x82362F20, 1);
+  const uint32_t op = Alloc(64);
+  Returns(0x82363B18, op);
+  struct Case {
+    uint32_t word16, word20, next;
+  };
+  for (const Case& c : {Case{7, 8, 7}, Case{6, 8, 3}, Case{7, 9, 3}}) {
+    PlaceU32(op + 16, 7);
+    PlaceU32(op + 20, 8);
+    PlaceU32(S + 1452, c.word16);
+    PlaceU32(S + 1456, c.word20);
+    ManagerResult(0);
+    EXPECT_EQ(Step(2), c.next) << c.word16 << " " << c.word20;
+  }
+}
+
+}  // namespace
