@@ -1502,21 +1502,21 @@ TEST_F(SlotDescriptionTest, FullDescriptionHasFiveLines) {
   EXPECT_EQ(d.u32(3), S);
   EXPECT_EQ(d.u32(4), Slot(2) + 96) << "the timestamp's address";
   EXPECT_EQ(d.f[1], 11105.5);
-  // Each UTF-16 piece is converted at the end of the text with the room that is left.
-  struct Piece {
+  // Each UTF-16 text is converted at the end of the text with the room that is left.
+  struct Segment {
     uint32_t source, at;
   };
-  const Piece pieces[] = {{Text(54), 0},  {Text(55), 11}, {S + 2072, 17},
-                          {Text(56), 26}, {S + 2136, 32}, {Text(57), 42},
-                          {Text(58), 52}, {Text(59), 63}, {Text(60), 75}};
-  ASSERT_EQ(Calls(0x82361BD8).size(), std::size(pieces));
+  const Segment segments[] = {{Text(54), 0},  {Text(55), 11}, {S + 2072, 17},
+                              {Text(56), 26}, {S + 2136, 32}, {Text(57), 42},
+                              {Text(58), 52}, {Text(59), 63}, {Text(60), 75}};
+  ASSERT_EQ(Calls(0x82361BD8).size(), std::size(segments));
   const uint32_t text = Calls(0x82361BD8)[0].u32(4);
-  for (size_t i = 0; i < std::size(pieces); ++i) {
+  for (size_t i = 0; i < std::size(segments); ++i) {
     SCOPED_TRACE(i);
     const GuestCall& c = Calls(0x82361BD8)[i];
-    EXPECT_EQ(c.u32(3), pieces[i].source);
-    EXPECT_EQ(c.u32(4), text + pieces[i].at);
-    EXPECT_EQ(c.u32(5), 1024 - pieces[i].at);
+    EXPECT_EQ(c.u32(3), segments[i].source);
+    EXPECT_EQ(c.u32(4), text + segments[i].at);
+    EXPECT_EQ(c.u32(5), 1024 - segments[i].at);
   }
 }
 
@@ -1537,7 +1537,7 @@ TEST_F(SlotDescriptionTest, NameIndexCountsFromOne) {
   }
 }
 
-// Every piece takes only the room left of the 1024 bytes: a long first label cuts the text in
+// Every text takes only the room left of the 1024 bytes: a long first label cuts the text in
 // the middle of a later label or number, and nothing is written past the text.
 TEST_F(SlotDescriptionTest, LongTextsAreCutAtTheBufferEnd) {
   struct Case {
