@@ -55,37 +55,24 @@ uint8_t SystemUi(const uint8_t* base) {
 }
 
 void Clear(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t size) {
-  ctx.r3.u64 = address;
-  ctx.r4.u64 = 0;
-  ctx.r5.u64 = size;
-  sub_8259D300(ctx, base);
+  ppc::Call(ctx, base, sub_8259D300, address, 0u, size);
 }
 
 uint32_t Wait(PPCContext& ctx, uint8_t* base, SystemRef s) {
-  ctx.r3.u64 = s + kAsyncCall;
-  ctx.r4.u64 = 0;
-  ctx.r5.u64 = 1;
-  sub_825AED68(ctx, base);
-  return ctx.r3.u32;
+  return ppc::Call(ctx, base, sub_825AED68, s + kAsyncCall, 0u, 1u).u32();
 }
 
 uint32_t LastError(PPCContext& ctx, uint8_t* base) {
-  sub_825AF6C0(ctx, base);
-  return ctx.r3.u32;
+  return ppc::Call(ctx, base, sub_825AF6C0).u32();
 }
 
 void CloseHandle(PPCContext& ctx, uint8_t* base, uint32_t handle) {
-  ctx.r3.u64 = handle;
-  sub_825AED30(ctx, base);
+  ppc::Call(ctx, base, sub_825AED30, handle);
 }
 
 uint32_t CreateEvent(PPCContext& ctx, uint8_t* base) {
-  ctx.r3.u64 = 0;  // no attributes
-  ctx.r4.u64 = 0;  // auto-reset
-  ctx.r5.u64 = 0;  // not signalled
-  ctx.r6.u64 = 0;  // no name
-  sub_825AE968(ctx, base);
-  return ctx.r3.u32;
+  // No attributes, auto-reset, not signalled, no name.
+  return ppc::Call(ctx, base, sub_825AE968, 0u, 0u, 0u, 0u).u32();
 }
 
 uint32_t NameBase(const uint8_t* base, SystemRef s) {
@@ -93,11 +80,7 @@ uint32_t NameBase(const uint8_t* base, SystemRef s) {
 }
 
 void FormatFileName(PPCContext& ctx, uint8_t* base, SystemRef s, uint32_t dest, uint32_t slot) {
-  ctx.r3.u64 = dest;
-  ctx.r4.u64 = kFileNameFormat;
-  ctx.r5.u64 = NameBase(base, s);
-  ctx.r6.u64 = slot;
-  sub_8259D1B0(ctx, base);
+  ppc::Call(ctx, base, sub_8259D1B0, dest, kFileNameFormat, NameBase(base, s), slot);
 }
 
 // A message with one button (slot 20's text).
@@ -138,22 +121,11 @@ uint32_t ListDevice(PPCContext& ctx, uint8_t* base, SystemRef s) {
   StoreU32(base, handle_word, 0);
   StoreU32(base, count_word, 0);
 
-  ctx.r3.u64 = User(base);
-  ctx.r4.u64 = kDeviceId.Load(base, s);
-  ctx.r5.u64 = kSavedGame;
-  ctx.r6.u64 = 0x40;
-  ctx.r7.u64 = kMaxRecords;
-  ctx.r8.u64 = size_word;
-  ctx.r9.u64 = handle_word;
-  sub_825AF1A8(ctx, base);
+  ppc::Call(ctx, base, sub_825AF1A8, User(base), kDeviceId.Load(base, s), kSavedGame, 0x40u,
+            kMaxRecords, size_word, handle_word);
   Clear(ctx, base, s + kEnumBuffer, kEnumBufferSize);
   const uint32_t handle = LoadU32(base, handle_word);
-  ctx.r3.u64 = handle;
-  ctx.r4.u64 = s + kEnumBuffer;
-  ctx.r5.u64 = kEnumBufferSize;
-  ctx.r6.u64 = count_word;
-  ctx.r7.u64 = 0;
-  sub_825AE950(ctx, base);
+  ppc::Call(ctx, base, sub_825AE950, handle, s + kEnumBuffer, kEnumBufferSize, count_word, 0u);
   const uint32_t count = std::min(LoadU32(base, count_word), kMaxRecords);
   kEnumCount.Store(base, s, count);
   CloseHandle(ctx, base, handle);
@@ -191,8 +163,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t image = kImageBuffer.Load(base, s);
   const bool own_image = kImageSource.Load(base, s) != 0;
   if (!own_image) {
-    ctx.r3.u64 = state_image::kStateImageControl.address();
-    sub_820FA150(ctx, base);
+    ppc::Call(ctx, base, sub_820FA150, state_image::kStateImageControl);
   }
   kFileHandle.Store(base, s, 0);
   kWriteEvent.Store(base, s, 0);
@@ -206,29 +177,20 @@ void CreateContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
 
   uint32_t name = image + kImageDisplayName;
   if (!own_image) {
-    ctx.r3.u64 = state_image::kStateImageControl.address();
-    sub_820F9F90(ctx, base);
-    name = ctx.r3.u32;
+    name = ppc::Call(ctx, base, sub_820F9F90, state_image::kStateImageControl).u32();
   }
   const uint32_t display = record + kContentDataName;
   const uint32_t saving = LookUpText(ctx, base, kSavingTextId);
   if (name == 0 || LoadU16(base, name) == 0) {
-    ctx.r3.u64 = display;
-    ctx.r4.u64 = kFallbackName;
-    sub_8259DBB0(ctx, base);
+    ppc::Call(ctx, base, sub_8259DBB0, display, kFallbackName);
     ToUtf8(ctx, base, saving, s + kMessageText, kMessageTextSize);
     kMessageChanged.Store(base, s, 1);
   } else {
-    ctx.r3.u64 = name;
-    sub_8259DE20(ctx, base);
-    const uint32_t length = ctx.r3.u32;
-    ctx.r3.u64 = display;
-    ctx.r4.u64 = name;
+    const uint32_t length = ppc::Call(ctx, base, sub_8259DE20, name).u32();
     if (length < kDisplayNameUnits) {
-      sub_8259DBB0(ctx, base);
+      ppc::Call(ctx, base, sub_8259DBB0, display, name);
     } else {
-      ctx.r5.u64 = kDisplayNameUnits;
-      sub_8259DDC0(ctx, base);
+      ppc::Call(ctx, base, sub_8259DDC0, display, name, kDisplayNameUnits);
     }
     SetText(ctx, base, s, saving, display);
   }
@@ -237,14 +199,7 @@ void CreateContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
                  static_cast<uint32_t>(kFirstFreeSlot.Load(base, s)));
   CopyText(ctx, base, image + kImageFileName, record + kContentDataFileName, kContentFileNameSize);
 
-  ctx.r3.u64 = User(base);
-  ctx.r4.u64 = kContentRoot;
-  ctx.r5.u64 = record.address();
-  ctx.r6.u64 = 2;
-  ctx.r7.u64 = 0;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = s + kAsyncCall;
-  sub_825AF168(ctx, base);
+  ppc::Call(ctx, base, sub_825AF168, User(base), kContentRoot, record, 2u, 0u, 0u, s + kAsyncCall);
 }
 
 uint32_t WriteFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
@@ -261,15 +216,9 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
     StoreU8(base, end + i, c);
   }
 
-  ctx.r3.u64 = path;
-  ctx.r4.u64 = 0x10000000;
-  ctx.r5.u64 = 7;
-  ctx.r6.u64 = 0;
-  ctx.r7.u64 = 2;
-  ctx.r8.u64 = 0x40000080;
-  ctx.r9.u64 = 0;
-  sub_825AF2F0(ctx, base);
-  const uint32_t file = ctx.r3.u32;
+  // All access, shared read, write and delete, created always, asynchronous.
+  const uint32_t file =
+      ppc::Call(ctx, base, sub_825AF2F0, path, 0x10000000u, 7u, 0u, 2u, 0x40000080u, 0u).u32();
   kFileHandle.Store(base, s, file);
   if (file == 0xFFFFFFFF) {
     kSaveSucceeded.Store(base, s, 0);
@@ -280,13 +229,10 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t event = CreateEvent(ctx, base);
   kWriteEvent.Store(base, s, event);
   StoreU32(base, s + kFileOverlapped + 16, event);
-  ctx.r3.u64 = file;
-  ctx.r4.u64 = kImageBuffer.Load(base, s);
-  ctx.r5.u64 = kImageSize;
-  ctx.r6.u64 = 0;
-  ctx.r7.u64 = s + kFileOverlapped;
-  sub_825AF1C8(ctx, base);
-  if (ctx.r3.u32 != 0) return 10;
+  if (ppc::Call(ctx, base, sub_825AF1C8, file, kImageBuffer.Load(base, s), kImageSize, 0u,
+                s + kFileOverlapped)
+          .u32() != 0)
+    return 10;
   const uint32_t error = LastError(ctx, base);
   if (error == kErrorPending || error == kErrorIoPending) return 10;
   kSaveSucceeded.Store(base, s, 0);
@@ -296,12 +242,10 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
 // Returns the next state, or 10 to wait.
 uint32_t WriteResult(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ppc::GuestStackFrame frame(ctx, base, 16);
-  ctx.r3.u64 = kFileHandle.Load(base, s);
-  ctx.r4.u64 = s + kFileOverlapped;
-  ctx.r5.u64 = frame.local();
-  ctx.r6.u64 = 0;
-  sub_825AF7E0(ctx, base);
-  if (ctx.r3.u32 != 0) return 11;
+  if (ppc::Call(ctx, base, sub_825AF7E0, kFileHandle.Load(base, s), s + kFileOverlapped,
+                frame.local(), 0u)
+          .u32() != 0)
+    return 11;
   const uint32_t error = LastError(ctx, base);
   if (error == kErrorPending || error == kErrorIoPending) return 10;
   if (error == kErrorDeviceRemoved) kDeviceRemoved.Store(base, s, 1);
@@ -315,9 +259,7 @@ void CloseFile(PPCContext& ctx, uint8_t* base, SystemRef s) {
   if (kWriteEvent.Load(base, s) != 0) CloseHandle(ctx, base, kWriteEvent.Load(base, s));
   kWriteEvent.Store(base, s, 0);
   Clear(ctx, base, s + kAsyncCall, kAsyncCallSize);
-  ctx.r3.u64 = kContentRoot;
-  ctx.r4.u64 = s + kAsyncCall;
-  sub_825AF190(ctx, base);
+  ppc::Call(ctx, base, sub_825AF190, kContentRoot, s + kAsyncCall);
 }
 
 void Report(PPCContext& ctx, uint8_t* base, SystemRef s) {
@@ -326,16 +268,10 @@ void Report(PPCContext& ctx, uint8_t* base, SystemRef s) {
   const uint32_t counts = frame.local();
   const uint32_t report = frame.local(512);
   const bool own_image = kImageSource.Load(base, s) != 0;
-  ctx.r3.u64 = counts;
-  ctx.r4.u64 = kCountFormat;
-  ctx.r5.u64 = kSavesPresent.Load(base, s) + 1;
-  ctx.r6.u64 = kSlotCount;
-  sub_82101778(ctx, base);
-  ctx.r3.u64 = report;
-  ctx.r4.u64 = kReportFormat;
-  ctx.r5.u64 = SlotText(base, s, own_image ? 72 : 71);
-  ctx.r6.u64 = counts;
-  sub_82101778(ctx, base);
+  ppc::Call(ctx, base, sub_82101778, counts, kCountFormat, kSavesPresent.Load(base, s) + 1,
+            kSlotCount);
+  ppc::Call(ctx, base, sub_82101778, report, kReportFormat, SlotText(base, s, own_image ? 72 : 71),
+            counts);
   SetText(ctx, base, s, report, SlotText(base, s, own_image ? 74 : 73));
   OneButton(ctx, base, s);
   kMenuValue.Store(base, s, 1);
@@ -348,13 +284,10 @@ uint32_t FinishContent(PPCContext& ctx, uint8_t* base, SystemRef s) {
   if (kContentEvent.Load(base, s) != 0) CloseHandle(ctx, base, kContentEvent.Load(base, s));
   kContentEvent.Store(base, s, 0);
   const uint32_t thumbnail = kThumbnailRecordAddr.Load(base, s);
-  ctx.r3.u64 = User(base);
-  ctx.r4.u64 = kNewContent.In(s).address();
-  ctx.r5.u64 = LoadU32(base, thumbnail + 52);
-  ctx.r6.u64 = LoadU32(base, thumbnail + 56);
-  ctx.r7.u64 = 0;
-  sub_825AF198(ctx, base);
-  if (ctx.r3.u32 != 0) kSaveSucceeded.Store(base, s, 0);
+  if (ppc::Call(ctx, base, sub_825AF198, User(base), kNewContent.In(s),
+                LoadU32(base, thumbnail + 52), LoadU32(base, thumbnail + 56), 0u)
+          .u32() != 0)
+    kSaveSucceeded.Store(base, s, 0);
   if (kDeviceRemoved.Load(base, s) == 1) {
     kDeviceRemoved.Store(base, s, 0);
     return 15;
@@ -368,11 +301,7 @@ void NoFreeSlot(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ClearMessage(ctx, base, s);
   ppc::GuestStackFrame frame(ctx, base, 512);
   const uint32_t text = frame.local();
-  ctx.r3.u64 = 256;
-  ctx.r4.u64 = text;
-  ctx.r5.u64 = SlotText(base, s, 76);
-  ctx.r6.u64 = kMostSaves;
-  sub_8210D9F8(ctx, base);
+  ppc::Call(ctx, base, sub_8210D9F8, 256u, text, SlotText(base, s, 76), kMostSaves);
   ToUtf8(ctx, base, text, s + kMessageText, kMessageTextSize);
   kMessageChanged.Store(base, s, 1);
   SetLabelSlots(ctx, base, s, {66, 17});
@@ -383,8 +312,7 @@ void Finish(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ClearMessage(ctx, base, s);
   const uint32_t word = Manager(ctx, base, s, sub_82363B28);
   Manager(ctx, base, s, sub_82363B38, word);
-  ctx.r3.u64 = s.address();
-  sub_82105688(ctx, base);
+  ppc::Call(ctx, base, sub_82105688, s);
 }
 }  // namespace
 
@@ -407,13 +335,8 @@ PPC_FUNC_IMPL(__imp__sub_821173D8) {
     case 2:
       if (SystemUi(base) != 0) break;
       Clear(ctx, base, s + kAsyncCall, kAsyncCallSize);
-      ctx.r3.u64 = User(base);
-      ctx.r4.u64 = kSavedGame;
-      ctx.r5.u64 = kSelectorFlags.Load(base, s);
-      ctx.r6.u64 = kImageSize;
-      ctx.r7.u64 = s + kDeviceId.offset;
-      ctx.r8.u64 = s + kAsyncCall;
-      sub_825AF690(ctx, base);
+      ppc::Call(ctx, base, sub_825AF690, User(base), kSavedGame, kSelectorFlags.Load(base, s),
+                kImageSize, kDeviceId.at(s), s + kAsyncCall);
       set(3);
       break;
     case 3: {

@@ -2598,3 +2598,37 @@ TEST_F(ProfileUpdateTest, BusyManagerHoldsAndAChangedContentAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+// State 4: the enumerator of the chosen device's saved games, its one enumeration into the
+// cleared buffer, and at most 64 records counted.
+TEST_F(ContentSaveStepsTest, DeviceListingArguments) {
+  PlaceU32(S + 22388, 0xD0D0);
+  On(0x825AF1A8, [this](PPCContext& c, uint8_t*) { PlaceU32(c.r9.u32, 0x4E4E); });
+  On(0x825AE950, [this](PPCContext& c, uint8_t*) {
+    EXPECT_EQ(U32(c.r4.u32 + 0x4D00 - 4), 0u) << "the buffer is cleared first";
+    PlaceU32(c.r6.u32, 70);
+    morvane::test::SetResult(c, 0);
+  });
+  PlaceU32(S + 2368 + 0x4D00 - 4, 0xEEEEEEEE);
+  EXPECT_EQ(Step(4), 7u);
+  ASSERT_EQ(Calls(0x825AF1A8).size(), 1u);
+  const GuestCall& e = Calls(0x825AF1A8)[0];
+  EXPECT_EQ(e.u32(3), 1u);
+  EXPECT_EQ(e.u32(4), 0xD0D0u);
+  EXPECT_EQ(e.u32(5), 1u);
+  EXPECT_EQ(e.u32(6), 0x40u);
+  EXPECT_EQ(e.u32(7), 64u);
+  ASSERT_EQ(Calls(0x825AE950).size(), 1u);
+  const GuestCall& n = Calls(0x825AE950)[0];
+  EXPECT_EQ(n.u32(3), 0x4E4Eu);
+  EXPECT_EQ(n.u32(4), S + 2368);
+  EXPECT_EQ(n.u32(5), 0x4D00u);
+  EXPECT_EQ(n.u32(7), 0u);
+  EXPECT_EQ(U32(S + 2348), 64u);
+  ASSERT_EQ(Calls(0x825AED30).size(), 1u);
+  EXPECT_EQ(Calls(0x825AED30)[0].u32(3), 0x4E4Eu);
+}
+
+}  // namespace
