@@ -113,10 +113,7 @@ void TextsState(PPCContext& ctx, uint8_t* base, SystemRef s) {
   }
   CopyBytes(base, s + kContentDisplayName, name, size);
 
-  ctx.r3.u64 = SlotText(base, s, 44);
-  ctx.r4.u64 = s + kSlot44Utf8;
-  ctx.r5.u64 = 64;
-  sub_82361BD8(ctx, base);
+  ppc::Call(ctx, base, sub_82361BD8, SlotText(base, s, 44), s + kSlot44Utf8, 64u);
 
   kContentRequestAddr.Store(base, s, Accessor(ctx, base, s, sub_82362F48));
   kContentDescriptionAddr.Store(base, s, Accessor(ctx, base, s, sub_82362F58));
@@ -128,9 +125,7 @@ void TextsState(PPCContext& ctx, uint8_t* base, SystemRef s) {
     StoreU32(base, s + kDisplayNameAddrs + 4 * i, Accessor(ctx, base, s, sub_82362F88, i));
   }
 
-  ctx.r3.u64 = s + kManagerText;
-  ctx.r4.u64 = SlotText(base, s, 0);
-  sub_82361F50(ctx, base);
+  ppc::Call(ctx, base, sub_82361F50, s + kManagerText, SlotText(base, s, 0));
 
   const ManagerRef m = ManagerOf(s);
   const uint32_t name_addr = s + kContentDisplayName;
@@ -147,8 +142,7 @@ void TextsState(PPCContext& ctx, uint8_t* base, SystemRef s) {
   StoreU32(base, list + 4, description);
 
   const uint32_t request = m + kManagerContentRequest;
-  ctx.r3.u64 = request;
-  sub_820905D8(ctx, base);
+  ppc::Call(ctx, base, sub_820905D8, request);
   StoreU32(base, request + 0, name_addr);
   StoreU32(base, request + 4, 1);
   StoreU32(base, request + 8, s + kContentListAddr.offset);
@@ -175,19 +169,11 @@ void WorkerState(PPCContext& ctx, uint8_t* base, SystemRef s) {
   ctx.r3.u64 = s + kWorkerLock;
   __imp__RtlInitializeCriticalSection(ctx, base);
 
-  ctx.r3.u64 = 0;
-  ctx.r4.u64 = 0;
-  ctx.r5.u64 = kWorkerEntry;
-  ctx.r6.u64 = s.address();
-  ctx.r7.u64 = kCreateSuspended;
-  ctx.r8.u64 = 0;
-  sub_825AF158(ctx, base);
-  const uint32_t thread = ctx.r3.u32;
+  const uint32_t thread =
+      ppc::Call(ctx, base, sub_825AF158, 0u, 0u, kWorkerEntry, s, kCreateSuspended, 0u).u32();
   kWorkerThread.Store(base, s, thread);
   if (thread != 0) {
-    ctx.r3.u64 = thread;
-    ctx.r4.u64 = kWorkerHardwareThread;
-    sub_825AF010(ctx, base);
+    ppc::Call(ctx, base, sub_825AF010, thread, kWorkerHardwareThread);
   }
 }
 }  // namespace
@@ -255,10 +241,8 @@ PPC_FUNC_IMPL(__imp__sub_82116348) {
   if (ctx.r3.u32 == 0) return;
   StoreU32(base, table, kLoaderRestart);
   for (uint32_t i = 0; i < 2; ++i) {
-    ctx.r3.u64 = main_game::kFrameworkServices;
-    ctx.r4.u64 = LoadU32(base, kTextCodes + 4 * i);
-    ctx.r5.u64 = 0;
-    sub_8210D230(ctx, base);
+    ppc::Call(ctx, base, sub_8210D230, main_game::kFrameworkServices,
+              LoadU32(base, kTextCodes + 4 * i), 0u);
     StoreU32(base, table + 8 + 4 * i, 0);
     StoreU32(base, table + 16 + 4 * i, 0);
   }
