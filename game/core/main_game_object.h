@@ -192,12 +192,6 @@ inline uint32_t PlayerControllerRecord(const uint8_t* base, rex::GuestRef<MainGa
       rex::LoadU8(base, g + (kPlayerControllerNumbers + static_cast<uint32_t>(player))));
   return g + (kFirstControllerRecord + kControllerRecordStride * static_cast<uint32_t>(number));
 }
-// Transitional: plain addresses, while callers are moved to GuestRef.
-[[deprecated("pass GuestRefs of the records")]] inline uint32_t PlayerControllerRecord(
-    const uint8_t* base, uint32_t g, uint32_t input_record) {
-  return PlayerControllerRecord(base, rex::GuestRef<MainGameObject>(g),
-                                rex::GuestRef<PlayerInputRecord>(input_record));
-}
 
 // Game-mode objects: word +0 the class table; +4 the sub-object; +8 the record; +0x0C a byte.
 constexpr uint32_t kGameModeSetupOffset = 0x00;

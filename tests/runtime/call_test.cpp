@@ -56,7 +56,7 @@ concept Loads = requires(F f, const uint8_t* b, R r) {
 };
 static_assert(Loads<decltype(kMass), GuestRef<Entity>>);
 static_assert(!Loads<decltype(kMass), GuestRef<Matrix>>);
-// (plain addresses: rejected once the transitional overloads are gone)
+static_assert(!Loads<decltype(kMass), uint32_t>);
 static_assert(!Loads<decltype(kWheelFlags), GuestRef<Entity>>);
 static_assert(
     std::is_same_v<decltype(kMatrix.Load(nullptr, GuestRef<Entity>{})), GuestRef<Matrix>>);

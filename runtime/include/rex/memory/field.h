@@ -80,21 +80,6 @@ struct Field {
       rex::Store<T>(base, at(record), value);
     }
   }
-
-  // Transitional: plain addresses, while callers are moved to GuestRef. Removed once no caller
-  // is left.
-  [[deprecated("pass a GuestRef of the field's record")]] constexpr uint32_t at(
-      uint32_t record) const {
-    return record + offset;
-  }
-  [[deprecated("pass a GuestRef of the field's record")]] T Load(const uint8_t* base,
-                                                                 uint32_t record) const {
-    return Load(base, GuestRef<Record>(record));
-  }
-  [[deprecated("pass a GuestRef of the field's record")]] void Store(uint8_t* base, uint32_t record,
-                                                                     T value) const {
-    Store(base, GuestRef<Record>(record), value);
-  }
 };
 
 // A record of type `Inner` embedded at a fixed offset of `Outer`.
@@ -125,27 +110,6 @@ struct Vec3Field {
     StoreF32(base, at(record) + 4, y);
     StoreF32(base, at(record) + 8, z);
   }
-};
-
-// Fields not yet tied to their record: the code still being moved to typed records uses these.
-template <typename T>
-struct UntypedField {
-  uint32_t offset;
-
-  uint32_t at(uint32_t record) const { return record + offset; }
-  T Load(const uint8_t* base, uint32_t record) const { return rex::Load<T>(base, record + offset); }
-  void Store(uint8_t* base, uint32_t record, T value) const {
-    rex::Store<T>(base, record + offset, value);
-  }
-};
-
-struct UntypedVec3Field {
-  uint32_t offset;
-
-  uint32_t at(uint32_t record) const { return record + offset; }
-  float x(const uint8_t* base, uint32_t record) const { return LoadF32(base, record + offset); }
-  float y(const uint8_t* base, uint32_t record) const { return LoadF32(base, record + offset + 4); }
-  float z(const uint8_t* base, uint32_t record) const { return LoadF32(base, record + offset + 8); }
 };
 
 }  // namespace rex
