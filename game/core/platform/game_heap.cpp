@@ -13,34 +13,6 @@ using namespace game_heap;
 
 namespace game_heap {
 
-void Heap::Unlink(uint32_t c) const {
-  const uint32_t fd = U32(c + kFd);
-  const uint32_t bk = U32(c + kBk);
-  Set(fd + kBk, bk);
-  Set(bk + kFd, fd);
-}
-
-void Heap::AppendUnsorted(uint32_t c) const {
-  const uint32_t bin = Unsorted();
-  const uint32_t last = U32(bin + kBk);
-  Set(c + kFd, bin);
-  Set(c + kBk, last);
-  Set(last + kFd, c);
-  Set(bin + kBk, c);
-}
-
-void Heap::MarkBin(uint32_t i) const {
-  const uint32_t word = kBinMap + 4 * (i / 32);
-  SetField(word, Field(word) | (1u << (i % 32)));
-}
-
-void Heap::ClearBinMark(uint32_t i) const {
-  const uint32_t word = kBinMap + 4 * (i / 32);
-  SetField(word, Field(word) & ~(1u << (i % 32)));
-}
-
-bool Heap::BinMarked(uint32_t i) const { return (Field(kBinMap + 4 * (i / 32)) >> (i % 32)) & 1; }
-
 // Small sizes go to the back of their bin; large bins stay sorted, smallest at the front, a
 // chunk not larger than the first going in front of it and otherwise behind the last chunk that
 // is not larger.
@@ -70,24 +42,6 @@ void Heap::FileChunk(uint32_t c) const {
   MarkBin(i);
 }
 
-bool Heap::Acceptable(uint32_t c, uint32_t size, bool high) const {
-  const uint32_t split = Field(kSplit);
-  if (split == 0) return true;
-  return high ? uint64_t(c) + size >= split : c < split;
-}
-
-bool Heap::RangeAcceptable(bool high, uint32_t address, uint32_t length) const {
-  const uint32_t split = Field(kSplit);
-  if (split == 0) return true;
-  return high ? uint64_t(address) + length >= split : address < split;
-}
-
-void Heap::RecomputeSplit() const {
-  if (Field(kSplit) == 0) return;
-  const uint32_t top = Top();
-  SetField(kSplit, top + Size(top) / 2);
-}
-
 uint32_t Heap::FindSegment(uint32_t address) const {
   const uint32_t sentinel = s_ + kSegmentList;
   for (uint32_t seg = U32(sentinel + kSegNext); seg != sentinel; seg = U32(seg + kSegNext)) {
@@ -103,19 +57,12 @@ bool Heap::IsFirstFence(uint32_t address) const {
 
 uint32_t Heap::Enter() {
   const uint32_t lock = Field(kLockAddress);
-  if (lock) {
-    ctx_.r3.u64 = lock;
-    __imp__RtlEnterCriticalSection(ctx_, base_);
-    Set(lock + kLockDepth, U32(lock + kLockDepth) + 1);
-  }
+  if (lock) EnterLock(base_, lock);
   return lock;
 }
 
 void Heap::Leave(uint32_t lock) {
-  if (!lock) return;
-  Set(lock + kLockDepth, U32(lock + kLockDepth) - 1);
-  ctx_.r3.u64 = lock;
-  __imp__RtlLeaveCriticalSection(ctx_, base_);
+  if (lock) LeaveLock(base_, lock);
 }
 
 uint32_t Heap::CallCRuntimeAllocate(uint32_t size) {
@@ -304,9 +251,7 @@ restart:
     uint32_t depth = 0;
     if (lock) {
       while (U32(lock + kLockDepth) != 0) {
-        Set(lock + kLockDepth, U32(lock + kLockDepth) - 1);
-        ctx_.r3.u64 = lock;
-        __imp__RtlLeaveCriticalSection(ctx_, base_);
+        LeaveLock(base_, lock);
         ++depth;
       }
     }
@@ -316,11 +261,7 @@ restart:
     ctx_.r6.u64 = Field(kOomContext);
     rex::ppc::CallIndirect(ctx_, base_, handler);
     const bool retry = ctx_.r3.u8 != 0;
-    for (uint32_t i = 0; i < depth; ++i) {
-      ctx_.r3.u64 = lock;
-      __imp__RtlEnterCriticalSection(ctx_, base_);
-      Set(lock + kLockDepth, U32(lock + kLockDepth) + 1);
-    }
+    for (uint32_t i = 0; i < depth; ++i) EnterLock(base_, lock);
     if (retry) goto restart;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rex/kernel/critical_section.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/context.h"
 
@@ -63,6 +64,17 @@ constexpr uint32_t kStateSize = 1296;
 
 // `HeapLock`: a console critical section (28 bytes) and the nesting depth.
 constexpr uint32_t kLockDepth = 28;
+
+// Takes a heap's lock record: enters its critical section, then raises the depth.
+inline void EnterLock(uint8_t* base, uint32_t lock) {
+  rex::kernel::EnterCriticalSection(base, lock);
+  rex::StoreU32(base, lock + kLockDepth, rex::LoadU32(base, lock + kLockDepth) + 1);
+}
+// Gives it back: lowers the depth, then leaves the critical section.
+inline void LeaveLock(uint8_t* base, uint32_t lock) {
+  rex::StoreU32(base, lock + kLockDepth, rex::LoadU32(base, lock + kLockDepth) - 1);
+  rex::kernel::LeaveCriticalSection(base, lock);
+}
 
 // `HeapChunk`; the block handed out is chunk + 8.
 constexpr uint32_t kPrevSize = 0;
@@ -244,6 +256,55 @@ class Heap {
   uint32_t s_;
   uint8_t* st_;  // host address of the state
 };
+
+// Small list and split-point helpers, inline: every allocation and release runs them.
+inline void Heap::Unlink(uint32_t c) const {
+  const uint32_t fd = U32(c + kFd);
+  const uint32_t bk = U32(c + kBk);
+  Set(fd + kBk, bk);
+  Set(bk + kFd, fd);
+}
+
+inline void Heap::AppendUnsorted(uint32_t c) const {
+  const uint32_t bin = Unsorted();
+  const uint32_t last = U32(bin + kBk);
+  Set(c + kFd, bin);
+  Set(c + kBk, last);
+  Set(last + kFd, c);
+  Set(bin + kBk, c);
+}
+
+inline void Heap::MarkBin(uint32_t i) const {
+  const uint32_t word = kBinMap + 4 * (i / 32);
+  SetField(word, Field(word) | (1u << (i % 32)));
+}
+
+inline void Heap::ClearBinMark(uint32_t i) const {
+  const uint32_t word = kBinMap + 4 * (i / 32);
+  SetField(word, Field(word) & ~(1u << (i % 32)));
+}
+
+inline bool Heap::BinMarked(uint32_t i) const {
+  return (Field(kBinMap + 4 * (i / 32)) >> (i % 32)) & 1;
+}
+
+inline bool Heap::Acceptable(uint32_t c, uint32_t size, bool high) const {
+  const uint32_t split = Field(kSplit);
+  if (split == 0) return true;
+  return high ? uint64_t(c) + size >= split : c < split;
+}
+
+inline bool Heap::RangeAcceptable(bool high, uint32_t address, uint32_t length) const {
+  const uint32_t split = Field(kSplit);
+  if (split == 0) return true;
+  return high ? uint64_t(address) + length >= split : address < split;
+}
+
+inline void Heap::RecomputeSplit() const {
+  if (Field(kSplit) == 0) return;
+  const uint32_t top = Top();
+  SetField(kSplit, top + Size(top) / 2);
+}
 
 // Guest entry points of the C runtime's heap that the game heap draws its segments from.
 constexpr uint32_t kCRuntimeMalloc = 0x8259EF10;

@@ -18,18 +18,15 @@ constexpr uint32_t kDefaultReport = 0x823FF2C8;
 constexpr uint32_t kDefaultPrinter = 0x823FD618;
 constexpr uint32_t kEmptyPrinter = 0x8212BB98;
 
-// Runs `body` with the heap's lock held when the state has one.
+// Runs `body` with the heap's lock held when the state has one; the lock address is read once.
+// Taking and leaving the lock touch no guest register, so the body sees the entry's arguments
+// and the entry returns the body's r3.
 template <typename Body>
 void Locked(PPCContext& ctx, uint8_t* base, Body body) {
-  Heap h(ctx, base, ctx.r3.u32);
-  PPCRegister args[8];
-  for (int i = 0; i < 8; ++i) args[i] = ctx.gpr(3 + i);
-  const uint32_t lock = h.Enter();
-  for (int i = 0; i < 8; ++i) ctx.gpr(3 + i) = args[i];
-  body(h);
-  const uint64_t r3 = ctx.r3.u64;
-  h.Leave(lock);
-  ctx.r3.u64 = r3;
+  const uint32_t lock = rex::LoadU32(base, ctx.r3.u32 + kLockAddress);
+  if (lock) EnterLock(base, lock);
+  body();
+  if (lock) LeaveLock(base, lock);
 }
 
 uint32_t RoundUpTo(uint32_t value, uint32_t unit) {
@@ -294,32 +291,32 @@ uint32_t SetOption(Heap& h, uint32_t option, uint32_t value) {
 
 // r3 = state, r4 = size, r5 = flags; r3 = block or 0.
 PPC_FUNC_IMPL(__imp__sub_82401D50) {
-  Locked(ctx, base, [&](Heap&) { sub_82400510(ctx, base); });
+  Locked(ctx, base, [&] { sub_82400510(ctx, base); });
 }
 
 // r3 = state, r4 = size, r5 = alignment, r6 = offset, r7 = flags; r3 = block or 0.
 PPC_FUNC_IMPL(__imp__sub_82401DC8) {
-  Locked(ctx, base, [&](Heap&) { sub_82400E88(ctx, base); });
+  Locked(ctx, base, [&] { sub_82400E88(ctx, base); });
 }
 
 // r3 = state, r4 = block, r5 = size, r6 = flags; r3 = block or 0.
 PPC_FUNC_IMPL(__imp__sub_82401E50) {
-  Locked(ctx, base, [&](Heap&) { sub_82401288(ctx, base); });
+  Locked(ctx, base, [&] { sub_82401288(ctx, base); });
 }
 
 // r3 = state, r4 = count, r5 = element size, r6 = flags; r3 = block or 0.
 PPC_FUNC_IMPL(__imp__sub_82401ED0) {
-  Locked(ctx, base, [&](Heap&) { sub_824015C0(ctx, base); });
+  Locked(ctx, base, [&] { sub_824015C0(ctx, base); });
 }
 
 // r3 = state: consolidates the fast lists.
 PPC_FUNC_IMPL(__imp__sub_824018A0) {
-  Locked(ctx, base, [&](Heap&) { sub_823FFF60(ctx, base); });
+  Locked(ctx, base, [&] { sub_823FFF60(ctx, base); });
 }
 
 // r3 = state, r4 = block: release.
 PPC_FUNC_IMPL(__imp__sub_82400E20) {
-  Locked(ctx, base, [&](Heap&) { sub_823FFD60(ctx, base); });
+  Locked(ctx, base, [&] { sub_823FFD60(ctx, base); });
 }
 
 // r3 = state, r4 = count, r5 = block size, r6 = address array or 0, r7 = flags; r3 = the array
@@ -329,7 +326,7 @@ PPC_FUNC_IMPL(__imp__sub_82401F50) {
   const uint32_t size_word = frame.local();
   rex::StoreU32(base, size_word, ctx.r5.u32);
   const uint32_t array = ctx.r6.u32, flags = ctx.r7.u32;
-  Locked(ctx, base, [&](Heap&) {
+  Locked(ctx, base, [&] {
     ctx.r5.u64 = 1;
     ctx.r6.u64 = size_word;
     ctx.r7.u64 = array;
@@ -341,7 +338,7 @@ PPC_FUNC_IMPL(__imp__sub_82401F50) {
 // r3 = state, r4 = count, r5 = size array, r6 = address array or 0, r7 = flags.
 PPC_FUNC_IMPL(__imp__sub_82401FD8) {
   const uint32_t count = ctx.r4.u32, sizes = ctx.r5.u32, array = ctx.r6.u32, flags = ctx.r7.u32;
-  Locked(ctx, base, [&](Heap&) {
+  Locked(ctx, base, [&] {
     ctx.r4.u64 = count;
     ctx.r5.u64 = count;
     ctx.r6.u64 = sizes;
@@ -513,7 +510,8 @@ PPC_FUNC_IMPL(__imp__sub_823FDB88) {
 // r9 = its context; r3 = the state.
 PPC_FUNC_IMPL(__imp__sub_82400230) {
   const uint32_t state = ctx.r3.u32;
-  std::memset(rex::GuestToHost(base, state), 0, kStateSize);
+  // Word stores: a state may straddle guest 0xE0000000, where the host mapping inserts a page.
+  for (uint32_t off = 0; off < kStateSize; off += 4) rex::StoreU32(base, state + off, 0);
   rex::StoreU8(base, state + kGrow, 1);
   rex::StoreU8(base, state + kReportChar, 9);
   rex::StoreU8(base, state + kReportChar2, 10);

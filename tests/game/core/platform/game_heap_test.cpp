@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "skarvel_pch.h"
@@ -868,6 +870,296 @@ TEST_F(HeapTest, WhereAChunkSitsAndLiveBlocks) {
   EXPECT_EQ(live(0x10, 0), 0u);
 }
 
+// A small request whose only unsorted chunk is the last remainder is cut from that chunk's front;
+// the rest stays the only unsorted chunk and becomes the new last remainder.
+TEST_F(HeapTest, SmallRequestsSplitTheLastRemainderInPlace) {
+  const uint32_t object = FixedAllocator(64 * 1024);
+  const uint32_t s = object + 8;
+  const uint32_t first = U32(U32(s + kSegmentList + kSegNext) + kSegFirstChunk);
+  const uint32_t unsorted = s + kBins;
+  const uint32_t a = Allocate(1000, 0, s);  // chunk of 1008 at first
+  Allocate(16, 0, s);                       // 24 bytes: keeps it off the top
+  Free(a, s);
+  // The bin search cuts 24 bytes from the freed chunk; its rest (984 bytes) is the last remainder.
+  const uint32_t x = Allocate(20, 0, s);
+  ASSERT_EQ(x, first + 8);
+  ASSERT_EQ(U32(s + kLastRemainder), first + 24);
+  ASSERT_EQ(Head(first + 24), 984u | 1u);
+
+  const uint32_t y = Allocate(20, 0, s);
+  EXPECT_EQ(y, first + 32) << "cut from the last remainder's front";
+  EXPECT_EQ(Head(first + 24), 24u | 1u);
+  const uint32_t rest = first + 48;
+  EXPECT_EQ(Head(rest), 960u | 1u);
+  EXPECT_EQ(U32(rest + 960), 960u) << "foot";
+  EXPECT_EQ(U32(s + kLastRemainder), rest);
+  EXPECT_EQ(U32(unsorted + kFd), rest);
+  EXPECT_EQ(U32(unsorted + kBk), rest);
+  EXPECT_EQ(U32(rest + kFd), unsorted);
+  EXPECT_EQ(U32(rest + kBk), unsorted);
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+// With another chunk behind it in the unsorted list the last remainder is filed like any chunk,
+// and the request is served by the bin search from the smallest fitting bin.
+TEST_F(HeapTest, LastRemainderIsFiledWhenItIsNotTheOnlyUnsortedChunk) {
+  const uint32_t object = FixedAllocator(64 * 1024);
+  const uint32_t s = object + 8;
+  const uint32_t first = U32(U32(s + kSegmentList + kSegNext) + kSegFirstChunk);
+  const uint32_t a = Allocate(1000, 0, s);  // 1008 at first
+  Allocate(16, 0, s);                       // 24 at first + 1008
+  const uint32_t b = Allocate(200, 0, s);   // 208 at first + 1032
+  Allocate(16, 0, s);                       // 24 at first + 1240
+  Free(a, s);
+  ASSERT_EQ(Allocate(20, 0, s), first + 8);
+  const uint32_t remainder = first + 24;
+  ASSERT_EQ(U32(s + kLastRemainder), remainder);
+  Free(b, s);  // behind the remainder in the unsorted list
+
+  const uint32_t y = Allocate(20, 0, s);
+  EXPECT_EQ(y, b) << "the 208-byte chunk's small bin comes before the remainder's large bin";
+  EXPECT_EQ(Head(b - 8), 24u | 1u);
+  EXPECT_EQ(U32(s + kLastRemainder), b + 16) << "the rest of the chunk the search split";
+  EXPECT_EQ(Head(b + 16), 184u | 1u);
+  const uint32_t bin71 = s + 40 + 8 * 71;  // 984 / 64 = 15: bin 56 + 15
+  EXPECT_EQ(U32(bin71 + kFd), remainder) << "the old remainder was filed in its large bin";
+  EXPECT_EQ(U32(s + kBinMap + 8) & (1u << (71 - 64)), 1u << (71 - 64));
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+TEST_F(HeapTest, TwoEndedRangeTest) {
+  const uint32_t split = 0x40100000;
+  struct Case {
+    uint32_t split;
+    uint8_t high;
+    uint32_t address, length, accepted;
+  } cases[] = {
+      {0, 0, 0x40200000, 16, 1},      // mode off: everything is acceptable
+      {0, 1, 0x40000000, 16, 1},      //
+      {split, 0, split - 8, 16, 1},   // low: starts below the split point
+      {split, 0, split, 16, 0},       // low: starts at it
+      {split, 1, split - 16, 16, 1},  // high: ends at the split point
+      {split, 1, split - 24, 16, 0},  // high: ends below it
+      {split, 1, split + 64, 16, 1},  //
+      {split, 0, 0x40000000, 0x200000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.high) << " " << std::hex << c.address);
+    PlaceU32(state + kSplit, c.split);
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = c.high;
+    ctx.r5.u64 = c.address;
+    ctx.r6.u64 = c.length;
+    sub_823FD198(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, c.accepted);
+  }
+}
+
+// Formatting a free chunk and recomputing the split point both move a non-zero split point to
+// the middle of the top, and leave a zero one alone.
+TEST_F(HeapTest, FreeChunkFormatAndSplitRecomputation) {
+  const uint32_t top = Alloc(0x2010, 16);
+  PlaceU32(top + kHead, 0x2000 | 1);
+  PlaceU32(state + kTop, top);
+  const uint32_t chunk = Alloc(0x100, 16);
+  for (uint32_t split : {0u, 0x12345678u}) {
+    SCOPED_TRACE(split);
+    const uint32_t middle = split ? top + 0x1000 : 0;
+    PlaceU32(state + kSplit, split);
+    PlaceU32(chunk + kHead, 0x80000004u | 0x40);  // stale flags and size
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = chunk;
+    ctx.r5.u64 = 0x48;
+    sub_823FD158(ctx, base());
+    EXPECT_EQ(U32(chunk + kFd), chunk);
+    EXPECT_EQ(U32(chunk + kBk), chunk);
+    EXPECT_EQ(U32(chunk + kHead), 0x48u | 1u);
+    EXPECT_EQ(U32(chunk + 0x48), 0x48u) << "foot";
+    EXPECT_EQ(U32(state + kSplit), middle) << "from the top, not from the formatted chunk";
+
+    PlaceU32(state + kSplit, split);
+    ctx.r3.u64 = state;
+    sub_823FD0A8(ctx, base());
+    EXPECT_EQ(U32(state + kSplit), middle);
+  }
+}
+
+TEST_F(HeapTest, SegmentLinksKeepTheListWalkableBothWays) {
+  const uint32_t sentinel = state + kSegmentList;
+  auto forward = [&] {
+    std::vector<uint32_t> order;
+    for (uint32_t seg = U32(sentinel + kSegNext); seg != sentinel && order.size() < 8;
+         seg = U32(seg + kSegNext))
+      order.push_back(seg);
+    return order;
+  };
+  auto backward = [&] {
+    std::vector<uint32_t> order;
+    for (uint32_t seg = U32(sentinel + kSegPrev); seg != sentinel && order.size() < 8;
+         seg = U32(seg + kSegPrev))
+      order.insert(order.begin(), seg);
+    return order;
+  };
+  auto link = [&](uint32_t seg, uint32_t after) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = seg;
+    ctx.r5.u64 = after;
+    sub_823FD860(ctx, base());
+  };
+  auto unlink = [&](uint32_t seg) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = seg;
+    sub_823FD880(ctx, base());
+  };
+  const uint32_t a = Alloc(32), b = Alloc(32), c = Alloc(32);
+  link(a, sentinel);
+  EXPECT_EQ(forward(), (std::vector<uint32_t>{a}));
+  link(b, sentinel);  // newest first
+  link(c, b);         // between b and a
+  EXPECT_EQ(forward(), (std::vector<uint32_t>{b, c, a}));
+  EXPECT_EQ(backward(), forward());
+  unlink(c);  // from the middle
+  EXPECT_EQ(forward(), (std::vector<uint32_t>{b, a}));
+  EXPECT_EQ(backward(), forward());
+  unlink(a);  // the oldest
+  EXPECT_EQ(forward(), (std::vector<uint32_t>{b}));
+  EXPECT_EQ(U32(sentinel + kSegPrev), b);
+  unlink(b);
+  EXPECT_EQ(U32(sentinel + kSegNext), sentinel);
+  EXPECT_EQ(U32(sentinel + kSegPrev), sentinel);
+}
+
+// The lock record: a console critical section (+16 lock count, +20 recursion count, +24 owning
+// thread) and the heap's depth word at +28. Nested holds count up on one thread; the heap's own
+// entries nest inside them; a thread that does not own it cannot leave it.
+TEST_F(HeapTest, LockNestsOnOneThreadAndIgnoresLeavesByOthers) {
+  const uint32_t lock = state + kLock;
+  auto fields = [&] {
+    return std::vector<uint32_t>{U32(lock + 16), U32(lock + 20), U32(lock + 24) != 0,
+                                 U32(lock + 28)};
+  };
+  EXPECT_EQ(fields(), (std::vector<uint32_t>{0xFFFFFFFF, 0, 0, 0}));
+  const uint32_t holder = Alloc(8);
+  for (int i = 0; i < 2; ++i) {
+    ctx.r3.u64 = holder;
+    ctx.r4.u64 = lock;
+    sub_82402360(ctx, base());
+  }
+  EXPECT_EQ(U32(holder), lock);
+  EXPECT_EQ(fields(), (std::vector<uint32_t>{1, 2, 1, 2}));
+  const uint32_t owner = U32(lock + 24);
+  Free(Allocate(100));  // entries nest inside the holds
+  EXPECT_EQ(fields(), (std::vector<uint32_t>{1, 2, 1, 2}));
+
+  std::thread other([&] {
+    PPCContext x{};
+    x.r3.u64 = lock;
+    __imp__RtlLeaveCriticalSection(x, base());
+  });
+  other.join();
+  EXPECT_EQ(fields(), (std::vector<uint32_t>{1, 2, 1, 2})) << "a leave by another thread";
+  EXPECT_EQ(U32(lock + 24), owner);
+
+  const uint32_t depths[] = {1, 0};
+  for (uint32_t depth : depths) {
+    ctx.r3.u64 = lock;
+    sub_823FCE58(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, depth);
+  }
+  EXPECT_EQ(fields(), (std::vector<uint32_t>{0xFFFFFFFF, 0, 0, 0}));
+}
+
+// Two threads share one locked heap: every block stays whole and the heap stays consistent.
+TEST_F(HeapTest, TwoThreadsShareALockedHeap) {
+  const uint32_t s = FixedAllocator(16 << 20) + 8;
+  const uint32_t stacks[2] = {Alloc(64 * 1024), Alloc(64 * 1024)};
+  std::atomic<int> faults{0};
+  auto work = [&](int t) {
+    PPCContext x{};
+    x.r1.u64 = stacks[t] + 60 * 1024;
+    std::mt19937 rng(100 + t);
+    std::vector<std::pair<uint32_t, uint32_t>> live;  // block, size
+    const uint8_t fill = static_cast<uint8_t>(0x30 + t);
+    for (int i = 0; i < 20000; ++i) {
+      if (!live.empty() && rng() % 2) {
+        const size_t k = rng() % live.size();
+        const auto [b, size] = live[k];
+        const uint8_t* p = rex::GuestToHost(base(), b);
+        for (uint32_t j = 0; j < size; ++j) {
+          if (p[j] != fill) {
+            ++faults;
+            break;
+          }
+        }
+        x.r3.u64 = s;
+        x.r4.u64 = b;
+        sub_82400E20(x, base());
+        live[k] = live.back();
+        live.pop_back();
+      }
+      const uint32_t size = 1 + rng() % (rng() % 8 ? 80 : 2000);
+      x.r3.u64 = s;
+      x.r4.u64 = size;
+      x.r5.u64 = 0;
+      sub_82401D50(x, base());
+      const uint32_t b = x.r3.u32;
+      if (!b) {
+        ++faults;
+        continue;
+      }
+      std::memset(rex::GuestToHost(base(), b), fill, size);
+      live.emplace_back(b, size);
+    }
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_EQ(U32(s + kLock + 28), 0u);
+  EXPECT_EQ(U32(s + kLock + 24), 0u) << "nobody owns the lock";
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+// A heap state whose lock record straddles guest 0xE0000000, where the host mapping inserts a
+// page: the lock's words on either side of the seam are read and written where they live.
+TEST_F(HeapTest, StateAcrossTheHostSeamWorks) {
+  const uint32_t s = 0xE0000000u - kLock - 20;  // lock +16 below the seam, +20 from it
+  std::memset(rex::GuestToHost(base(), s), 0xEE, 0xE0000000u - s);
+  std::memset(rex::GuestToHost(base(), 0xE0000000u), 0xEE, kStateSize - (0xE0000000u - s));
+  const uint32_t region = Alloc(64 * 1024, 4096);
+  ctx.r3.u64 = s;
+  ctx.r4.u64 = region;
+  ctx.r5.u64 = 64 * 1024;
+  ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+  sub_82400230(ctx, base());
+  const uint32_t lock = s + kLock;
+  EXPECT_EQ(U32(s + kLockAddress), lock);
+  EXPECT_EQ(U32(lock + 16), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(lock + 20), 0u);
+  EXPECT_EQ(U32(lock + 24), 0u);
+
+  const uint32_t holder = Alloc(8);
+  ctx.r3.u64 = holder;
+  ctx.r4.u64 = lock;
+  sub_82402360(ctx, base());
+  EXPECT_EQ(U32(lock + 16), 0u);
+  EXPECT_EQ(U32(lock + 20), 1u);
+  EXPECT_NE(U32(lock + 24), 0u);
+  EXPECT_EQ(U32(lock + 28), 1u);
+
+  const uint32_t a = Allocate(100, 0, s);
+  EXPECT_EQ(a, region + 40);
+  Free(a, s);
+  EXPECT_EQ(U32(lock + 20), 1u);
+  ctx.r3.u64 = lock;
+  sub_823FCE58(ctx, base());
+  EXPECT_EQ(U32(lock + 16), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(lock + 20), 0u);
+  EXPECT_EQ(U32(lock + 24), 0u);
+  EXPECT_EQ(U32(lock + 28), 0u);
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
 class SnapshotTest : public HeapTest {
  protected:
   uint32_t Snapshot(uint32_t flags, uint8_t detailed, uint32_t buffer = 0, uint32_t size = 0) {
@@ -954,7 +1246,7 @@ TEST_F(SnapshotTest, HexLineAndDescriptions) {
   ctx.r8.u64 = 20;
   sub_823FD358(ctx, base());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), text))),
-            std::string("41 22 0a\tA..") + std::string(7, ' '));
+            "41 22 0a\tA..       ");
 
   const uint32_t b = Allocate(24);
   ctx.r3.u64 = state;

@@ -1,8 +1,6 @@
 // The heap's page routines ask the console runtime for whole pages and give them back.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
@@ -15,21 +13,6 @@ constexpr uint32_t kVirtualAlloc = 0x825B3AE8;
 constexpr uint32_t kVirtualFree = 0x825B3B38;
 
 class HeapPagesTest : public GuestTest {};
-
-// The console's virtual-memory allocation refusing: it answers 0 in r3. A GuestDouble cannot
-// answer 0 here, because the address argument in r3 is 0 already and a result equal to the entry
-// value counts as not written; this stand-in writes its result and junks the other volatile
-// registers itself.
-struct RefusingVirtualAlloc {
-  static inline std::vector<morvane::test::GuestCall> calls;
-  static void Run(PPCContext& ctx, uint8_t*) {
-    morvane::test::GuestCall call{};
-    for (int i = 0; i <= 10; ++i) call.r[i] = ctx.gpr(i).u64;
-    calls.push_back(call);
-    morvane::test::FillVolatileRegisters(ctx);
-    ctx.r3.u64 = 0;
-  }
-};
 
 TEST_F(HeapPagesTest, AllocationTypeFollowsTheTopDownByteAndSizeIsReportedOnSuccess) {
   struct Case {
@@ -69,8 +52,8 @@ TEST_F(HeapPagesTest, AllocationTypeFollowsTheTopDownByteAndSizeIsReportedOnSucc
 }
 
 TEST_F(HeapPagesTest, RefusedAllocationAnswersZeroAndLeavesTheSizeOutAlone) {
-  RefusingVirtualAlloc::calls.clear();
-  ASSERT_TRUE(dispatcher().Replace(kVirtualAlloc, &RefusingVirtualAlloc::Run, "refusing"));
+  // The refusal answers 0, which is also the address argument it received in r3.
+  GuestDouble alloc(kVirtualAlloc, [](PPCContext& x, uint8_t*) { morvane::test::SetResult(x, 0); });
   const uint32_t state = Alloc(1280);
   const uint32_t size_out = Alloc(16);
   PlaceU32(size_out, 0xAAAAAAAA);
@@ -78,11 +61,9 @@ TEST_F(HeapPagesTest, RefusedAllocationAnswersZeroAndLeavesTheSizeOutAlone) {
   ctx.r4.u64 = 0x20000;
   ctx.r5.u64 = size_out;
   sub_823FDAF8(ctx, base());
-  const uint32_t result = ctx.r3.u32;
-  dispatcher().Restore(kVirtualAlloc);
-  EXPECT_EQ(result, 0u);
-  ASSERT_EQ(RefusingVirtualAlloc::calls.size(), 1u);
-  EXPECT_EQ(RefusingVirtualAlloc::calls[0].u32(4), 0x20000u);
+  EXPECT_EQ(ctx.r3.u32, 0u);
+  ASSERT_EQ(alloc.count(), 1u);
+  EXPECT_EQ(alloc.calls()[0].u32(4), 0x20000u);
   EXPECT_EQ(U32(size_out), 0xAAAAAAAAu);
 }
 
