@@ -483,6 +483,8 @@ uint32_t Heap::Grow(uint32_t nb) {
   }
   if (size >= nb) {
     // The whole chunk serves the request; the heap looks for another top among its free chunks.
+    // The chunk is marked in use first, so that the search cannot choose it.
+    SetInUseAfter(c);
     SetField(kTop, NoTop());
     rex::ppc::Call(ctx_, base_, sub_823FCFD0, s_);
     return c;

@@ -1160,6 +1160,233 @@ TEST_F(HeapTest, StateAcrossTheHostSeamWorks) {
   EXPECT_EQ(Check(3, s), 0u);
 }
 
+// A new segment whose chunk holds the request with less than 16 bytes to spare is handed out
+// whole; the heap then has no free chunk left to make its top.
+TEST_F(HeapTest, GrowthHandsOutAWholeChunkThatHasNoRoomForATop) {
+  PlaceU32(state + kMinSegmentSize, 4096);
+  // 8128 bytes need a chunk of 8136; the segment asked is 8136 + 48 = 8184, one page pair of
+  // 8192 bytes, whose chunk is 8192 - 48 = 8144: 8 bytes to spare.
+  const uint32_t b = Allocate(8128);
+  ASSERT_NE(b, 0u);
+  const uint32_t seg = U32(state + kSegmentList + kSegNext);
+  EXPECT_EQ(b, seg + 40);
+  EXPECT_EQ(ChunkSize(b), 8144u);
+  EXPECT_EQ(Head(seg + 8192 - 16), 9u) << "the first fence sees the chunk in use";
+  EXPECT_EQ(Top(), state + kBins) << "no free chunk is left for a top";
+  EXPECT_EQ(Check(3), 0u);
+  const uint32_t next = Allocate(100);
+  EXPECT_TRUE(next >= b + 8144 || next + 100 <= b - 8) << "a later block does not overlap it";
+  Free(next);
+  Free(b);
+  EXPECT_EQ(Check(3), 0u);
+}
+
+// Step 7 of the allocation: a small request that neither the lists nor the top can serve
+// consolidates the fast lists and looks again.
+TEST_F(HeapTest, FastChunksAreMergedWhenNothingElseServesASmallRequest) {
+  const uint32_t s = FixedAllocator(8192) + 8;
+  const uint32_t first = U32(U32(s + kSegmentList + kSegNext) + kSegFirstChunk);
+  uint32_t fast[3];
+  for (uint32_t& f : fast) f = Allocate(64, 0, s);  // three adjacent 72-byte chunks
+  Allocate(16, 0, s);
+  const uint32_t t = Head(Top(s)) & kSizeMask;
+  ASSERT_NE(Allocate(t - 16 - 11, 0, s), 0u);  // the top keeps 16 bytes
+  for (uint32_t f : fast) Free(f, s);
+  ASSERT_EQ(U32(s + kFastLimit) & 1, 1u);
+  const uint32_t b = Allocate(200, 0, s);  // a 208-byte chunk
+  EXPECT_EQ(b, first + 8) << "the three merged chunks (216 bytes) serve it whole";
+  EXPECT_EQ(ChunkSize(b), 216u);
+  EXPECT_EQ(U32(s + kFastLimit), 72u) << "the fast lists are empty";
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+// Consolidating through the locked entry moves fast-list chunks into the bins; a state whose
+// fast-limit word is 0 is initialised instead.
+TEST_F(HeapTest, ConsolidationEntry) {
+  const uint32_t a = Allocate(40);
+  const uint32_t b = Allocate(40);
+  Allocate(16);
+  Free(a);
+  Free(b);
+  ctx.r3.u64 = state;
+  sub_824018A0(ctx, base());
+  EXPECT_EQ(U32(state + kFastLimit), 72u);
+  EXPECT_EQ(U32(state + 48 / 2), 0u);
+  EXPECT_EQ(Head(a - 8), 96u | 1u) << "the two 48-byte chunks merged, hidden bits cleared";
+  EXPECT_EQ(U32(state + kBins + 8), a - 8) << "in the unsorted list";
+  EXPECT_EQ(Check(3), 0u);
+
+  GuestDouble init(0x823FFB88);
+  const uint32_t bare = Alloc(kStateSize);
+  ctx.r3.u64 = bare;
+  sub_823FFF60(ctx, base());
+  ASSERT_EQ(init.count(), 1u);
+  EXPECT_EQ(init.calls()[0].u32(3), bare);
+  for (int r = 4; r <= 9; ++r) EXPECT_EQ(init.calls()[0].u32(r), 0u) << "r" << r;
+}
+
+// Choosing a new top: the first free chunk over 8192 bytes or the last one before its segment's
+// fences is taken at once; otherwise the largest, the earlier of two equal ones.
+TEST_F(HeapTest, ChoosingANewTop) {
+  struct Chunk {
+    uint32_t size;
+    bool free;
+  };
+  struct Case {
+    std::vector<Chunk> chunks;  // from the segment's first chunk up to the fences
+    int chosen;                 // index, -1: none
+  } cases[] = {
+      {{{1000, true}, {24, false}, {3000, true}, {24, false}, {3000, true}, {0, false}}, 2},
+      {{{1000, true}, {24, false}, {9000, true}, {24, false}, {3000, true}, {0, false}}, 2},
+      {{{1000, true}, {24, false}, {3000, true}, {24, false}, {2000, true}, {24, false}, {0, true}},
+       6},
+      {{{1000, false}, {24, false}, {0, false}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const uint32_t s = Construct();
+    const uint32_t seg = Alloc(32768, 4096);
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = seg;
+    ctx.r5.u64 = 32768;
+    ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+    sub_823FF7A8(ctx, base());
+    const uint32_t fence = seg + 32768 - 16;
+    // Lay the chunks out by hand; the last one takes the rest; free chunks go to the unsorted
+    // list in order.
+    const uint32_t unsorted = s + kBins;
+    PlaceU32(unsorted + kFd, unsorted);
+    PlaceU32(unsorted + kBk, unsorted);
+    std::vector<uint32_t> at;
+    uint32_t p = seg + 32;
+    bool prev_in_use = true;
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+      const uint32_t size = i + 1 == c.chunks.size() ? fence - p : c.chunks[i].size;
+      at.push_back(p);
+      PlaceU32(p + kHead, size | (prev_in_use ? 1u : 0u));
+      if (c.chunks[i].free) {
+        PlaceU32(p + size, size);
+        const uint32_t last = U32(unsorted + kBk);
+        PlaceU32(p + kFd, unsorted);
+        PlaceU32(p + kBk, last);
+        PlaceU32(last + kFd, p);
+        PlaceU32(unsorted + kBk, p);
+      }
+      prev_in_use = !c.chunks[i].free;
+      p += size;
+    }
+    PlaceU32(fence + kHead, 8 | (prev_in_use ? 1u : 0u));
+    PlaceU32(s + kTop, s + kBins);
+    ctx.r3.u64 = s;
+    sub_823FCFD0(ctx, base());
+    if (c.chosen < 0) {
+      EXPECT_EQ(Top(s), s + kBins);
+      continue;
+    }
+    const uint32_t chosen = at[c.chosen];
+    EXPECT_EQ(Top(s), chosen);
+    EXPECT_EQ(U32(chosen + kFd), chosen);
+    EXPECT_EQ(U32(chosen + kBk), chosen);
+    for (uint32_t q = U32(unsorted + kFd); q != unsorted; q = U32(q + kFd))
+      EXPECT_NE(q, chosen) << "unlinked from its list";
+    EXPECT_EQ(Check(3, s), 0u);
+  }
+}
+
+// The heap's second segment switches the two-ended mode off for good.
+TEST_F(HeapTest, SecondSegmentGivesUpTheTwoEndedMode) {
+  Allocate(100);
+  Option(state, 1, 1);
+  ASSERT_NE(U32(state + kSplit), 0u);
+  Allocate(400000);
+  ASSERT_EQ(Segments(), 2u);
+  EXPECT_EQ(U32(state + kSplit), 0u);
+  EXPECT_EQ(U8(state + kSplitGivenUp), 1u);
+  Option(state, 1, 1);
+  EXPECT_EQ(U32(state + kSplit), 0u) << "cannot be switched on again";
+}
+
+// Adding a segment without a block asks the C runtime for one of the size, rounded up to the
+// page size (and at least the minimum segment).
+TEST_F(HeapTest, AddingASegmentWithoutABlock) {
+  struct Case {
+    uint32_t size, largest_given;
+    std::vector<uint32_t> asked;
+    uint32_t added;
+  } cases[] = {
+      {0, 0xFFFFFFFF, {}, 0},
+      {300000, 0xFFFFFFFF, {0x4A000}, 1},  // 300000 rounds up to 73 pages
+      {1000, 0xFFFFFFFF, {0x40000}, 1},    // the minimum segment of these tests: 256 KiB
+      {300000, 0, {0x4A000}, 0},           // three quarters would fall below the request
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const uint32_t s = Construct();
+    RuntimeMalloc malloc_double([this](uint32_t n) { return Alloc(n); }, c.largest_given);
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = 0;
+    ctx.r5.u64 = c.size;
+    ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+    sub_823FF7A8(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, c.added);
+    EXPECT_EQ(malloc_double.sizes, c.asked);
+    EXPECT_EQ(Segments(s), c.added);
+    if (c.added) {
+      const uint32_t seg = U32(s + kSegmentList + kSegNext);
+      EXPECT_EQ(Top(s), seg + 32);
+      EXPECT_EQ(U8(seg + kSegOwned), 1u);
+    }
+  }
+}
+
+TEST_F(HeapTest, FindingTheSegmentOfAnAddress) {
+  const uint32_t a = Alloc(8192, 4096), b = Alloc(8192, 4096);
+  for (uint32_t seg : {a, b}) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = seg;
+    ctx.r5.u64 = 8192;
+    ctx.r6.u64 = ctx.r7.u64 = ctx.r8.u64 = ctx.r9.u64 = 0;
+    sub_823FF7A8(ctx, base());
+  }
+  struct Case {
+    uint32_t address, segment;
+  } cases[] = {{a, a}, {a + 8191, a}, {b, b}, {b + 100, b}, {b + 8192, 0}, {a - 1, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = c.address;
+    sub_823FD8A0(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, c.segment) << std::hex << c.address;
+  }
+}
+
+// A refused release of a wholly free segment that is not the top links its chunk back into the
+// list it was taken from.
+TEST_F(HeapTest, TrimLinksARefusedChunkBackIntoItsList) {
+  Allocate(100);
+  PlaceU32(state + kTrimThreshold, 0x7FFFFFFF);
+  const uint32_t big = Allocate(400000);
+  const uint32_t second = U32(state + kSegmentList + kSegNext);
+  ASSERT_NE(Allocate(600000), 0u);  // a third segment takes the top
+  ASSERT_EQ(Segments(), 3u);
+  Free(big);
+  const uint32_t chunk = U32(second + kSegFirstChunk);
+  ASSERT_NE(Top(), chunk);
+  const uint32_t fd = U32(chunk + kFd), bk = U32(chunk + kBk);
+  GuestDouble refuse(0x823FDA70, [](PPCContext& x, uint8_t*) { morvane::test::SetResult(x, 0); });
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0;
+  sub_823FFA18(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u);
+  ASSERT_EQ(refuse.count(), 1u);
+  EXPECT_EQ(refuse.calls()[0].u32(4), second);
+  EXPECT_EQ(Segments(), 3u);
+  EXPECT_EQ(U32(chunk + kFd), fd);
+  EXPECT_EQ(U32(chunk + kBk), bk);
+  EXPECT_EQ(U32(fd + kBk), chunk);
+  EXPECT_EQ(U32(bk + kFd), chunk);
+  EXPECT_EQ(Check(3), 0u);
+}
+
 class SnapshotTest : public HeapTest {
  protected:
   uint32_t Snapshot(uint32_t flags, uint8_t detailed, uint32_t buffer = 0, uint32_t size = 0) {
