@@ -1387,6 +1387,132 @@ TEST_F(HeapTest, TrimLinksARefusedChunkBackIntoItsList) {
   EXPECT_EQ(Check(3), 0u);
 }
 
+class AlignedTest : public HeapTest {
+ protected:
+  AlignedTest() { Fresh(); }
+  // A new heap over a fixed 64 KiB region; its first chunk is at region + 32.
+  void Fresh() {
+    object = FixedAllocator(64 * 1024);
+    s = object + 8;
+    region = U32(s + kSegmentList + kSegNext);
+  }
+  uint32_t Aligned(uint32_t size, uint32_t alignment, uint32_t offset, uint32_t flags) {
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = size;
+    ctx.r5.u64 = alignment;
+    ctx.r6.u64 = offset;
+    ctx.r7.u64 = flags;
+    sub_82401DC8(ctx, base());
+    return ctx.r3.u32;
+  }
+  uint32_t Resize(uint32_t block, uint32_t size) {
+    ctx.r3.u64 = s;
+    ctx.r4.u64 = block;
+    ctx.r5.u64 = size;
+    ctx.r6.u64 = 0;
+    sub_82401E50(ctx, base());
+    return ctx.r3.u32;
+  }
+  uint32_t object = 0, s = 0, region = 0;
+};
+
+// With flag bit 2 a free chunk of exactly the needed size whose block is aligned is taken first,
+// from the unsorted list or from its bin, each walked from the back.
+TEST_F(AlignedTest, ExactFitFirst) {
+  for (bool filed : {false, true}) {
+    SCOPED_TRACE(filed);
+    Fresh();
+    Allocate(16, 0, s);                      // 24 at region + 32
+    const uint32_t a = Allocate(100, 0, s);  // 104 at + 56: block + 64, 64-aligned
+    Allocate(21, 0, s);                      // 32
+    const uint32_t b = Allocate(100, 0, s);  // 104 at + 192: block + 200
+    Allocate(16, 0, s);                      //
+    ASSERT_EQ(a, region + 64);
+    ASSERT_EQ(b, region + 200);
+    Free(a, s);
+    Free(b, s);                               // behind a
+    if (filed) Free(Allocate(500, 0, s), s);  // files both in the bin of 104
+    EXPECT_EQ(Aligned(100, 64, 0, kExactFitFirst), a);
+    EXPECT_EQ(Head(b + 104 - 8) & kPrevInUse, 0u) << "b stays free";
+    EXPECT_EQ(Check(3, s), 0u);
+  }
+  // Without the flag the same request is carved and aligned anew.
+  Allocate(16, 0, s);
+  const uint32_t a = Allocate(100, 0, s);
+  Allocate(16, 0, s);
+  Free(a, s);
+  const uint32_t c = Aligned(100, 64, 0, 0);
+  EXPECT_NE(c, a);
+  EXPECT_EQ(c % 64, 0u);
+  EXPECT_EQ(Check(3, s), 0u);
+}
+
+// The tail beyond the aligned block is released when the chunk after it is in use, and merged
+// with the free chunk after it otherwise.
+TEST_F(AlignedTest, TailIsReleasedOrMerged) {
+  {
+    Allocate(16, 0, s);                      // 24 at region + 32
+    const uint32_t x = Allocate(184, 0, s);  // 192 at + 56, block + 64
+    Allocate(16, 0, s);                      // 24 at + 248
+    Free(x, s);
+    EXPECT_EQ(Aligned(100, 64, 0, 0), region + 64) << "the freed 192-byte chunk fits exactly";
+    EXPECT_EQ(ChunkSize(region + 64), 104u);
+    const uint32_t tail = region + 160;
+    EXPECT_EQ(Head(tail), 88u | 1u);
+    EXPECT_EQ(U32(region + 248), 88u) << "foot in the next chunk";
+    EXPECT_EQ(Head(region + 248) & kPrevInUse, 0u);
+    EXPECT_EQ(U32(s + kBins + kFd), tail) << "released to the unsorted list";
+    EXPECT_EQ(Check(3, s), 0u);
+  }
+  {
+    Fresh();
+    Allocate(16, 0, s);                       // 24 at region + 32
+    const uint32_t x = Allocate(1000, 0, s);  // 1008 at + 56
+    Allocate(16, 0, s);                       // 24 at + 1064
+    Free(x, s);
+    // 100 bytes at 64 ask for 184: a 192-byte chunk cut from the front of the freed one, whose
+    // rest (816 bytes) stays free behind it.
+    const uint32_t b = Aligned(100, 64, 0, 0);
+    EXPECT_EQ(b, region + 64);
+    EXPECT_EQ(ChunkSize(b), 104u);
+    const uint32_t tail = region + 160;
+    EXPECT_EQ(Head(tail), 904u | 1u) << "88 bytes of tail and the 816 behind them";
+    EXPECT_EQ(U32(region + 1064), 904u);
+    const uint32_t unsorted = s + kBins;
+    EXPECT_EQ(U32(unsorted + kFd), tail);
+    EXPECT_EQ(U32(unsorted + kBk), tail);
+    EXPECT_EQ(Check(3, s), 0u);
+  }
+}
+
+// Resizing into a free chunk that follows: the joined chunk is kept, and a rest of 16 bytes or
+// more is cut off and released.
+TEST_F(AlignedTest, ResizeJoinsAFreeNextChunk) {
+  struct Case {
+    uint32_t request, chunk, cut;  // cut: size of the released rest, 0 for none
+  } cases[] = {{250, 256, 56}, {300, 312, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Fresh();
+    const uint32_t a = Allocate(100, 0, s);  // 104
+    const uint32_t b = Allocate(200, 0, s);  // 208 right after it
+    const uint32_t g = Allocate(16, 0, s);
+    Fill(a, 100, 0x6B);
+    Free(b, s);
+    EXPECT_EQ(Resize(a, c.request), a);
+    EXPECT_EQ(ChunkSize(a), c.chunk);
+    EXPECT_TRUE(Holds(a, 100, 0x6B));
+    EXPECT_EQ(Head(g - 8) & kPrevInUse, kPrevInUse);
+    if (c.cut) {
+      const uint32_t rest = a - 8 + c.chunk;
+      EXPECT_EQ(Head(rest) & kSizeMask, c.cut);
+      EXPECT_EQ(U32(s + c.cut / 2), rest) << "a small rest goes to its fast list";
+    }
+    EXPECT_EQ(U32(s + kBins + kFd), s + kBins) << "nothing left in the unsorted list";
+    EXPECT_EQ(Check(3, s), 0u);
+  }
+}
+
 class SnapshotTest : public HeapTest {
  protected:
   uint32_t Snapshot(uint32_t flags, uint8_t detailed, uint32_t buffer = 0, uint32_t size = 0) {
