@@ -1587,6 +1587,139 @@ TEST_F(SnapshotTest, WalkStopsAtAZeroByteResult) {
   EXPECT_EQ(ctx.r3.u32, 0u);
 }
 
+// Block records for a chunk in use, a free chunk and a chunk obtained on its own; bytes +18 and
+// +19 are not written.
+TEST_F(SnapshotTest, BlockRecordsOfEachKindOfChunk) {
+  struct Case {
+    uint32_t prev_size, head, next_head;
+    uint32_t address_back, size, block_offset, usable;
+    uint8_t kind, own;
+  } cases[] = {
+      {0, 48 | 1, 9, 0, 48, 8, 44, 2, 0},    // in use: the next head has bit 0
+      {0, 48 | 1, 8, 0, 48, 16, 32, 4, 0},   // free
+      {32, 48 | 2, 8, 32, 96, 8, 40, 2, 1},  // on its own: previous size + 16 added
+  };
+  const uint32_t area = Alloc(256);
+  const uint32_t c = area + 64, entry = Alloc(32);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.head);
+    Fill(entry, 32, 0xEE);
+    PlaceU32(c, k.prev_size);
+    PlaceU32(c + 4, k.head);
+    PlaceU32(c + 48 + 4, k.next_head);
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = c;
+    ctx.r5.u64 = entry;
+    sub_823FE110(ctx, base());
+    EXPECT_EQ(U32(entry + 0), c - k.address_back);
+    EXPECT_EQ(U32(entry + 4), k.size);
+    EXPECT_EQ(U32(entry + 8), c + k.block_offset);
+    EXPECT_EQ(U32(entry + 12), k.usable);
+    EXPECT_EQ(U8(entry + 16), k.kind);
+    EXPECT_EQ(U8(entry + 17), k.own);
+    EXPECT_EQ(U8(entry + 18), 0xEEu);
+    EXPECT_EQ(U8(entry + 19), 0xEEu);
+  }
+}
+
+TEST_F(SnapshotTest, KindFilter) {
+  struct Case {
+    uint32_t head, next_head, filter, passes;
+  } cases[] = {
+      {48 | 1, 9, 0x2, 1},  // in use
+      {48 | 1, 9, 0x4, 0},
+      {48 | 1, 9, 0x6, 1},
+      {48 | 1, 9, 0x0, 0},
+      {48 | 1, 8, 0x2, 0},  // free
+      {48 | 1, 8, 0x4, 1},
+      {48 | 5, 9, 0x2, 0},  // hidden: only with 0x10
+      {48 | 5, 9, 0x6, 0},
+      {48 | 5, 9, 0x12, 1},
+      {0x80000000 | 48 | 5, 9, 0x12, 0},  // in a fast list: counts as not in use
+      {0x80000000 | 48 | 5, 9, 0x14, 1},
+      {0x80000000 | 48 | 1, 9, 0x4, 1},
+  };
+  const uint32_t c = Alloc(128);
+  for (const Case& k : cases) {
+    PlaceU32(c + 4, k.head);
+    PlaceU32(c + 48 + 4, k.next_head);
+    ctx.r3.u64 = c;
+    ctx.r4.u64 = k.filter;
+    sub_823FD1E8(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, k.passes) << std::hex << k.head << " " << k.next_head << " " << k.filter;
+  }
+}
+
+// The snapshot helpers of the heap's own routines: made on request, checked by magic, released
+// only when the heap allocated them, otherwise restarted.
+TEST_F(SnapshotTest, SnapshotHandling) {
+  Allocate(100);
+  const uint32_t fast_64 = state + 64 / 2;  // a summary record is a 64-byte chunk
+  auto for_routine = [&](uint32_t record) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = record;
+    ctx.r5.u64 = kWalkInUse;  // flags
+    ctx.r6.u64 = 0;           // summary
+    ctx.r7.u64 = ctx.r8.u64 = 0;
+    sub_82402060(ctx, base());
+    return ctx.r3.u32;
+  };
+  const uint32_t made = for_routine(0);
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(U32(made), kSnapshotMagic);
+  EXPECT_EQ(U32(made + 8), kWalkInUse);
+  EXPECT_EQ(U8(made + 13), 1u) << "released by the routine that asked";
+  EXPECT_EQ(for_routine(made), made);
+  const uint32_t junk = Alloc(64);
+  EXPECT_EQ(for_routine(junk), 0u) << "no magic";
+
+  auto finish = [&](uint32_t record) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = record;
+    sub_82401920(ctx, base());
+  };
+  // Kept records restart their walk; records in a caller's buffer are never released.
+  const uint32_t kept = Snapshot(kWalkInUse, 0);
+  PlaceU32(kept + 32, 3);
+  finish(kept);
+  EXPECT_EQ(U32(kept + 32), 0u);
+  EXPECT_EQ(U32(fast_64), 0u);
+  const uint32_t buffer = Allocate(56);
+  ASSERT_EQ(Snapshot(kWalkInUse, 0, buffer, 56), buffer);
+  PlaceU8(buffer + 13, 1);
+  finish(buffer);
+  EXPECT_EQ(U32(fast_64), 0u);
+  finish(made);
+  EXPECT_EQ(U32(fast_64), made - 8) << "released to the heap";
+
+  // The plain release: heap-allocated records only.
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = buffer;
+  sub_824004E8(ctx, base());
+  EXPECT_EQ(U32(fast_64), made - 8);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = kept;
+  sub_824004E8(ctx, base());
+  EXPECT_EQ(U32(fast_64), kept - 8);
+}
+
+TEST_F(SnapshotTest, ReportFunctionGetsTheTextAndItsContext) {
+  GuestDouble report(kPrinter);
+  PlaceU32(state + kReportFunction, kPrinter);
+  PlaceU32(state + kReportContext, 0x1234);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0x40001000;
+  sub_823FD5F0(ctx, base());
+  ASSERT_EQ(report.count(), 1u);
+  EXPECT_EQ(report.calls()[0].u32(3), 0x40001000u);
+  EXPECT_EQ(report.calls()[0].u32(4), 0x1234u);
+  PlaceU32(state + kReportFunction, 0);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 0x40001000;
+  sub_823FD5F0(ctx, base());
+  EXPECT_EQ(report.count(), 1u) << "no report function: nothing is called";
+}
+
 TEST_F(SnapshotTest, HexLineAndDescriptions) {
   const uint32_t data = Alloc(16), text = Alloc(64);
   const uint8_t bytes[] = {0x41, 0x22, 0x0A};
