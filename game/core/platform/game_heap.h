@@ -65,15 +65,32 @@ constexpr uint32_t kStateSize = 1296;
 // `HeapLock`: a console critical section (28 bytes) and the nesting depth.
 constexpr uint32_t kLockDepth = 28;
 
-// Takes a heap's lock record: enters its critical section, then raises the depth.
+// Takes a heap's lock record: enters its critical section, then raises the depth. The record's
+// words from +16 to +31 are reached through one host address unless they straddle guest
+// 0xE0000000, where the host mapping inserts a page.
+inline bool LockWordsStraddle(uint32_t lock) {
+  return lock + rex::kernel::kCriticalSectionLockCount - (0xE0000000u - 15u) < 15u;
+}
 inline void EnterLock(uint8_t* base, uint32_t lock) {
-  rex::kernel::EnterCriticalSection(base, lock);
-  rex::StoreU32(base, lock + kLockDepth, rex::LoadU32(base, lock + kLockDepth) + 1);
+  if (LockWordsStraddle(lock)) {
+    rex::kernel::EnterCriticalSection(base, lock);
+    rex::StoreU32(base, lock + kLockDepth, rex::LoadU32(base, lock + kLockDepth) + 1);
+    return;
+  }
+  uint8_t* p = rex::GuestToHost(base, lock + rex::kernel::kCriticalSectionLockCount);
+  rex::kernel::EnterCriticalSection({p, p + 4, p + 8});
+  rex::kernel::detail::AddBigEndian(p + 12, 1);
 }
 // Gives it back: lowers the depth, then leaves the critical section.
 inline void LeaveLock(uint8_t* base, uint32_t lock) {
-  rex::StoreU32(base, lock + kLockDepth, rex::LoadU32(base, lock + kLockDepth) - 1);
-  rex::kernel::LeaveCriticalSection(base, lock);
+  if (LockWordsStraddle(lock)) {
+    rex::StoreU32(base, lock + kLockDepth, rex::LoadU32(base, lock + kLockDepth) - 1);
+    rex::kernel::LeaveCriticalSection(base, lock);
+    return;
+  }
+  uint8_t* p = rex::GuestToHost(base, lock + rex::kernel::kCriticalSectionLockCount);
+  rex::kernel::detail::AddBigEndian(p + 12, 0xFFFFFFFFu);
+  rex::kernel::LeaveCriticalSection({p, p + 4, p + 8});
 }
 
 // `HeapChunk`; the block handed out is chunk + 8.

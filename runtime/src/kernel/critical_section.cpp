@@ -14,7 +14,7 @@ namespace rex::kernel::detail {
 
 uint32_t AssignOwnerWord() {
   static std::atomic<uint32_t> next{1};
-  t_owner_word = byte_swap(next.fetch_add(1, std::memory_order_relaxed));
+  if (t_owner_word == 0) t_owner_word = byte_swap(next.fetch_add(1, std::memory_order_relaxed));
   return t_owner_word;
 }
 

@@ -56,12 +56,11 @@ inline void AddBigEndian(uint8_t* word, uint32_t delta) {
 
 }  // namespace detail
 
-// Enters the critical section at guest address `record` for the calling host thread: recursive
-// for the owner; other threads wait until the owner has left as often as it entered.
-inline void EnterCriticalSection(uint8_t* base, uint32_t record) {
+// Enters a critical section whose counter words are found already: recursive for the owner;
+// other threads wait until the owner has left as often as it entered.
+inline void EnterCriticalSection(const detail::CountWords& w) {
   uint32_t me = detail::t_owner_word;
   if (me == 0) me = detail::AssignOwnerWord();
-  const detail::CountWords w = detail::Words(base, record);
   std::atomic_ref<uint32_t> owner(*reinterpret_cast<uint32_t*>(w.owner));
   if (owner.load(std::memory_order_relaxed) != me) {
     uint32_t expected = 0;
@@ -72,10 +71,9 @@ inline void EnterCriticalSection(uint8_t* base, uint32_t record) {
   detail::AddBigEndian(w.lock_count, 1);
 }
 
-// Leaves the critical section once; a thread that does not own it changes nothing.
-inline void LeaveCriticalSection(uint8_t* base, uint32_t record) {
+// Leaves it once; a thread that does not own it changes nothing.
+inline void LeaveCriticalSection(const detail::CountWords& w) {
   const uint32_t me = detail::t_owner_word;
-  const detail::CountWords w = detail::Words(base, record);
   std::atomic_ref<uint32_t> owner(*reinterpret_cast<uint32_t*>(w.owner));
   if (me == 0 || owner.load(std::memory_order_relaxed) != me) return;
   detail::AddBigEndian(w.recursion, 0xFFFFFFFFu);
@@ -83,6 +81,14 @@ inline void LeaveCriticalSection(uint8_t* base, uint32_t record) {
   uint32_t depth;
   std::memcpy(&depth, w.recursion, 4);
   if (depth == 0) owner.store(0, std::memory_order_release);
+}
+
+// The same for the critical section at guest address `record`.
+inline void EnterCriticalSection(uint8_t* base, uint32_t record) {
+  EnterCriticalSection(detail::Words(base, record));
+}
+inline void LeaveCriticalSection(uint8_t* base, uint32_t record) {
+  LeaveCriticalSection(detail::Words(base, record));
 }
 
 }  // namespace rex::kernel
