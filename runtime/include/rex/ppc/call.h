@@ -143,7 +143,7 @@ void PlaceArgs(PPCContext& ctx, uint8_t* base, Args... args) {
   static_assert(CountFloatArgs<Args...>() <= 13, "at most 13 float arguments");
   uint32_t position = 0;
   uint32_t next_float = 0;
-  auto place = [&](auto value) {
+  [[maybe_unused]] auto place = [&](auto value) {
     using T = decltype(value);
     const uint32_t k = position++;
     if constexpr (kIsFloatArg<T>) {

@@ -749,7 +749,9 @@ TEST_F(StorageTaskTest, ProfileSaveSlotValidityNeedsVersionAndCheck) {
     EXPECT_EQ(U8(S + 2266), 1);
     EXPECT_EQ(U8(S + 2269), c.damaged);
     ASSERT_EQ(Calls(0x821136B0).size(), c.checks);
-    if (c.checks) EXPECT_EQ(Calls(0x821136B0)[0].u32(3), S + 75280 + 2 * 7032);
+    if (c.checks) {
+      EXPECT_EQ(Calls(0x821136B0)[0].u32(3), S + 75280 + 2 * 7032);
+    }
   }
 }
 
@@ -852,7 +854,9 @@ TEST_F(ProfileSaveTest, StartRunsTheDeviceOperationUnlessTheOnlineObjectIsReady)
     EXPECT_EQ(Step(3), 6u);
     EXPECT_EQ(U32(S + 1076), 0u);
     EXPECT_EQ(Calls(0x82360680).size(), ready);
-    if (ready) EXPECT_EQ(Calls(0x82360680)[0].u32(3), MGR);
+    if (ready) {
+      EXPECT_EQ(Calls(0x82360680)[0].u32(3), MGR);
+    }
   }
 }
 

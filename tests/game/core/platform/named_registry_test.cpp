@@ -471,7 +471,9 @@ TEST_F(RegistryTest, ValueFilesAreReadIntoTheBlockBufferAndInstalled) {
       EXPECT_EQ(read.calls().back().u32(5), 0x800u) << "the size raised to 2048";
     }
     ASSERT_EQ(release.count(), releases + t.releases);
-    if (t.releases) EXPECT_EQ(release.calls().back().u32(3), file);
+    if (t.releases) {
+      EXPECT_EQ(release.calls().back().u32(3), file);
+    }
     EXPECT_EQ(U32(var), t.value);
 
     // The load's own result.
