@@ -1513,6 +1513,107 @@ TEST_F(AlignedTest, ResizeJoinsAFreeNextChunk) {
   }
 }
 
+// The chunk checks on the heap's first chunk (in use, 104 bytes, followed by the top), and on
+// chunks made wrong one way at a time.
+TEST_F(HeapTest, ChunkChecksCountEachFault) {
+  const uint32_t b = Allocate(100);
+  const uint32_t c = b - 8;
+  ASSERT_EQ(c, U32(U32(state + kSegmentList + kSegNext) + kSegFirstChunk));
+  auto check = [&](uint32_t routine, uint32_t chunk, uint32_t requested = 0) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = chunk;
+    ctx.r5.u64 = requested;
+    switch (routine) {
+      case 0x823FE218:
+        sub_823FE218(ctx, base());
+        break;
+      case 0x823FE708:
+        sub_823FE708(ctx, base());
+        break;
+      case 0x823FE858:
+        sub_823FE858(ctx, base());
+        break;
+      case 0x823FE960:
+        sub_823FE960(ctx, base());
+        break;
+      case 0x823FEA50:
+        sub_823FEA50(ctx, base());
+        break;
+    }
+    return ctx.r3.u32;
+  };
+  const uint32_t head = Head(c);
+  EXPECT_EQ(check(0x823FE218, c), 0u);
+  EXPECT_EQ(check(0x823FE708, c), 0u);
+  EXPECT_EQ(check(0x823FE858, c, 104), 0u);
+  EXPECT_EQ(check(0x823FE858, c, 88), 1u) << "16 bytes more than requested";
+  EXPECT_EQ(check(0x823FE960, c, 104), 0u);
+  EXPECT_EQ(check(0x823FEA50, c), 2u) << "no head bit 1, not on the list of such chunks";
+
+  PlaceU32(c + 4, head & ~kPrevInUse);
+  EXPECT_EQ(check(0x823FE708, c), 1u) << "the previous-size word (0) does not match a chunk";
+  EXPECT_EQ(check(0x823FE960, c, 104), 2u) << "and the chunk's own bit 0 is clear";
+  PlaceU32(c + 4, head | kOwnChunk);
+  EXPECT_EQ(check(0x823FE218, c), 1u) << "a chunk on its own inside a segment";
+  PlaceU32(c + 4, head);
+  PlaceU32(Top() + 4, Head(Top()) & ~kPrevInUse);
+  EXPECT_EQ(check(0x823FE708, c), 2u) << "the next chunk, the top, says it is free";
+  PlaceU32(Top() + 4, Head(Top()) | kPrevInUse);
+
+  const uint32_t stray = Alloc(64);
+  PlaceU32(stray + 4, 48 | 1);
+  EXPECT_EQ(check(0x823FE218, stray), 1u) << "in no segment";
+  PlaceU32(state + kCheckDepth, 2);
+  EXPECT_EQ(check(0x823FE218, stray), 0u) << "nested too deep: not run";
+  EXPECT_EQ(U32(state + kCheckDepth), 2u);
+  PlaceU32(state + kCheckDepth, 0);
+  EXPECT_EQ(Check(3), 0u);
+}
+
+TEST_F(HeapTest, ContainingChunkRangeTestAndValidationGuard) {
+  const uint32_t a = Allocate(100);
+  const uint32_t b = Allocate(200);
+  Fill(b, 200, 0xFF);
+  auto containing = [&](uint32_t address) {
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = address;
+    sub_823FDE70(ctx, base());
+    return ctx.r3.u32;
+  };
+  EXPECT_EQ(containing(b + 52), b - 8);
+  EXPECT_EQ(containing(b - 4), b - 8) << "the head word belongs to the chunk";
+  PlaceU32(a + 4, 0);
+  EXPECT_EQ(containing(a + 4), 0u) << "a zero word is not looked up";
+  EXPECT_EQ(containing(Alloc(16)), 0u) << "in no segment";
+
+  const uint32_t bytes = Alloc(16);
+  Fill(bytes, 7, 0xAB);
+  struct Case {
+    uint32_t address, length;
+    uint8_t value;
+    uint32_t equal;
+  } cases[] = {{bytes, 7, 0xAB, 1},
+               {bytes, 8, 0xAB, 0},
+               {bytes + 1, 6, 0xAB, 1},
+               {bytes, 7, 0xAC, 0},
+               {bytes, 0, 0x00, 1}};
+  for (const Case& k : cases) {
+    ctx.r3.u64 = k.address;
+    ctx.r4.u64 = k.length;
+    ctx.r5.u64 = k.value;
+    sub_823FCE98(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, k.equal) << k.address - bytes << " " << k.length;
+  }
+
+  PlaceU32(b - 8 + 4, 0);  // a broken heap
+  PlaceU8(state + kValidating, 1);
+  ctx.r3.u64 = state;
+  ctx.r4.u64 = 3;
+  sub_823FF748(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u) << "a validation already running answers 1 at once";
+  EXPECT_EQ(U8(state + kValidating), 1u);
+}
+
 class SnapshotTest : public HeapTest {
  protected:
   uint32_t Snapshot(uint32_t flags, uint8_t detailed, uint32_t buffer = 0, uint32_t size = 0) {
