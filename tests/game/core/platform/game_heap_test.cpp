@@ -1821,6 +1821,42 @@ TEST_F(SnapshotTest, ReportFunctionGetsTheTextAndItsContext) {
   EXPECT_EQ(report.count(), 1u) << "no report function: nothing is called";
 }
 
+// The hexadecimal line into the 16-bit text: the same characters as 16-bit units; with a width
+// of 4 or less only the terminating zeros are written.
+TEST_F(SnapshotTest, HexLineInWideTextAndNarrowWidths) {
+  const uint32_t data = Alloc(16), narrow = Alloc(64), wide = Alloc(128);
+  const uint8_t bytes[] = {0x7E, 0x27, 0xFF, 0x20};
+  PlaceBytes(data, bytes, 4);
+  auto line = [&](uint32_t count, uint32_t width) {
+    Fill(narrow, 64, 0xEE);
+    Fill(wide, 128, 0xEE);
+    ctx.r3.u64 = state;
+    ctx.r4.u64 = data;
+    ctx.r5.u64 = count;
+    ctx.r6.u64 = narrow;
+    ctx.r7.u64 = wide;
+    ctx.r8.u64 = width;
+    sub_823FD358(ctx, base());
+  };
+  line(4, 14);  // (14 - 2) / 4 = 3 bytes shown
+  const std::string expected = "7e 27 ff\t~..";
+  ASSERT_EQ(expected.size() + 1, 13u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), narrow))),
+            expected + " ");
+  for (uint32_t i = 0; i < 13; ++i) {
+    const uint16_t unit = i < expected.size() ? uint8_t(expected[i]) : 0x20;
+    EXPECT_EQ(U16(wide + 2 * i), unit) << i;
+  }
+  EXPECT_EQ(U16(wide + 26), 0u);
+  EXPECT_EQ(U16(wide + 28), 0xEEEEu) << "nothing past the terminator";
+
+  line(4, 4);
+  EXPECT_EQ(U8(narrow), 0u);
+  EXPECT_EQ(U8(narrow + 1), 0xEEu);
+  EXPECT_EQ(U16(wide), 0u);
+  EXPECT_EQ(U16(wide + 2), 0xEEEEu);
+}
+
 TEST_F(SnapshotTest, HexLineAndDescriptions) {
   const uint32_t data = Alloc(16), text = Alloc(64);
   const uint8_t bytes[] = {0x41, 0x22, 0x0A};
