@@ -128,6 +128,7 @@ inline double Log(double x) { return std::log(x); }
 inline double Floor(double x) { return std::floor(x); }
 inline double Ceil(double x) { return std::ceil(x); }
 inline double Fmod(double x, double y) { return std::fmod(x, y); }
+inline double Sqrt(double x) { return std::sqrt(x); }
 }  // namespace math
 
 }  // namespace rex
