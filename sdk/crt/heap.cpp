@@ -1,10 +1,12 @@
 // The C runtime's heap inside the guest image: malloc, free, realloc and calloc, served from the
-// runtime's guest system heap. Blocks are 16-byte aligned; an exhausted heap answers 0.
+// runtime's guest system heap, and operator new and delete on top of malloc and free. Blocks are
+// 16-byte aligned; an exhausted heap answers 0.
 #include <algorithm>
 #include <cstring>
 
 #include "rex/memory/be.h"
 #include "rex/memory/memory.h"
+#include "rex/ppc/call.h"
 #include "rex/ppc/context.h"
 #include "skarvel_pch.h"
 
@@ -51,4 +53,17 @@ PPC_FUNC_IMPL(__imp__sub_8259F130) {
       product > 0xFFFFFFFFull
           ? 0
           : GuestMemory().SystemHeapAlloc(std::max<uint32_t>(static_cast<uint32_t>(product), 1));
+}
+
+// operator new: r3 = size; r3 = a block from malloc, or 0 when the heap cannot give one (callers
+// test for 0; a size of 0xFFFFFFFF, which callers ask for when a count overflows, always fails).
+PPC_FUNC_IMPL(__imp__sub_8259F370) {
+  const uint32_t size = ctx.r3.u32;
+  ctx.r3.u64 = rex::ppc::Call(ctx, base, sub_8259EF10, size).u32();
+}
+
+// operator delete: r3 = block or 0; the block goes back through free.
+PPC_FUNC_IMPL(__imp__sub_8259E7C0) {
+  const uint32_t block = ctx.r3.u32;
+  if (block) rex::ppc::Call(ctx, base, sub_8259EFD8, block);
 }

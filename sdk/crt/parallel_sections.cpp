@@ -1,0 +1,280 @@
+// The C runtime's parallel regions. A region runs its body once on every thread of a team: the
+// calling thread and pooled host threads, each with its own copy of the caller's registers, its
+// own guest stack and the caller's floating-point mode. The only region of the game hands its
+// two sections to bodies that share nothing they write (each section lights its own meshes and
+// only reads the common inputs), so the team runs them at the same time.
+//
+// Sections: every thread of the team opens the same share (the k-th share a thread opens is the
+// team's k-th), and each request answers the next section not yet taken, so every section runs
+// exactly once whichever thread takes it. When none is left the answer is the section count, and
+// never less than 2. A thread outside any region is a team of its own.
+#include "sdk/crt/parallel_sections.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "rex/logging.h"
+#include "rex/memory/be.h"
+#include "rex/memory/memory.h"
+#include "rex/ppc/call.h"
+#include "skarvel_pch.h"
+
+namespace morvane::crt {
+namespace {
+
+constexpr uint32_t kMaxTeam = 6;
+constexpr uint32_t kMaxArgumentWords = 64;
+constexpr uint32_t kMemberStackSize = 64 * 1024;
+constexpr uint32_t kStackTopReserve = 0x100;
+
+std::atomic<uint32_t> g_team_size{0};  // 0: the default
+
+// One share of sections: indices 0 .. count - 1, each handed out once.
+class Share {
+ public:
+  explicit Share(int32_t count) : count_(std::max(count, 0)) {}
+
+  uint32_t Take() {
+    int32_t next = next_.load(std::memory_order_relaxed);
+    while (next < count_) {
+      if (next_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+        return static_cast<uint32_t>(next);
+      }
+    }
+    return static_cast<uint32_t>(std::max(count_, 2));
+  }
+
+ private:
+  int32_t count_;
+  std::atomic<int32_t> next_{0};
+};
+
+struct Team {
+  std::mutex mutex;
+  std::deque<Share> shares;  // the team's shares in the order its threads open them
+  std::exception_ptr fault;  // the first fault of a pooled member
+  uint32_t running = 0;      // pooled members still running the body
+  std::condition_variable finished;
+  uint32_t float_mode = 0;  // the caller's host floating-point control word
+};
+
+// What the running thread belongs to: its team, how many shares it has opened there and the
+// share its requests go to.
+struct ThreadState {
+  Team* team = nullptr;
+  size_t opened = 0;
+  Share* share = nullptr;
+  std::unique_ptr<Share> own;  // a share opened outside any region
+};
+thread_local ThreadState t_state;
+
+// Host threads that run the pooled members' bodies. A request that finds no idle thread starts a
+// new one, so a member never waits for another member to finish; idle threads wait for the next
+// region. The pool lives until the process ends.
+class Pool {
+ public:
+  static Pool& Get() {
+    static Pool* pool = new Pool;
+    return *pool;
+  }
+
+  // False when the job could not be queued (no host thread could be started for it).
+  bool Submit(std::function<void()> job) {
+    std::lock_guard hold(mutex_);
+    jobs_.push_back(std::move(job));
+    if (waiting_ >= jobs_.size()) {
+      ready_.notify_one();
+      return true;
+    }
+    try {
+      std::thread([this] { Work(); }).detach();
+    } catch (const std::system_error&) {
+      jobs_.pop_back();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Work() {
+    std::unique_lock hold(mutex_);
+    for (;;) {
+      ++waiting_;
+      ready_.wait(hold, [&] { return !jobs_.empty(); });
+      --waiting_;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      hold.unlock();
+      job();
+      hold.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  size_t waiting_ = 0;
+};
+
+// Calls the body with the argument words in the opposite order: the last word first, the ninth
+// and later ones in the outgoing area of a frame of this call.
+void RunBody(PPCContext& ctx, uint8_t* base, uint32_t body, const uint32_t* words, uint32_t count) {
+  rex::ppc::GuestStackFrame frame(ctx, base, 0, count > 8 ? count - 8 : 0);
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint32_t word = words[count - 1 - j];
+    if (j < 8) {
+      ctx.gpr(3 + j).u64 = word;
+    } else {
+      rex::StoreU64(base, frame.outgoing_arg(j + 1), word);
+    }
+  }
+  rex::ppc::CallIndirect(ctx, base, body);
+}
+
+// Runs `run` with the calling thread counted as a member of `team`, then gives the thread its
+// own state back.
+template <typename Run>
+void AsMember(Team* team, Run&& run) {
+  ThreadState outer = std::exchange(t_state, ThreadState{});
+  t_state.team = team;
+  try {
+    run();
+  } catch (...) {
+    t_state = std::move(outer);
+    throw;
+  }
+  t_state = std::move(outer);
+}
+
+uint32_t TeamSize() {
+  const uint32_t chosen = g_team_size.load(std::memory_order_relaxed);
+  return chosen ? chosen : DefaultParallelTeamSize();
+}
+
+}  // namespace
+
+uint32_t DefaultParallelTeamSize() {
+  return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, kMaxTeam);
+}
+
+void SetParallelTeamSize(uint32_t threads) {
+  g_team_size.store(threads ? std::min(threads, kMaxTeam) : 0, std::memory_order_relaxed);
+}
+
+}  // namespace morvane::crt
+
+// Parallel region: r3 = non-zero to run on a team (0: on the calling thread alone), r4 = number
+// of argument words, r5 = guest address of the body, then the words (r6 on, the sixth word on in
+// the caller's outgoing area). Runs the body on every member of the team with the words in the
+// opposite order and returns when every member has returned. A region started inside another
+// runs on its calling thread alone. The body's result is not passed on.
+PPC_FUNC_IMPL(__imp__sub_825B7E48) {
+  using namespace morvane::crt;
+  rex::ppc::ArgReader args(ctx, base);
+  const bool parallel = args.u32() != 0;
+  const uint32_t count = args.u32();
+  const uint32_t body = args.u32();
+  if (count > kMaxArgumentWords) {
+    rex::GetLoggerRaw("core")->error(
+        "crt: parallel region of 0x{:08X} with {} argument words (at most {}) not run", body, count,
+        kMaxArgumentWords);
+    return;
+  }
+  uint32_t words[kMaxArgumentWords];
+  for (uint32_t k = 0; k < count; ++k) words[k] = args.u32();
+
+  Team team;
+  team.float_mode = _mm_getcsr();
+  uint32_t members = parallel && t_state.team == nullptr ? TeamSize() : 1;
+  rex::memory::Memory* memory = rex::memory::Memory::active();
+  if (!memory) members = 1;
+
+  // Pooled members: a copy of the caller's registers on a guest stack of their own.
+  struct Member {
+    PPCContext ctx;
+    uint32_t stack;
+  };
+  std::vector<std::unique_ptr<Member>> pooled;
+  for (uint32_t m = 1; m < members; ++m) {
+    const uint32_t stack = memory->SystemHeapAlloc(kMemberStackSize, 4096);
+    if (!stack) break;  // a smaller team still runs every section
+    auto member = std::make_unique<Member>(Member{ctx, stack});
+    member->ctx.r1.u64 = stack + kMemberStackSize - kStackTopReserve;
+    member->ctx.lr = 0;
+    pooled.push_back(std::move(member));
+  }
+  team.running = static_cast<uint32_t>(pooled.size());
+  for (size_t i = 0; i < pooled.size(); ++i) {
+    Member* m = pooled[i].get();
+    const bool queued = Pool::Get().Submit([&team, m, base, body, &words, count] {
+      const uint32_t own_mode = _mm_getcsr();
+      _mm_setcsr(team.float_mode);
+      std::exception_ptr fault;
+      try {
+        AsMember(&team, [&] { RunBody(m->ctx, base, body, words, count); });
+      } catch (...) {
+        fault = std::current_exception();
+      }
+      _mm_setcsr(own_mode);
+      std::lock_guard hold(team.mutex);
+      if (fault && !team.fault) team.fault = fault;
+      if (--team.running == 0) team.finished.notify_all();
+    });
+    if (!queued) {
+      // The host cannot start another thread: the team is the members queued so far.
+      std::lock_guard hold(team.mutex);
+      team.running -= static_cast<uint32_t>(pooled.size() - i);
+      break;
+    }
+  }
+
+  std::exception_ptr fault;
+  try {
+    AsMember(&team, [&] { RunBody(ctx, base, body, words, count); });
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  {
+    std::unique_lock hold(team.mutex);
+    team.finished.wait(hold, [&] { return team.running == 0; });
+    if (!fault) fault = team.fault;
+  }
+  for (auto& member : pooled) memory->SystemHeapFree(member->stack);
+  if (fault) std::rethrow_exception(fault);
+}
+
+// Opens a share of sections: r3 = the number of sections. Every member of the running region
+// that opens its k-th share joins the team's k-th; outside a region the share is the thread's.
+PPC_FUNC_IMPL(__imp__sub_825B6310) {
+  using namespace morvane::crt;
+  const int32_t sections = ctx.r3.s32;
+  ThreadState& state = t_state;
+  if (state.team) {
+    std::lock_guard hold(state.team->mutex);
+    if (state.opened == state.team->shares.size()) state.team->shares.emplace_back(sections);
+    state.share = &state.team->shares[state.opened++];
+  } else {
+    state.own = std::make_unique<Share>(sections);
+    state.share = state.own.get();
+  }
+}
+
+// The next section of the thread's share not yet taken: r3 = its index, or the section count (2
+// at least) when none is left or no share is open.
+PPC_FUNC_IMPL(__imp__sub_825B6270) {
+  using namespace morvane::crt;
+  Share* share = t_state.share;
+  ctx.r3.u64 = share ? share->Take() : 2;
+}
