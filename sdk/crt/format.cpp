@@ -1,0 +1,267 @@
+// The C runtime's formatted output into guest buffers: sprintf, _snprintf and the forms that take
+// an argument list (vsprintf, _vsnprintf), all over one formatter.
+//
+// An argument list is the guest address of the next argument's 8-byte slot: the callers gather
+// their variable arguments by storing the argument registers into their argument save area
+// (argument k in the 8-byte slot 8(k - 1) bytes after the first one), where the slots of the
+// arguments past the eighth already follow. An integer or address is the slot's low-order
+// (last) word; each argument takes one slot.
+#include <cstdio>
+#include <string>
+
+#include "guest_text.h"
+#include "rex/memory/be.h"
+#include "rex/ppc/call.h"
+#include "rex/ppc/context.h"
+#include "skarvel_pch.h"
+
+using namespace rex;
+using sdk::crt::Routine;
+
+namespace {
+
+// Where the formatter takes its arguments from, one 64-bit register or slot at a time.
+class FormatArgs {
+ public:
+  // The arguments of the variadic call itself from position `position` (1 for r3): r3 to r10,
+  // then the caller's outgoing area.
+  static FormatArgs Variadic(const PPCContext& ctx, const uint8_t* base, uint32_t position) {
+    return FormatArgs(&ctx, base, position, 0, nullptr);
+  }
+  // An argument list at guest address `list`.
+  static FormatArgs List(const uint8_t* base, uint32_t list, const Routine& routine) {
+    return FormatArgs(nullptr, base, 0, list, &routine);
+  }
+
+  uint64_t Next() {
+    if (ctx_ == nullptr) {
+      sdk::crt::CheckRange(slot_, 8, *routine_);
+      const uint64_t value = LoadU64(base_, slot_);
+      slot_ += 8;
+      return value;
+    }
+    const uint32_t k = position_++;
+    if (k <= 8) return ctx_->gpr(static_cast<int>(k) + 2).u64;
+    return LoadU64(base_, ctx_->r1.u32 + ppc::GuestStackFrame::kHeaderSize + 8 * (k - 9));
+  }
+
+ private:
+  FormatArgs(const PPCContext* ctx, const uint8_t* base, uint32_t position, uint32_t slot,
+             const Routine* routine)
+      : ctx_(ctx), base_(base), position_(position), slot_(slot), routine_(routine) {}
+
+  const PPCContext* ctx_;
+  const uint8_t* base_;
+  uint32_t position_;
+  uint32_t slot_;
+  const Routine* routine_;
+};
+
+// One conversion through the host formatter, whatever its length.
+template <typename T>
+std::string Format(const std::string& spec, T value) {
+  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+  if (n <= 0) return {};
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), spec.c_str(), value);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+// Widths and precisions above this are no text a game formats; they fault instead of asking the
+// host for gigabytes.
+constexpr int64_t kMaxField = 1 << 20;
+
+// The text of the printf format at `fmt` with its arguments from `args`. Conversions: %d %i %u %x
+// %X %o %c %s %p %%, with flags, width and precision ('*' takes an argument) and the length
+// modifiers hh, h, l and ll (64 bits: the whole register or slot). Any other conversion (floating
+// point, wide text, %n) faults.
+std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
+                        const Routine& routine) {
+  const std::string format = sdk::crt::ReadText(base, fmt, routine);
+  std::string out;
+  size_t i = 0;
+  auto peek = [&] { return i < format.size() ? format[i] : '\0'; };
+
+  while (i < format.size()) {
+    const char c = format[i++];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    std::string flags;
+    while (peek() == '-' || peek() == '+' || peek() == ' ' || peek() == '#' || peek() == '0') {
+      flags += format[i++];
+    }
+    int64_t width = -1;
+    if (peek() == '*') {
+      ++i;
+      width = static_cast<int32_t>(args.Next());
+      if (width < 0) {  // a negative width argument is the '-' flag and its magnitude
+        flags += '-';
+        width = -width;
+      }
+    } else {
+      while (peek() >= '0' && peek() <= '9') {
+        width = (width < 0 ? 0 : width) * 10 + (format[i++] - '0');
+        if (width > kMaxField) break;
+      }
+    }
+    int64_t precision = -1;
+    if (peek() == '.') {
+      ++i;
+      if (peek() == '*') {
+        ++i;
+        precision = static_cast<int32_t>(args.Next());
+        if (precision < 0) precision = -1;  // a negative precision is taken as none
+      } else {
+        precision = 0;
+        while (peek() >= '0' && peek() <= '9') {
+          precision = precision * 10 + (format[i++] - '0');
+          if (precision > kMaxField) break;
+        }
+      }
+    }
+    if (width > kMaxField || precision > kMaxField) {
+      sdk::crt::Fault(
+          routine, "field width or precision too large in the format at 0x" + Format("%08X", fmt));
+    }
+    int size = 0;  // -2 hh, -1 h, 0 int, 1 l, 2 ll
+    while (peek() == 'h' || peek() == 'l') size += format[i++] == 'h' ? -1 : 1;
+
+    std::string spec = "%" + flags;
+    if (width >= 0) spec += std::to_string(width);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    const char conv = peek();
+    ++i;
+    switch (conv) {
+      case '%':
+        out += '%';
+        break;
+      case 'd':
+      case 'i': {
+        const uint64_t v = args.Next();
+        if (size >= 2) {
+          out += Format(spec + "ll" + conv, static_cast<long long>(v));
+        } else {
+          int32_t n = static_cast<int32_t>(v);
+          if (size == -1) n = static_cast<int16_t>(n);
+          if (size <= -2) n = static_cast<int8_t>(n);
+          out += Format(spec + conv, n);
+        }
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o': {
+        const uint64_t v = args.Next();
+        if (size >= 2) {
+          out += Format(spec + "ll" + conv, static_cast<unsigned long long>(v));
+        } else {
+          uint32_t n = static_cast<uint32_t>(v);
+          if (size == -1) n = static_cast<uint16_t>(n);
+          if (size <= -2) n = static_cast<uint8_t>(n);
+          out += Format(spec + conv, n);
+        }
+        break;
+      }
+      case 'c':
+        out += Format(spec + 'c', static_cast<int>(static_cast<uint8_t>(args.Next())));
+        break;
+      case 'p':
+        out += Format("%08X", static_cast<uint32_t>(args.Next()));
+        break;
+      case 's': {
+        const uint32_t s = static_cast<uint32_t>(args.Next());
+        // With a precision the text need not be terminated within it: read no further.
+        const std::string text =
+            s == 0 ? std::string("(null)")
+            : precision >= 0
+                ? sdk::crt::ReadTextWithin(base, s, static_cast<uint32_t>(precision), routine)
+                : sdk::crt::ReadText(base, s, routine);
+        out += Format(spec + 's', text.c_str());
+        break;
+      }
+      case '\0':
+        sdk::crt::Fault(routine,
+                        "the format at 0x" + Format("%08X", fmt) + " ends inside a conversion");
+      default:
+        sdk::crt::Fault(routine, std::string("unsupported conversion '%") + conv + "'");
+    }
+  }
+  return out;
+}
+
+// Writes the whole text and its terminator; r3 = the length.
+void WriteWhole(PPCContext& ctx, uint8_t* base, uint32_t buffer, const std::string& out,
+                const Routine& routine) {
+  sdk::crt::WriteText(base, buffer, out, routine);
+  ctx.r3.u64 = static_cast<uint32_t>(out.size());
+}
+
+// Writes at most `capacity` bytes, the terminator only when it fits; r3 = the length, or -1 when
+// the text was cut.
+void WriteBounded(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t capacity,
+                  const std::string& out, const Routine& routine) {
+  const uint64_t length = out.size();
+  if (length < capacity) {
+    sdk::crt::WriteText(base, buffer, out, routine);
+  } else {
+    sdk::crt::WriteBytes(base, buffer, out.data(), capacity, routine);
+  }
+  ctx.r3.s64 = length <= capacity ? static_cast<int32_t>(length) : -1;
+}
+
+}  // namespace
+
+// sprintf: r3 = buffer, r4 = format, arguments from r5 on. Writes the whole text and its
+// terminator; returns the length.
+PPC_FUNC_IMPL(__imp__sub_8259D1B0) {
+  const Routine routine{"sprintf", 0x8259D1B0};
+  const uint32_t buffer = ctx.r3.u32;
+  const std::string out =
+      FormatGuest(base, ctx.r4.u32, FormatArgs::Variadic(ctx, base, 3), routine);
+  WriteWhole(ctx, base, buffer, out, routine);
+}
+
+// _snprintf: r3 = buffer, r4 = capacity, r5 = format, arguments from r6 on. Writes at most
+// capacity bytes; the terminator only when it fits. Returns the length written, or -1 when the
+// text was cut.
+PPC_FUNC_IMPL(__imp__sub_8259DA78) {
+  const Routine routine{"_snprintf", 0x8259DA78};
+  const uint32_t buffer = ctx.r3.u32;
+  const uint32_t capacity = ctx.r4.u32;
+  const std::string out =
+      FormatGuest(base, ctx.r5.u32, FormatArgs::Variadic(ctx, base, 4), routine);
+  WriteBounded(ctx, base, buffer, capacity, out, routine);
+}
+
+// vsprintf: r3 = buffer, r4 = format, r5 = argument list. As sprintf.
+PPC_FUNC_IMPL(__imp__sub_8259D9A8) {
+  const Routine routine{"vsprintf", 0x8259D9A8};
+  const uint32_t buffer = ctx.r3.u32;
+  const std::string out =
+      FormatGuest(base, ctx.r4.u32, FormatArgs::List(base, ctx.r5.u32, routine), routine);
+  WriteWhole(ctx, base, buffer, out, routine);
+}
+
+// The formatting engine behind the trace output: r3 = buffer, r4 = format, r5 = argument list.
+// As vsprintf.
+PPC_FUNC_IMPL(__imp__sub_825A1308) {
+  const Routine routine{"vsprintf", 0x825A1308};
+  const uint32_t buffer = ctx.r3.u32;
+  const std::string out =
+      FormatGuest(base, ctx.r4.u32, FormatArgs::List(base, ctx.r5.u32, routine), routine);
+  WriteWhole(ctx, base, buffer, out, routine);
+}
+
+// _vsnprintf: r3 = buffer, r4 = capacity, r5 = format, r6 = argument list. As _snprintf.
+PPC_FUNC_IMPL(__imp__sub_8259F9E8) {
+  const Routine routine{"_vsnprintf", 0x8259F9E8};
+  const uint32_t buffer = ctx.r3.u32;
+  const uint32_t capacity = ctx.r4.u32;
+  const std::string out =
+      FormatGuest(base, ctx.r5.u32, FormatArgs::List(base, ctx.r6.u32, routine), routine);
+  WriteBounded(ctx, base, buffer, capacity, out, routine);
+}
