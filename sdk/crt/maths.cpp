@@ -9,6 +9,7 @@
 
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
+#include "rex/ppc/call.h"
 #include "rex/ppc/context.h"
 #include "skarvel_pch.h"
 
@@ -32,8 +33,9 @@ thread_local uint32_t g_rand_state = 1;
 // whose magnitude exceeds the limit is a domain error and answers NaN; so does a selector that
 // names neither routine.
 PPC_FUNC_IMPL(__imp__sub_8259BE20) {
-  const uint32_t selector = ctx.r3.u32;
-  const double x = ctx.f1.f64;
+  rex::ppc::ArgReader args(ctx, base);
+  const uint32_t selector = args.u32();
+  const double x = args.f64();
   const double limit = rex::LoadF64(base, kArcDomainLimit);
   if (std::fabs(x) > limit) {
     ctx.f1.f64 = kNaN;
@@ -48,42 +50,73 @@ PPC_FUNC_IMPL(__imp__sub_8259BE20) {
 
 // asin: f1 = x; enters the shared routine with selector 0.
 PPC_FUNC_IMPL(__imp__sub_8259C100) {
-  ctx.r3.u64 = kArcSine;
-  sub_8259BE20(ctx, base);
+  rex::ppc::ArgReader args(ctx, base);
+  rex::ppc::Call(ctx, base, sub_8259BE20, kArcSine, args.f64());
 }
 
 // acos: f1 = x; enters the shared routine with selector 1.
 PPC_FUNC_IMPL(__imp__sub_8259C108) {
-  ctx.r3.u64 = kArcCosine;
-  sub_8259BE20(ctx, base);
+  rex::ppc::ArgReader args(ctx, base);
+  rex::ppc::Call(ctx, base, sub_8259BE20, kArcCosine, args.f64());
 }
 
 // atan: f1 = x.
-PPC_FUNC_IMPL(__imp__sub_8259C110) { ctx.f1.f64 = rex::math::Atan(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259C110) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Atan(args.f64());
+}
 
 // atan2: f1 = y, f2 = x; the angle of the point (x, y).
-PPC_FUNC_IMPL(__imp__sub_8259C1F8) { ctx.f1.f64 = rex::math::Atan2(ctx.f1.f64, ctx.f2.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259C1F8) {
+  rex::ppc::ArgReader args(ctx, base);
+  const double y = args.f64();
+  const double x = args.f64();
+  ctx.f1.f64 = rex::math::Atan2(y, x);
+}
 
 // sinf: f1 = the angle in radians, taken as a float; answers a float.
-PPC_FUNC_IMPL(__imp__sub_8259C328) { ctx.f1.f64 = rex::math::Sin(static_cast<float>(ctx.f1.f64)); }
+PPC_FUNC_IMPL(__imp__sub_8259C328) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Sin(args.f32());
+}
 
 // cosf: f1 = the angle in radians, taken as a float; answers a float.
-PPC_FUNC_IMPL(__imp__sub_8259C400) { ctx.f1.f64 = rex::math::Cos(static_cast<float>(ctx.f1.f64)); }
+PPC_FUNC_IMPL(__imp__sub_8259C400) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Cos(args.f32());
+}
 
 // pow: f1 = x, f2 = y; x raised to the power y.
-PPC_FUNC_IMPL(__imp__sub_8259C6D0) { ctx.f1.f64 = rex::math::Pow(ctx.f1.f64, ctx.f2.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259C6D0) {
+  rex::ppc::ArgReader args(ctx, base);
+  const double x = args.f64();
+  const double y = args.f64();
+  ctx.f1.f64 = rex::math::Pow(x, y);
+}
 
 // floor: f1 = x; the largest integral value not above x.
-PPC_FUNC_IMPL(__imp__sub_8259D868) { ctx.f1.f64 = rex::math::Floor(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259D868) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Floor(args.f64());
+}
 
 // ceil: f1 = x; the smallest integral value not below x.
-PPC_FUNC_IMPL(__imp__sub_8259DA38) { ctx.f1.f64 = rex::math::Ceil(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259DA38) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Ceil(args.f64());
+}
 
 // exp: f1 = x; e raised to the power x.
-PPC_FUNC_IMPL(__imp__sub_8259E158) { ctx.f1.f64 = rex::math::Exp(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259E158) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Exp(args.f64());
+}
 
 // sqrt: f1 = x.
-PPC_FUNC_IMPL(__imp__sub_8259E240) { ctx.f1.f64 = rex::math::Sqrt(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259E240) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Sqrt(args.f64());
+}
 
 // rand: state := state * 214013 + 2531011 (mod 2^32); answers bits 16 to 30 of the new state,
 // 0 to 32767, in r3.
@@ -93,7 +126,13 @@ PPC_FUNC_IMPL(__imp__sub_8259E248) {
 }
 
 // tan: f1 = x in radians.
-PPC_FUNC_IMPL(__imp__sub_8259ECC0) { ctx.f1.f64 = rex::math::Tan(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259ECC0) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Tan(args.f64());
+}
 
 // log: f1 = x; the natural logarithm.
-PPC_FUNC_IMPL(__imp__sub_8259FF08) { ctx.f1.f64 = rex::math::Log(ctx.f1.f64); }
+PPC_FUNC_IMPL(__imp__sub_8259FF08) {
+  rex::ppc::ArgReader args(ctx, base);
+  ctx.f1.f64 = rex::math::Log(args.f64());
+}

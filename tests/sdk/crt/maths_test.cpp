@@ -274,7 +274,7 @@ TEST_F(MathsTest, SquareRoot) {
 // is bits 16 to 30 of the new state, in the whole of r3.
 TEST_F(MathsTest, RandSequenceIsPerThreadAndStartsFromSeedOne) {
   // States after each step: 0x0029E2C0, 0xC823F683, 0x18BE873A, 0xE7847115, 0xCAE1DF84; the
-  // second and fourth have bit 31 set, which the answer drops.
+  // second, fourth and fifth have bit 31 set, which the answer drops.
   const std::vector<uint64_t> expected = {0x0029, 0x4823, 0x18BE, 0x6784, 0x4AE1};
   auto draw = [this](PPCContext& c, int n, std::vector<uint64_t>& out) {
     for (int i = 0; i < n; ++i) out.push_back(rex::ppc::Call(c, base(), sub_8259E248).u64());
