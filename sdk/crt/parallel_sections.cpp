@@ -80,9 +80,10 @@ struct ThreadState {
 };
 thread_local ThreadState t_state;
 
-// Host threads that run the pooled members' bodies. A request that finds no idle thread starts a
-// new one, so a member never waits for another member to finish; idle threads wait for the next
-// region. The pool lives until the process ends.
+// Host threads that run the pooled members' bodies, each member on a thread of its own so that
+// the members of a team run at the same time. A region that finds too few idle threads starts new
+// ones; a thread goes back to the idle ones when its member returns. The pool lives until the
+// process ends.
 class Pool {
  public:
   static Pool& Get() {
@@ -90,42 +91,54 @@ class Pool {
     return *pool;
   }
 
-  // False when the job could not be queued (no host thread could be started for it).
-  bool Submit(std::function<void()> job) {
+  // Starts each job on a host thread of its own; answers how many were started (fewer when the
+  // host cannot start another thread).
+  size_t Start(std::vector<std::function<void()>>& jobs) {
     std::lock_guard hold(mutex_);
-    jobs_.push_back(std::move(job));
-    if (waiting_ >= jobs_.size()) {
-      ready_.notify_one();
-      return true;
+    size_t started = 0;
+    for (auto& job : jobs) {
+      Worker* worker;
+      if (!idle_.empty()) {
+        worker = idle_.back();
+        idle_.pop_back();
+      } else {
+        worker = new Worker;
+        try {
+          std::thread([this, worker] { Work(worker); }).detach();
+        } catch (const std::system_error&) {
+          delete worker;
+          break;
+        }
+      }
+      worker->job = std::move(job);
+      worker->wake.notify_one();
+      ++started;
     }
-    try {
-      std::thread([this] { Work(); }).detach();
-    } catch (const std::system_error&) {
-      jobs_.pop_back();
-      return false;
-    }
-    return true;
+    return started;
   }
 
  private:
-  void Work() {
+  struct Worker {
+    std::condition_variable wake;
+    std::function<void()> job;
+  };
+
+  void Work(Worker* worker) {
     std::unique_lock hold(mutex_);
     for (;;) {
-      ++waiting_;
-      ready_.wait(hold, [&] { return !jobs_.empty(); });
-      --waiting_;
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
+      worker->wake.wait(hold, [&] { return static_cast<bool>(worker->job); });
+      std::function<void()> job = std::move(worker->job);
+      worker->job = nullptr;
       hold.unlock();
       job();
+      job = nullptr;
       hold.lock();
+      idle_.push_back(worker);
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  size_t waiting_ = 0;
+  std::vector<Worker*> idle_;
 };
 
 // Calls the body with the argument words in the opposite order: the last word first, the ninth
@@ -215,10 +228,10 @@ PPC_FUNC_IMPL(__imp__sub_825B7E48) {
     member->ctx.lr = 0;
     pooled.push_back(std::move(member));
   }
-  team.running = static_cast<uint32_t>(pooled.size());
-  for (size_t i = 0; i < pooled.size(); ++i) {
-    Member* m = pooled[i].get();
-    const bool queued = Pool::Get().Submit([&team, m, base, body, &words, count] {
+  std::vector<std::function<void()>> jobs;
+  for (auto& member : pooled) {
+    Member* m = member.get();
+    jobs.push_back([&team, m, base, body, &words, count] {
       const uint32_t own_mode = _mm_getcsr();
       _mm_setcsr(team.float_mode);
       std::exception_ptr fault;
@@ -232,12 +245,12 @@ PPC_FUNC_IMPL(__imp__sub_825B7E48) {
       if (fault && !team.fault) team.fault = fault;
       if (--team.running == 0) team.finished.notify_all();
     });
-    if (!queued) {
-      // The host cannot start another thread: the team is the members queued so far.
-      std::lock_guard hold(team.mutex);
-      team.running -= static_cast<uint32_t>(pooled.size() - i);
-      break;
-    }
+  }
+  team.running = static_cast<uint32_t>(jobs.size());
+  if (const size_t started = Pool::Get().Start(jobs); started < jobs.size()) {
+    // The host cannot start another thread: the team is the members started so far.
+    std::lock_guard hold(team.mutex);
+    team.running -= static_cast<uint32_t>(jobs.size() - started);
   }
 
   std::exception_ptr fault;
