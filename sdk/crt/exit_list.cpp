@@ -26,7 +26,8 @@ std::recursive_mutex& ExitLock() {
 // Entries the list block can hold: the heap block's size, or just the entries present when the
 // block is not one of the heap's (then the next registration moves the list).
 uint32_t Capacity(uint32_t begin, uint32_t used) {
-  const uint32_t block = rex::memory::Memory::active()->SystemHeapSize(begin);
+  const rex::memory::Memory* memory = rex::memory::Memory::active();
+  const uint32_t block = memory ? memory->SystemHeapSize(begin) : 0;
   return std::max(block / 4, used);
 }
 
@@ -59,10 +60,13 @@ PPC_FUNC_IMPL(__imp__sub_8259E020) {
   // A list that was never made (or whose end lies before its begin) holds nothing.
   const uint32_t used = begin != 0 && end > begin ? (end - begin) / 4 : 0;
   if (begin == 0 || used >= Capacity(begin, used)) {
-    const uint32_t capacity = std::max(kFirstCapacity, used * 2);
-    const uint32_t block = rex::ppc::Call(ctx, base, sub_8259EF10, capacity * 4).u32();
+    const uint64_t capacity = std::max<uint64_t>(kFirstCapacity, uint64_t(used) * 2);
+    const uint32_t block =
+        capacity * 4 > 0xFFFFFFFFull
+            ? 0
+            : rex::ppc::Call(ctx, base, sub_8259EF10, static_cast<uint32_t>(capacity * 4)).u32();
     if (block == 0) {
-      ctx.r3.u64 = 0xFFFFFFFFull;
+      ctx.r3.s64 = -1;
       return;
     }
     for (uint32_t k = 0; k < used; ++k) {
