@@ -134,6 +134,9 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
     if (precision >= 0) spec += "." + std::to_string(precision);
     const char conv = peek();
     ++i;
+    if ((conv == 's' || conv == 'c') && size > 0) {  // %ls, %lc: wide text
+      sdk::crt::Fault(routine, std::string("unsupported conversion '%l") + conv + "'");
+    }
     switch (conv) {
       case '%':
         out += '%';
