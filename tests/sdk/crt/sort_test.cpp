@@ -35,13 +35,14 @@ class SortTest : public GuestTest {
 
   // Records of `width` bytes: key at +0, tag at +4, every further byte a function of the tag so
   // that a torn or half-swapped record shows.
-  uint32_t PlaceRecords(const std::vector<Record>& records, uint32_t width) {
-    const uint32_t array = Alloc(static_cast<uint32_t>(records.size()) * width + 16);
+  // At `at`, or in a fresh block when `at` is 0.
+  uint32_t PlaceRecords(const std::vector<Record>& records, uint32_t width, uint32_t at = 0) {
+    const uint32_t array = at ? at : Alloc(static_cast<uint32_t>(records.size()) * width + 16);
     for (size_t i = 0; i < records.size(); ++i) {
-      const uint32_t at = array + static_cast<uint32_t>(i) * width;
-      for (uint32_t k = 0; k < width; ++k) PlaceU8(at + k, Filler(records[i].tag, k));
-      if (width >= 4) PlaceU32(at, static_cast<uint32_t>(records[i].key));
-      if (width >= 8) PlaceU32(at + 4, records[i].tag);
+      const uint32_t record = array + static_cast<uint32_t>(i) * width;
+      for (uint32_t k = 0; k < width; ++k) PlaceU8(record + k, Filler(records[i].tag, k));
+      if (width >= 4) PlaceU32(record, static_cast<uint32_t>(records[i].key));
+      if (width >= 8) PlaceU32(record + 4, records[i].tag);
     }
     PlaceU32(array + static_cast<uint32_t>(records.size()) * width, 0xC0FFEE11);  // just past
     return array;
@@ -144,6 +145,29 @@ TEST_F(SortTest, SortsEveryCountAndWidthIntoKeyOrderKeepingRecordsWhole) {
         ASSERT_EQ((address - array) % c.width, 0u);
       }
       ASSERT_NE(a, b);
+    }
+  }
+}
+
+// Guest addresses from 0xE0000000 lie one page further in host memory: records that straddle
+// that address, one of them wider than the swap buffer, are swapped byte for byte correctly.
+TEST_F(SortTest, RecordsAcrossThe0xE0000000SeamStayWhole) {
+  GuestDouble compare(kCompareAddress, CompareKeys);
+  for (const uint32_t width : {12u, 304u}) {
+    SCOPED_TRACE(width);
+    std::vector<Record> records;
+    for (uint32_t i = 0; i < 20; ++i) {
+      records.push_back({static_cast<int32_t>((i * 7) % 20), 0x2000 + i});
+    }
+    // Record 9 moves, and its filler bytes (from +8) straddle the seam; key and tag do not, as
+    // the word helpers that place them do not split at the seam.
+    const uint32_t array = 0xE0000000u - 9 * width - 10;
+    PlaceRecords(records, width, array);
+    Sort(array, 20, width);
+    const auto after = ReadRecords(array, 20, width);
+    for (int32_t i = 0; i < 20; ++i) {
+      EXPECT_EQ(after[i].key, i);
+      EXPECT_EQ(after[i].tag, 0x2000u + static_cast<uint32_t>(i * 3 % 20)) << i;
     }
   }
 }
