@@ -1,5 +1,5 @@
 // The C runtime's formatted output into guest buffers: sprintf, _snprintf and the forms that take
-// an argument list (vsprintf, _vsnprintf), all over one formatter.
+// an argument list (vsprintf, vsnprintf), all over one formatter.
 //
 // An argument list is the guest address of the next argument's 8-byte slot: the callers gather
 // their variable arguments by storing the argument registers into their argument save area
@@ -259,12 +259,19 @@ PPC_FUNC_IMPL(__imp__sub_825A1308) {
   WriteWhole(ctx, base, buffer, out, routine);
 }
 
-// _vsnprintf: r3 = buffer, r4 = capacity, r5 = format, r6 = argument list. As _snprintf.
+// vsnprintf: r3 = buffer, r4 = capacity, r5 = format, r6 = argument list. Its caller hands the
+// buffer on as a terminated text, so it is the standard bounded form: at most capacity - 1 bytes
+// and always a terminator (nothing at all for capacity 0). Returns the length of the whole text,
+// cut or not.
 PPC_FUNC_IMPL(__imp__sub_8259F9E8) {
-  const Routine routine{"_vsnprintf", 0x8259F9E8};
+  const Routine routine{"vsnprintf", 0x8259F9E8};
   const uint32_t buffer = ctx.r3.u32;
   const uint32_t capacity = ctx.r4.u32;
   const std::string out =
       FormatGuest(base, ctx.r5.u32, FormatArgs::List(base, ctx.r6.u32, routine), routine);
-  WriteBounded(ctx, base, buffer, capacity, out, routine);
+  if (capacity > 0) {
+    const uint64_t kept = out.size() < capacity ? out.size() : capacity - 1;
+    sdk::crt::WriteText(base, buffer, out.substr(0, kept), routine);
+  }
+  ctx.r3.u64 = static_cast<uint32_t>(out.size());
 }

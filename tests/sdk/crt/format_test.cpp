@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,10 @@ TEST_F(FormatTest, LongLongTakesTheWholeSlot) {
   EXPECT_EQ(Read(buffer), "-2 100000000");
 }
 
-// The bounded forms write at most the capacity: a text that fits is terminated; one of exactly
-// the capacity is not (its length comes back); a longer one is cut, unterminated, and answers -1.
+// _snprintf writes at most the capacity: a text that fits is terminated; one of exactly the
+// capacity is not (its length comes back); a longer one is cut, unterminated, and answers -1.
+// The list-taking bounded form is the standard one: at most capacity - 1 bytes, always
+// terminated, answering the whole length. Both are checked against the same text.
 TEST_F(FormatTest, BoundedFormattersCutAtTheCapacity) {
   struct Case {
     uint32_t capacity;
@@ -103,21 +106,30 @@ TEST_F(FormatTest, BoundedFormattersCutAtTheCapacity) {
     std::string written;  // the bytes from the buffer's start, then one more
   };
   const std::string junk(1, char(CrtTest::kJunk));
-  const Case cases[] = {{20, 10, "lap 7 / 12" + std::string(1, '\0') + junk},
-                        {11, 10, "lap 7 / 12" + std::string(1, '\0') + junk},
-                        {10, 10, "lap 7 / 12" + junk},
-                        {6, -1, "lap 7 " + junk},
-                        {0, -1, junk}};
-  for (const Case& c : cases) {
+  const std::string nul(1, '\0');
+  const std::string text = HostFormat("lap %d / %d", 7, 12);
+  const Case snprintf_cases[] = {{20, 10, text + nul + junk},
+                                 {11, 10, text + nul + junk},
+                                 {10, 10, text + junk},
+                                 {6, -1, "lap 7 " + junk},
+                                 {0, -1, junk}};
+  for (const Case& c : snprintf_cases) {
     SCOPED_TRACE(c.capacity);
-    const uint32_t format = Text("lap %d / %d");
-    uint32_t buffer = Buffer(32);
-    EXPECT_EQ(Call(ctx, base(), sub_8259F9E8, buffer, c.capacity, format, List({7, 12})).s32(),
+    const uint32_t buffer = Buffer(32);
+    EXPECT_EQ(Call(ctx, base(), sub_8259DA78, buffer, c.capacity, Text("lap %d / %d"), 7, 12).s32(),
               c.result);
     EXPECT_EQ(Bytes(buffer, static_cast<uint32_t>(c.written.size())), c.written);
-    buffer = Buffer(32);
-    EXPECT_EQ(Call(ctx, base(), sub_8259DA78, buffer, c.capacity, format, 7, 12).s32(), c.result);
-    EXPECT_EQ(Bytes(buffer, static_cast<uint32_t>(c.written.size())), c.written);
+  }
+  for (uint32_t capacity : {20u, 11u, 10u, 6u, 1u, 0u}) {
+    SCOPED_TRACE(capacity);
+    char host[32];
+    std::memset(host, CrtTest::kJunk, sizeof host);
+    const int want = std::snprintf(host, capacity, "lap %d / %d", 7, 12);
+    const uint32_t buffer = Buffer(32);
+    EXPECT_EQ(
+        Call(ctx, base(), sub_8259F9E8, buffer, capacity, Text("lap %d / %d"), List({7, 12})).s32(),
+        want);
+    EXPECT_EQ(Bytes(buffer, 16), std::string(host, 16));
   }
 }
 
