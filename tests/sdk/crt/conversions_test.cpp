@@ -171,6 +171,35 @@ TEST_F(ConversionsTest, ItoaWritesDigitsInTheRadix) {
   }
 }
 
+// Round trips: _itoa's text read back by strtol in the same radix, and sprintf's dotted address
+// read back by sscanf.
+TEST_F(ConversionsTest, IntegerTextsReadBackToTheirValues) {
+  const int32_t values[] = {0, 1, 35, 36, 1295, 1296, 65535, INT_MAX};
+  for (int32_t radix = 2; radix <= 36; ++radix) {
+    for (int32_t value : values) {
+      SCOPED_TRACE(std::to_string(value) + " radix " + std::to_string(radix));
+      const uint32_t text = Buffer(40);
+      Call(ctx, base(), sub_825A1478, value, text, radix);
+      EXPECT_EQ(Call(ctx, base(), sub_825A0FC8, text, 0u, radix).s32(), value);
+    }
+  }
+  const uint32_t negative = Buffer(16);
+  Call(ctx, base(), sub_825A1478, INT_MIN, negative, 10);
+  EXPECT_EQ(Call(ctx, base(), sub_8259DBD0, negative).s32(), INT_MIN);
+
+  const uint32_t address = Buffer(32);
+  Call(ctx, base(), sub_8259D1B0, address, Text("%d.%d.%d.%d"), 10, 0, 254, 7);
+  const uint32_t parts = Buffer(16);
+  EXPECT_EQ(Call(ctx, base(), sub_8259EAD8, address, Text("%d.%d.%d.%d"), parts, parts + 4,
+                 parts + 8, parts + 12)
+                .s32(),
+            4);
+  EXPECT_EQ(U32(parts), 10u);
+  EXPECT_EQ(U32(parts + 4), 0u);
+  EXPECT_EQ(U32(parts + 8), 254u);
+  EXPECT_EQ(U32(parts + 12), 7u);
+}
+
 // The character routines over every byte agree with the host in the C locale; other values (EOF,
 // codes above 255) are no digits and keep their value.
 TEST_F(ConversionsTest, CharacterTestsAndCaseConversionsOverEveryByte) {
