@@ -1,6 +1,6 @@
 // C runtime routines over zero-terminated byte texts in guest memory: copies and appends,
 // comparisons, searches, the token splitter and in-place upper-casing. Bytes compare as unsigned
-// values; case folding is ASCII only (A-Z and a-z).
+// values; case folding, where a routine does it, is ASCII only (A-Z and a-z).
 #include <cstdint>
 #include <string>
 
@@ -57,12 +57,10 @@ PPC_FUNC_IMPL(__imp__sub_8259D2A0) {
   ctx.r3.u64 = dest;
 }
 
-// The C runtime's string comparison: r3, r4 = texts. Letters compare without regard to case
-// (A-Z are taken as a-z), all other bytes as they are. Returns the difference of the first
-// folded pair that differs (negative when the first text sorts before the second), else 0.
+// strcmp: r3, r4 = texts, compared byte for byte, case included. Returns the difference of the
+// first pair that differs (negative when the first text sorts before the second), else 0.
 PPC_FUNC_IMPL(__imp__sub_8259CCE0) {
-  ctx.r3.s64 = CompareTexts(base, ctx.r3.u32, ctx.r4.u32, kUnbounded, sdk::crt::FoldLower,
-                            {"strcmp", 0x8259CCE0});
+  ctx.r3.s64 = CompareTexts(base, ctx.r3.u32, ctx.r4.u32, kUnbounded, Same, {"strcmp", 0x8259CCE0});
 }
 
 // strncmp: r3, r4 = texts, r5 = at most this many bytes. Returns the difference of the first

@@ -1,6 +1,6 @@
-// The C runtime's byte-text routines against the host C library: comparisons (the plain one
-// folds letter case), searches, strtok's saved position across calls, bounded copies and appends,
-// in-place upper-casing, and the fault for a text that runs into the end of guest memory.
+// The C runtime's byte-text routines against the host C library: comparisons, searches, strtok's
+// saved position across calls, bounded copies and appends, in-place upper-casing, and the fault for
+// a text that runs into the end of guest memory.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -37,13 +37,13 @@ const std::vector<ComparePair> kComparePairs = {
     {"abc", "ab"},    {"ab", "abc"},       {"[", "a"},     {"Same Name", "same name"},
     {"\x7F", "\x80"}, {"MiXeD9", "mixed8"}};
 
-// The game's plain string comparison folds A-Z to a-z and compares bytes unsigned, as the host's
-// strcasecmp does in the C locale.
-TEST_F(StringsTest, StringCompareIgnoresLetterCaseAndOrdersFoldedBytesUnsigned) {
+// strcmp compares bytes unsigned, case included; _strnicmp folds A-Z to a-z, as the host's
+// strncasecmp does in the C locale.
+TEST_F(StringsTest, StringCompareOrdersBytesUnsignedWithCase) {
   for (const auto& [a, b] : kComparePairs) {
     SCOPED_TRACE(a + " | " + b);
     const int32_t result = Call(ctx, base(), sub_8259CCE0, Text(a), Text(b)).s32();
-    EXPECT_EQ(Sign(result), Sign(strcasecmp(a.c_str(), b.c_str())));
+    EXPECT_EQ(Sign(result), Sign(std::strcmp(a.c_str(), b.c_str())));
   }
 }
 
