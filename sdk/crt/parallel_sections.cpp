@@ -35,9 +35,11 @@ namespace morvane::crt {
 namespace {
 
 constexpr uint32_t kMaxTeam = 6;
+constexpr uint32_t kDefaultTeam = 2;
 constexpr uint32_t kMaxArgumentWords = 64;
 constexpr uint32_t kMemberStackSize = 64 * 1024;
 constexpr uint32_t kStackTopReserve = 0x100;
+constexpr int kSpinBeforeSleep = 4000;
 
 std::atomic<uint32_t> g_team_size{0};  // 0: the default
 
@@ -65,7 +67,9 @@ struct Team {
   std::mutex mutex;
   std::deque<Share> shares;  // the team's shares in the order its threads open them
   std::exception_ptr fault;  // the first fault of a pooled member
-  uint32_t running = 0;      // pooled members still running the body
+  // Pooled members still running the body; changed under `mutex`, read without it while the
+  // caller spins.
+  std::atomic<uint32_t> running{0};
   std::condition_variable finished;
   uint32_t float_mode = 0;  // the caller's host floating-point control word
 };
@@ -111,6 +115,7 @@ class Pool {
         }
       }
       worker->job = std::move(job);
+      worker->has_job.store(true, std::memory_order_release);
       worker->wake.notify_one();
       ++started;
     }
@@ -120,20 +125,29 @@ class Pool {
  private:
   struct Worker {
     std::condition_variable wake;
-    std::function<void()> job;
+    std::function<void()> job;         // under the pool's mutex
+    std::atomic<bool> has_job{false};  // set with `job`, read while spinning
   };
 
   void Work(Worker* worker) {
     std::unique_lock hold(mutex_);
     for (;;) {
-      worker->wake.wait(hold, [&] { return static_cast<bool>(worker->job); });
+      worker->wake.wait(hold, [&] { return worker->has_job.load(std::memory_order_relaxed); });
       std::function<void()> job = std::move(worker->job);
       worker->job = nullptr;
+      worker->has_job.store(false, std::memory_order_relaxed);
       hold.unlock();
       job();
       job = nullptr;
       hold.lock();
       idle_.push_back(worker);
+      // Regions come in bursts: look out for the next member briefly before sleeping.
+      hold.unlock();
+      for (int spin = 0; spin < kSpinBeforeSleep; ++spin) {
+        if (worker->has_job.load(std::memory_order_acquire)) break;
+        _mm_pause();
+      }
+      hold.lock();
     }
   }
 
@@ -179,7 +193,7 @@ uint32_t TeamSize() {
 }  // namespace
 
 uint32_t DefaultParallelTeamSize() {
-  return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, kMaxTeam);
+  return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, kDefaultTeam);
 }
 
 void SetParallelTeamSize(uint32_t threads) {
@@ -243,14 +257,14 @@ PPC_FUNC_IMPL(__imp__sub_825B7E48) {
       _mm_setcsr(own_mode);
       std::lock_guard hold(team.mutex);
       if (fault && !team.fault) team.fault = fault;
-      if (--team.running == 0) team.finished.notify_all();
+      if (team.running.fetch_sub(1) == 1) team.finished.notify_all();
     });
   }
-  team.running = static_cast<uint32_t>(jobs.size());
+  team.running.store(static_cast<uint32_t>(jobs.size()));
   if (const size_t started = Pool::Get().Start(jobs); started < jobs.size()) {
     // The host cannot start another thread: the team is the members started so far.
     std::lock_guard hold(team.mutex);
-    team.running -= static_cast<uint32_t>(jobs.size() - started);
+    team.running.fetch_sub(static_cast<uint32_t>(jobs.size() - started));
   }
 
   std::exception_ptr fault;
@@ -259,9 +273,12 @@ PPC_FUNC_IMPL(__imp__sub_825B7E48) {
   } catch (...) {
     fault = std::current_exception();
   }
+  // Members usually end within microseconds of the caller: spin briefly before sleeping. The
+  // lock is taken either way, so no member still holds it when the team goes away.
+  for (int spin = 0; spin < kSpinBeforeSleep && team.running.load() != 0; ++spin) _mm_pause();
   {
     std::unique_lock hold(team.mutex);
-    team.finished.wait(hold, [&] { return team.running == 0; });
+    team.finished.wait(hold, [&] { return team.running.load() == 0; });
     if (!fault) fault = team.fault;
   }
   for (auto& member : pooled) memory->SystemHeapFree(member->stack);

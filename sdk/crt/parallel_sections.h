@@ -7,10 +7,12 @@
 
 namespace morvane::crt {
 
-// Threads of a team, the calling thread included: at most the console's six hardware threads,
-// and no more than the host has.
+// Threads of a team by default, the calling thread included: two, as many as the game's region
+// has sections (a member that finds no section left only costs a wake-up), or one on a host with
+// one hardware thread.
 uint32_t DefaultParallelTeamSize();
-// Sets the team size of regions started from now on (clamped to 1..6); 0 gives the default back.
+// Sets the team size of regions started from now on (at most 6, the console's hardware threads);
+// 0 gives the default back.
 void SetParallelTeamSize(uint32_t threads);
 
 }  // namespace morvane::crt
