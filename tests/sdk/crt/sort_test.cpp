@@ -33,9 +33,8 @@ class SortTest : public GuestTest {
     uint32_t tag;
   };
 
-  // Records of `width` bytes: key at +0, tag at +4, every further byte a function of the tag so
-  // that a torn or half-swapped record shows.
-  // At `at`, or in a fresh block when `at` is 0.
+  // Records of `width` bytes at `at` (a fresh block when 0): key at +0, tag at +4, every further
+  // byte a function of the tag so that a torn or half-swapped record shows.
   uint32_t PlaceRecords(const std::vector<Record>& records, uint32_t width, uint32_t at = 0) {
     const uint32_t array = at ? at : Alloc(static_cast<uint32_t>(records.size()) * width + 16);
     for (size_t i = 0; i < records.size(); ++i) {
