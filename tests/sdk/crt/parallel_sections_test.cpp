@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -110,10 +111,10 @@ class ParallelSectionsTest : public GuestTest {
 
   // Every share's sections were taken exactly once over all members, and every member ended
   // each share with the "none left" answer.
-  void ExpectEverySectionOnce() {
+  void ExpectEverySectionOnce(const std::vector<Member>& members = g_members) {
     for (size_t s = 0; s < g_share_sizes.size(); ++s) {
       std::multiset<uint32_t> taken;
-      for (const Member& m : g_members) {
+      for (const Member& m : members) {
         ASSERT_EQ(m.taken.size(), g_share_sizes.size());
         taken.insert(m.taken[s].begin(), m.taken[s].end());
         EXPECT_EQ(m.last[s], static_cast<uint32_t>(std::max(g_share_sizes[s], 2))) << "share " << s;
@@ -184,6 +185,37 @@ TEST_F(ParallelSectionsTest, ConsecutiveSharesAreSharedOutOneByOne) {
     RunRegion();
     ASSERT_EQ(g_members.size(), 4u);
     ExpectEverySectionOnce();
+  }
+}
+
+// Two guest threads start regions at the same time: each region's members share out that
+// region's sections only, each member on a thread of its own.
+TEST_F(ParallelSectionsTest, RegionsStartedFromTwoThreadsAtOnceKeepTheirSectionsApart) {
+  SetParallelTeamSize(3);
+  constexpr uint32_t kRounds = 40;
+  const uint32_t stacks[2] = {Alloc(64 * 1024), Alloc(64 * 1024)};
+  auto caller = [&](uint32_t id) {
+    PPCContext own = ctx;
+    own.r1.u64 = stacks[id] + 64 * 1024 - 0x100;
+    for (uint32_t round = 0; round < kRounds; ++round) {
+      // One argument word: the region's id, which the body receives in r3.
+      rex::ppc::Call(own, base(), sub_825B7E48, 1u, 1u, kBody, (id << 16) | round);
+    }
+  };
+  std::thread first(caller, 0), second(caller, 1);
+  first.join();
+  second.join();
+
+  std::map<uint32_t, std::vector<Member>> by_region;
+  for (const Member& m : g_members) by_region[m.args[0]].push_back(m);
+  ASSERT_EQ(by_region.size(), 2 * kRounds);
+  for (const auto& [region, members] : by_region) {
+    SCOPED_TRACE(region);
+    ASSERT_EQ(members.size(), 3u);
+    ExpectEverySectionOnce(members);
+    std::set<std::thread::id> threads;
+    for (const Member& m : members) threads.insert(m.thread);
+    EXPECT_EQ(threads.size(), 3u);
   }
 }
 
