@@ -59,11 +59,11 @@ class FormatArgs {
 
 // One conversion through the host formatter, whatever its length.
 template <typename T>
-std::string Format(const std::string& spec, T value) {
-  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string Format(const std::string& directive, T value) {
+  const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
   if (n <= 0) return {};
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(text.data(), text.size(), spec.c_str(), value);
+  std::snprintf(text.data(), text.size(), directive.c_str(), value);
   text.resize(static_cast<size_t>(n));
   return text;
 }
@@ -129,9 +129,9 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
     int size = 0;  // -2 hh, -1 h, 0 int, 1 l, 2 ll
     while (peek() == 'h' || peek() == 'l') size += format[i++] == 'h' ? -1 : 1;
 
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string directive = "%" + flags;
+    if (width >= 0) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
     const char conv = peek();
     ++i;
     if ((conv == 's' || conv == 'c') && size > 0) {  // %ls, %lc: wide text
@@ -145,12 +145,12 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
       case 'i': {
         const uint64_t v = args.Next();
         if (size >= 2) {
-          out += Format(spec + "ll" + conv, static_cast<long long>(v));
+          out += Format(directive + "ll" + conv, static_cast<long long>(v));
         } else {
           int32_t n = static_cast<int32_t>(v);
           if (size == -1) n = static_cast<int16_t>(n);
           if (size <= -2) n = static_cast<int8_t>(n);
-          out += Format(spec + conv, n);
+          out += Format(directive + conv, n);
         }
         break;
       }
@@ -160,17 +160,17 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
       case 'o': {
         const uint64_t v = args.Next();
         if (size >= 2) {
-          out += Format(spec + "ll" + conv, static_cast<unsigned long long>(v));
+          out += Format(directive + "ll" + conv, static_cast<unsigned long long>(v));
         } else {
           uint32_t n = static_cast<uint32_t>(v);
           if (size == -1) n = static_cast<uint16_t>(n);
           if (size <= -2) n = static_cast<uint8_t>(n);
-          out += Format(spec + conv, n);
+          out += Format(directive + conv, n);
         }
         break;
       }
       case 'c':
-        out += Format(spec + 'c', static_cast<int>(static_cast<uint8_t>(args.Next())));
+        out += Format(directive + 'c', static_cast<int>(static_cast<uint8_t>(args.Next())));
         break;
       case 'p':
         out += Format("%08X", static_cast<uint32_t>(args.Next()));
@@ -183,7 +183,7 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
             : precision >= 0
                 ? sdk::crt::ReadTextWithin(base, s, static_cast<uint32_t>(precision), routine)
                 : sdk::crt::ReadText(base, s, routine);
-        out += Format(spec + 's', text.c_str());
+        out += Format(directive + 's', text.c_str());
         break;
       }
       case '\0':
