@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Checks formatting, builds everything and runs every test; then builds the fuzz targets with
-# clang and runs each for a short, bounded time. Usage: tools/run-tests.sh [--no-fuzz]
+# clang and runs each for a short, bounded time; then the sanitizer pass: every test under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests that start threads under
+# ThreadSanitizer (tools/sanitizers/run.sh).
+# Usage: tools/run-tests.sh [--no-fuzz] [--no-sanitizers]
+# The sanitizer pass runs only with MORVANE_SANITIZERS=1 until the faults it still reports are
+# fixed; --no-sanitizers skips it.
 # Formatting: the C++ files changed against origin/main (all of them under CI) must follow
 # .clang-format. ccache is used where it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz=1
-[ "${1:-}" = "--no-fuzz" ] && fuzz=0
+sanitizers=${MORVANE_SANITIZERS:-0}
+for arg in "$@"; do
+  case "$arg" in
+    --no-fuzz) fuzz=0 ;;
+    --no-sanitizers) sanitizers=0 ;;
+    *) echo "run-tests: unknown option $arg (--no-fuzz, --no-sanitizers)" >&2; exit 2 ;;
+  esac
+done
 
 if [ -n "${CI:-}" ]; then tools/check-format.sh --all; else tools/check-format.sh; fi
 
@@ -28,4 +40,8 @@ if [ "$fuzz" = 1 ] && [ -n "$(find fuzz -mindepth 2 -name CMakeLists.txt -print 
     -DMORVANE_FUZZ=ON -DMORVANE_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzzers
   ctest --test-dir build-fuzz -L fuzz -j"$jobs" --output-on-failure
+fi
+
+if [ "$sanitizers" = 1 ]; then
+  tools/sanitizers/run.sh
 fi
