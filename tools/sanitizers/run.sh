@@ -42,10 +42,11 @@ if command -v ccache >/dev/null; then
 fi
 
 # configure BUILD_DIR SANITIZE_FLAGS: a clang build of the tests with the given sanitizers,
-# optimised lightly and with line tables only, which is all a report's stack needs.
+# optimised lightly and with line tables only, which is all a report's stack needs. Without
+# timestamps in clang's precompiled headers, ccache also hits for the files that use one.
 configure() {
   local dir=$1 san=$2
-  local flags="$san -fno-omit-frame-pointer"
+  local flags="$san -fno-omit-frame-pointer -Xclang -fno-pch-timestamp"
   local opt="-O1 -gline-tables-only -DNDEBUG"
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_BUILD_BENCH=OFF -DMORVANE_FUZZ=OFF \
