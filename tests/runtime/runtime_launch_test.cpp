@@ -81,15 +81,47 @@ TEST_F(RuntimeLaunch, AnEntryWithoutAFunctionEndsTheThreadWithAFault) {
   thread->Release();
 }
 
-// A guest function that holds its thread until the test lets it go.
+// Whichever of the holder and the thread's own host thread lets go of an ended thread last,
+// neither may touch the runtime's state after the thread has left it: here the runtime is gone
+// before either lets go.
+TEST_F(RuntimeLaunch, AnEndedThreadMayBeReleasedAfterTheRuntimeIsGone) {
+  XexSpec spec;
+  spec.entry_point = 0x82100000;  // adds 1 to r3
+  spec.has_security_info = true;
+  spec.security_load_address = 0x82000000;
+  spec.security_image_size = 0x200000;
+  WriteFile(root_ / "default.xex", BuildXex2(spec));
+  ASSERT_EQ(runtime_->LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  rex::system::XThread* thread = runtime_->PrepareModuleLaunch();
+  ASSERT_NE(thread, nullptr);
+  thread->Resume();
+  EXPECT_EQ(thread->Wait(), rex::system::X_STATUS_WAIT_0);
+  EXPECT_EQ(runtime_->kernel_state()->running_thread_count(), 0u);  // left before it woke us
+  runtime_.reset();
+  EXPECT_EQ(thread->exit_code(), 1u);
+  thread->Release();
+}
+
+// A guest function that holds its thread until the test lets it go, then writes a word to its
+// stack and returns what it reads back.
 std::atomic<bool> g_hold{true};
 std::atomic<bool> g_entered{false};
-void HoldingGuest(PPCContext&, uint8_t*) {
+void HoldingGuest(PPCContext& ctx, uint8_t* base) {
   g_entered = true;
   while (g_hold.load()) std::this_thread::yield();
+  const uint32_t slot = ctx.r1.u32 - 16;
+  rex::StoreU32(base, slot, 0x600DF00D);
+  ctx.r3.u64 = rex::LoadU32(base, slot);
+}
+
+// Holds the next guest thread that runs HoldingGuest at its start.
+void HoldNextGuest() {
+  g_hold = true;
+  g_entered = false;
 }
 
 TEST_F(RuntimeLaunch, TerminateTitleWakesWaitersWhileTheGuestStillRuns) {
+  HoldNextGuest();
   XexSpec spec;
   spec.entry_point = 0x82000100;
   WriteFile(root_ / "default.xex", BuildXex2(spec));
@@ -109,6 +141,25 @@ TEST_F(RuntimeLaunch, TerminateTitleWakesWaitersWhileTheGuestStillRuns) {
   g_hold = false;
   while (runtime_->kernel_state()->running_thread_count() != 0) std::this_thread::yield();
   EXPECT_EQ(thread->exit_code(), 0u);  // the first ending stands
+  thread->Release();
+}
+
+TEST_F(RuntimeLaunch, ARuntimeGoneWhileItsGuestRunsLeavesGuestMemoryUsableToTheEnd) {
+  HoldNextGuest();
+  XexSpec spec;
+  spec.entry_point = 0x82000100;
+  WriteFile(root_ / "default.xex", BuildXex2(spec));
+  ASSERT_EQ(runtime_->LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  ASSERT_TRUE(runtime_->function_dispatcher()->Replace(0x82000100, &HoldingGuest, "holding guest"));
+  rex::system::XThread* thread = runtime_->PrepareModuleLaunch();
+  ASSERT_NE(thread, nullptr);
+  thread->Resume();
+  while (!g_entered.load()) std::this_thread::yield();
+
+  runtime_.reset();  // the guest still runs: guest memory stays mapped
+  g_hold = false;
+  EXPECT_EQ(thread->Wait(), rex::system::X_STATUS_WAIT_0);
+  EXPECT_EQ(thread->exit_code(), 0x600DF00Du);
   thread->Release();
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 #include "rex/audio/audio_system.h"
@@ -21,6 +22,22 @@ namespace {
 std::atomic<Runtime*> g_instance{nullptr};
 // Larger files cannot be a guest image (the guest has 4 GiB, the image far less).
 constexpr uintmax_t kMaxImageFile = 512ull << 20;
+
+// What a runtime destroyed while guest threads still ran on it leaves to them. Guest code has
+// no point at which it can be stopped or joined, so this is never freed: it stays reachable
+// here until the process ends.
+struct KeptGuestState {
+  std::unique_ptr<memory::Memory> memory;
+  std::unique_ptr<runtime::FunctionDispatcher> dispatcher;
+  std::unique_ptr<system::KernelState> kernel_state;
+};
+
+void KeepForRunningThreads(KeptGuestState state) {
+  static std::mutex* mutex = new std::mutex();
+  static auto* kept = new std::vector<KeptGuestState>();
+  std::lock_guard lock(*mutex);
+  kept->push_back(std::move(state));
+}
 }  // namespace
 
 RuntimeConfig::RuntimeConfig() = default;
@@ -43,13 +60,14 @@ Runtime::~Runtime() {
   input_.reset();
   audio_.reset();
   graphics_.reset();
-  if (kernel_state_ && kernel_state_->running_thread_count() > 0) {
-    // Guest threads still run on this memory; it stays mapped until the process ends.
+  // A guest thread uses the memory, the dispatcher and the kernel state only while it is
+  // registered with the kernel state; leaving it is its last touch of them. With none
+  // registered they are freed here; otherwise they are handed over for the rest of the process.
+  const size_t running = kernel_state_ ? kernel_state_->running_thread_count() : 0;
+  if (running > 0) {
     GetLogger("core")->warn("runtime destroyed with {} guest thread(s) running; guest memory kept",
-                            kernel_state_->running_thread_count());
-    (void)kernel_state_.release();
-    (void)dispatcher_.release();
-    (void)memory_.release();
+                            running);
+    KeepForRunningThreads({std::move(memory_), std::move(dispatcher_), std::move(kernel_state_)});
     return;
   }
   kernel_state_.reset();

@@ -36,6 +36,10 @@ XThread::XThread(KernelState* kernel_state, uint32_t entry, uint32_t start_conte
     : kernel_state_(kernel_state), entry_(entry), start_context_(start_context) {}
 
 XThread::~XThread() {
+  // A thread that ran gave its guest memory back before leaving the kernel state, and the
+  // runtime may be gone by now. Only a thread that never ran still holds some; whoever lets go of
+  // it keeps the runtime alive until then.
+  if (!stack_base_ && !thread_block_) return;
   memory::Memory* memory = kernel_state_->memory();
   if (stack_base_) memory->SystemHeapFree(stack_base_);
   if (thread_block_) memory->SystemHeapFree(thread_block_);
@@ -86,8 +90,9 @@ void XThread::Run() {
     code = 0xFFFFFFFF;
   }
   t_current = nullptr;
-  // The guest is done with its stack; give it back now so that nothing here touches guest
-  // memory once waiters have woken (they may tear the runtime down).
+  // The guest is done with its stack; give it back while the runtime's state is certainly
+  // alive. Leaving the kernel state is this host thread's last touch of that state: from then
+  // on the runtime may be torn down, and only this object (held by our reference) is used.
   memory::Memory* memory = kernel_state_->memory();
   memory->SystemHeapFree(stack_base_);
   memory->SystemHeapFree(thread_block_);

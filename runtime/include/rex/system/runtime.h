@@ -70,6 +70,9 @@ class Runtime {
   Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
           std::filesystem::path update_data_root, std::filesystem::path cache_root,
           std::filesystem::path metadata_root);
+  // Frees guest memory, the dispatcher and the kernel state when no guest thread runs on them.
+  // Guest code cannot be stopped, so with guest threads still running these are kept, untouched,
+  // until the process ends. A thread reference held past this point is still valid to release.
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;

@@ -54,7 +54,8 @@ class XThread final : public XObject {
   static XThread* Create(KernelState* kernel_state, uint32_t stack_size, uint32_t entry,
                          uint32_t start_context);
 
-  // Starts the host thread (once).
+  // Starts the host thread (once). The host thread uses the runtime's state only while it is
+  // registered with the kernel state, and leaves it before waking the thread's waiters.
   void Resume();
   // Marks the thread ended with `exit_code` and wakes its waiters. Guest code has no safe point
   // to stop at, so a thread still running keeps its host thread until the process ends.
