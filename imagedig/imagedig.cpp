@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <exception>
 
+#include "image_file.h"
 #include "sha256.h"
 #include "xdvdfs.h"
 
@@ -50,6 +51,11 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args) {
 }
 
 int Run(const Options& options, std::FILE* out, std::FILE* err) {
+  // A FIFO would hash as nothing and /dev/zero never end: refused before anything is read.
+  if (const std::string problem = ImageKindProblem(options.image); !problem.empty()) {
+    std::fprintf(err, "%s\n", problem.c_str());
+    return 1;
+  }
   if (!options.digests.empty()) {
     std::string digest;
     if (!Sha256FileHex(options.image, &digest, nullptr, err)) {

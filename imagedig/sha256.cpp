@@ -1,8 +1,13 @@
 #include "sha256.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <memory>
+
+#include "image_file.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -317,29 +322,40 @@ std::string Sha256Hex(std::string_view text) {
 }
 
 bool Sha256FileHex(const std::string& path, std::string* hex, int* percent, std::FILE* progress) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff end = file.tellg();
+  int fd = -1;
+  try {
+    fd = OpenImageFile(path);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);
   const uint64_t length = end > 0 ? uint64_t(end) : 0;
-  file.seekg(0, std::ios::beg);
+  ::lseek(fd, 0, SEEK_SET);
 
   constexpr size_t kChunk = 4 * 1024 * 1024;
   const std::unique_ptr<char[]> buffer(new char[kChunk]);
   Sha256 hash;
   uint64_t done = 0;
-  while (file) {
-    file.read(buffer.get(), kChunk);
-    const std::streamsize got = file.gcount();
-    if (got <= 0) break;
-    hash.Update(buffer.get(), size_t(got));
-    done += uint64_t(got);
+  for (;;) {
+    // A block is filled whole unless the file ends, so progress comes once per 4 MiB.
+    size_t got = 0;
+    while (got < kChunk) {
+      const ssize_t n = ::read(fd, buffer.get() + got, kChunk - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    if (got == 0) break;
+    hash.Update(buffer.get(), got);
+    done += got;
     if (length > 0) {
       const unsigned pct = unsigned(done * 100 / length);
       if (percent) *percent = int(pct);
       if (progress) std::fprintf(progress, "\rchecking the image: %3d%%", int(pct));
     }
+    if (got < kChunk) break;
   }
+  ::close(fd);
   if (length > 0 && progress) std::fputs("\r\x1b[K", progress);
 
   uint8_t digest[Sha256::kDigestSize];

@@ -52,8 +52,8 @@ std::string Sha256Hex(std::string_view text);
 
 // Hashes a whole file in 4 MiB blocks. After each block of a file with a known, non-zero length,
 // the percentage done goes to *percent (when given) and a "checking the image" progress line to
-// `progress`; the line is erased at the end. Returns false only when the file cannot be opened,
-// leaving *hex untouched.
+// `progress`; the line is erased at the end. Returns false only when the file cannot be opened
+// or is neither a regular file nor a block device, leaving *hex untouched.
 bool Sha256FileHex(const std::string& path, std::string* hex, int* percent = nullptr,
                    std::FILE* progress = stderr);
 

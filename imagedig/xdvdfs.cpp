@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "image_file.h"
+
 namespace morvane::imagedig {
 namespace {
 
@@ -47,8 +49,14 @@ class Walker {
     open_.push_back(sector);
     walked_.insert(sector);
 
-    const uint32_t sectors = uint32_t((uint64_t(size) + kSectorSize - 1) / kSectorSize);
-    const std::vector<uint8_t> table = image_.Sector(sector, std::min(sectors, kTableSectorsMax));
+    const uint32_t sectors =
+        std::min(uint32_t((uint64_t(size) + kSectorSize - 1) / kSectorSize), kTableSectorsMax);
+    const std::vector<uint8_t> table = image_.Sector(sector, sectors);
+    // The table's own bytes must all be there; only the rest of its last sector may be missing.
+    if (table.size() < std::min<uint64_t>(size, uint64_t(sectors) * kSectorSize)) {
+      Fail(std::string("the image ends ") + (table.empty() ? "before " : "partway through ") +
+           (depth == 0 ? "the root folder table" : "the folder table of " + destination));
+    }
     std::vector<bool> visited(0x10000, false);
     std::vector<uint16_t> stack{0};
     while (!stack.empty()) {
@@ -103,13 +111,18 @@ class Walker {
   void Copy(const DirEntry& entry, const std::string& path) {
     const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) Fail("cannot write " + path);
+    // A file that could not be copied whole is removed: a partial file would pass for a good one.
     try {
       CopyData(entry, path, out);
     } catch (...) {
       ::close(out);
+      ::unlink(path.c_str());
       throw;
     }
-    if (::close(out) != 0) Fail("cannot write " + path + " (is the disk full?)");
+    if (::close(out) != 0) {
+      ::unlink(path.c_str());
+      Fail("cannot write " + path + " (is the disk full?)");
+    }
   }
 
   void CopyData(const DirEntry& entry, const std::string& path, int out) {
@@ -212,15 +225,20 @@ FdStreamBuf::pos_type FdStreamBuf::seekpos(pos_type pos, std::ios_base::openmode
   return pos;
 }
 
-XdvdfsImage::XdvdfsImage(const std::string& path) : file_(path, std::ios::binary) {
-  if (!file_) Fail("cannot open " + path);
-  in_ = std::make_unique<std::istream>(file_.rdbuf());
-  FindVolume();
-  copy_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  own_copy_fd_ = copy_fd_ >= 0;
+XdvdfsImage::XdvdfsImage(const std::string& path) : fd_(OpenImageFile(path)), own_fd_(true) {
+  try {
+    fdbuf_ = std::make_unique<FdStreamBuf>(fd_);
+    in_ = std::make_unique<std::istream>(fdbuf_.get());
+    FindVolume();
+  } catch (...) {
+    in_.reset();
+    fdbuf_.reset();
+    ::close(fd_);
+    throw;
+  }
 }
 
-XdvdfsImage::XdvdfsImage(int fd) : fdbuf_(std::make_unique<FdStreamBuf>(fd)), copy_fd_(fd) {
+XdvdfsImage::XdvdfsImage(int fd) : fd_(fd), fdbuf_(std::make_unique<FdStreamBuf>(fd)) {
   in_ = std::make_unique<std::istream>(fdbuf_.get());
   FindVolume();
 }
@@ -228,8 +246,7 @@ XdvdfsImage::XdvdfsImage(int fd) : fdbuf_(std::make_unique<FdStreamBuf>(fd)), co
 XdvdfsImage::~XdvdfsImage() {
   in_.reset();
   fdbuf_.reset();
-  file_.close();
-  if (own_copy_fd_) ::close(copy_fd_);
+  if (own_fd_) ::close(fd_);
 }
 
 void XdvdfsImage::FindVolume() {

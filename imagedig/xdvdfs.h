@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -55,7 +54,8 @@ class FdStreamBuf : public std::streambuf {
 
 class XdvdfsImage {
  public:
-  // Opens the image file; raises "cannot open <path>" or the no-volume error.
+  // Opens the image file; raises "cannot open <path>", the refusal of a file that is neither a
+  // regular file nor a block device, or the no-volume error.
   explicit XdvdfsImage(const std::string& path);
   // Reads an already open descriptor (left open and its position untouched).
   explicit XdvdfsImage(int fd);
@@ -75,18 +75,17 @@ class XdvdfsImage {
 
   // The stream the image is read through (for copying file data).
   std::istream& Stream() { return *in_; }
-  // A descriptor of the image file for copies done by the kernel, or -1.
-  int CopyDescriptor() const { return copy_fd_; }
+  // The image file's descriptor, for copies done by the kernel.
+  int CopyDescriptor() const { return fd_; }
 
  private:
   void FindVolume();
 
-  std::ifstream file_;
+  int fd_ = -1;
+  bool own_fd_ = false;
   std::unique_ptr<FdStreamBuf> fdbuf_;
   std::unique_ptr<std::istream> in_;
   uint64_t base_ = 0;
-  int copy_fd_ = -1;
-  bool own_copy_fd_ = false;
 };
 
 // Called once per entry: the path (directories end in "/" and come before their contents)
@@ -95,8 +94,9 @@ using EntryCallback = std::function<void(const std::string& path, uint64_t size)
 
 // Walks the directory table at `sector` of `size` bytes. Outside list mode the destination
 // folder is created and every file written into it; in list mode only the callback runs.
-// A folder that leads back to a folder table already walked, or folders nested more than
-// kMaxFolderDepth levels deep, end the walk with an error.
+// A folder that leads back to a folder table already walked, folders nested more than
+// kMaxFolderDepth levels deep, or an image that ends before a folder table or a file's data
+// does, end the walk with an error. A file whose copy fails is removed, not left partial.
 void XdvdfsExtract(XdvdfsImage& image, uint32_t sector, uint32_t size,
                    const std::string& destination, bool list, const EntryCallback& callback);
 

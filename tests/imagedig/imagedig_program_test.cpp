@@ -1,9 +1,14 @@
 // The imagedig program as the installer runs it: arguments, output lines and exit status.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,13 +27,20 @@ using test::XdvdfsImageWriter;
 using test::XdvdfsNode;
 
 struct Result {
+  bool hung = false;  // killed after kHangLimitMs
   int status = -1;
   std::string out;
   std::string err;
 };
 
-// Runs the program in `folder` with its standard output and error kept apart.
-Result RunImagedig(const std::vector<std::string>& args, const fs::path& folder) {
+// How long a run may take before it counts as hung: it is killed and the test fails, so that a
+// program that waits forever cannot stall the whole suite.
+constexpr int kHangLimitMs = 60000;
+
+// Runs the program in `folder` with its standard output and error kept apart. `limit_file_size`
+// caps the size of any file the program writes (writes past it fail as on a full disk).
+Result RunImagedig(const std::vector<std::string>& args, const fs::path& folder,
+                   rlim_t limit_file_size = RLIM_INFINITY) {
   const fs::path out_file = folder / ".stdout";
   const fs::path err_file = folder / ".stderr";
   const pid_t pid = fork();
@@ -37,15 +49,28 @@ Result RunImagedig(const std::vector<std::string>& args, const fs::path& folder)
         !freopen(err_file.c_str(), "w", stderr)) {
       _exit(127);
     }
+    if (limit_file_size != RLIM_INFINITY) {
+      const rlimit limit{limit_file_size, limit_file_size};
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv{const_cast<char*>(IMAGEDIG_PROGRAM)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(IMAGEDIG_PROGRAM, argv.data());
     _exit(127);
   }
+  Result result;
+  // Waits on a descriptor of the child, so the wait has a deadline without any sleeping.
+  const int child = int(syscall(SYS_pidfd_open, pid, 0));
+  pollfd ready{child, POLLIN, 0};
+  if (child < 0 || poll(&ready, 1, kHangLimitMs) != 1) {
+    kill(pid, SIGKILL);
+    result.hung = true;
+  }
+  if (child >= 0) close(child);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  Result result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.out = test::ReadFile(out_file);
   result.err = test::ReadFile(err_file);
@@ -241,6 +266,70 @@ TEST_F(ImagedigProgramTest, AFailureAfterProgressStandsOnItsOwnLine) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(LastLine(r.err), "cannot write " + files[249]);
+}
+
+// Files that are not disc image files: a FIFO would hash as nothing (or wait for a writer) and
+// /dev/zero never ends. Each is refused at once, whatever the mode, with nothing extracted.
+TEST_F(ImagedigProgramTest, RefusesAnImageThatIsNotARegularFileOrBlockDevice) {
+  const std::string fifo = dir_ / "image.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir_ / "folder.iso";
+  fs::create_directories(folder);
+  const struct {
+    std::string path;
+    const char* kind;
+  } cases[] = {
+      {fifo, "a FIFO"},
+      {"/dev/zero", "a character device"},
+      {folder, "a folder"},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"--sha256", kOtherDigest}, {}, {"--list"}, {"--list", "--sha256", kOtherDigest}};
+  for (const auto& c : cases) {
+    for (const auto& mode : modes) {
+      std::vector<std::string> args = mode;
+      args.push_back(c.path);
+      args.push_back(dir_ / "game");
+      const Result r = RunImagedig(args, dir_.path());
+      const std::string what = testing::PrintToString(args);
+      EXPECT_FALSE(r.hung) << what;
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.out, "") << what;
+      EXPECT_EQ(r.err,
+                c.path + " is " + c.kind + "; an image must be a regular file or a block device\n")
+          << what;
+      EXPECT_FALSE(fs::exists(dir_ / "game")) << what;
+    }
+  }
+}
+
+TEST_F(ImagedigProgramTest, ImageCutBeforeItsRootTableFails) {
+  XdvdfsImageWriter writer;
+  writer.AddTree({XdvdfsNode::Folder("Language", {XdvdfsNode::File("mainuk.bin", "texts")})});
+  const std::string image = dir_ / "image.iso";
+  // Only the descriptor's sector is left; the root table came after it.
+  writer.WriteTo(image, writer.SectorOffset(XdvdfsImageWriter::kDescriptorSector + 1));
+  for (const bool list : {false, true}) {
+    std::vector<std::string> args{image, "game"};
+    if (list) args.insert(args.begin(), "--list");
+    const Result r = RunImagedig(args, dir_.path());
+    EXPECT_EQ(r.status, 1) << list;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(LastLine(r.err), "the image ends before the root folder table") << r.err;
+  }
+}
+
+TEST_F(ImagedigProgramTest, AFileThatCannotBeWrittenWholeIsRemoved) {
+  XdvdfsImageWriter writer;
+  writer.AddTree({XdvdfsNode::File("big.bin", std::string(3 << 20, 'B'))});
+  const std::string image = dir_ / "image.iso";
+  writer.WriteTo(image);
+  const std::string out = dir_ / "game";
+  // Writes stop at 1 MiB, as on a disk that fills up partway through the file.
+  const Result r = RunImagedig({image, out}, dir_.path(), 1 << 20);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(LastLine(r.err), "cannot write " + out + "/big.bin (is the disk full?)");
+  EXPECT_FALSE(fs::exists(out + "/big.bin"));
 }
 
 }  // namespace

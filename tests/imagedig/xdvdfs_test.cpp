@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "image_file.h"
 #include "imagedig/temp_dir.h"
 #include "imagedig/xdvdfs_writer.h"
+#include "sha256.h"
 
 namespace morvane::imagedig {
 namespace {
@@ -73,6 +76,12 @@ class XdvdfsTest : public testing::Test {
     return path;
   }
 
+  // The image padded to whole sectors, as a mastered disc is: tables declared a sector long
+  // are there in full.
+  std::string WriteWholeSectors(const XdvdfsImageWriter& writer) {
+    return WriteImage(writer, writer.SectorOffset(writer.NextFreeSector()));
+  }
+
   // An image whose root table holds `entries` at the given entry indices.
   std::string RawRootImage(const std::vector<std::pair<uint16_t, std::string>>& entries,
                            uint32_t table_size = 0) {
@@ -85,7 +94,7 @@ class XdvdfsTest : public testing::Test {
     XdvdfsImageWriter writer;
     writer.PutSector(33, table);
     writer.SetRoot(33, table_size ? table_size : uint32_t(table.size()));
-    return WriteImage(writer);
+    return WriteWholeSectors(writer);
   }
 
   test::TempDir dir_;
@@ -120,6 +129,33 @@ TEST_F(XdvdfsTest, ImagesWithoutAVolumeAreRefused) {
   test::WriteFile(dir_ / "empty.iso", "");
   EXPECT_EQ(ErrorOf([&] { XdvdfsImage image(dir_ / "empty.iso"); }),
             "not an Xbox game disc image: no volume found");
+}
+
+TEST_F(XdvdfsTest, OnlyRegularFilesAndBlockDevicesAreImages) {
+  XdvdfsImageWriter writer;
+  writer.AddTree(SampleTree());
+  const std::string image = WriteImage(writer);
+  const std::string folder = dir_ / "folder.iso";
+  fs::create_directories(folder);
+  const std::string fifo = dir_ / "image.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string tail = "; an image must be a regular file or a block device";
+
+  EXPECT_EQ(ImageKindProblem(image), "");
+  EXPECT_EQ(ImageKindProblem(dir_ / "missing.iso"), "");  // opening it tells what is wrong
+  EXPECT_EQ(ImageKindProblem(fifo), fifo + " is a FIFO" + tail);
+  EXPECT_EQ(ImageKindProblem("/dev/zero"), "/dev/zero is a character device" + tail);
+  // Kinds that end at once even when read (hashing /dev/zero would not: the program's tests run
+  // it under a deadline): each is refused by the readers as well.
+  const std::pair<std::string, std::string> refused[] = {{"/dev/null", "a character device"},
+                                                         {folder, "a folder"}};
+  for (const auto& [path, kind] : refused) {
+    EXPECT_EQ(ImageKindProblem(path), path + " is " + kind + tail);
+    EXPECT_EQ(ErrorOf([&] { XdvdfsImage reader(path); }), path + " is " + kind + tail);
+    std::string hex = "untouched";
+    EXPECT_FALSE(Sha256FileHex(path, &hex, nullptr, nullptr)) << path;
+    EXPECT_EQ(hex, "untouched");
+  }
 }
 
 TEST_F(XdvdfsTest, DescriptorMustHoldTheRootTableSize) {
@@ -282,7 +318,7 @@ TEST_F(XdvdfsTest, FolderLoopsAndSharedTablesEndTheRun) {
     XdvdfsImageWriter writer;
     for (const auto& [sector, table] : c.tables) writer.PutSector(sector, table);
     writer.SetRoot(root, uint32_t(c.tables[0].second.size()));
-    XdvdfsImage image(WriteImage(writer));
+    XdvdfsImage image(WriteWholeSectors(writer));
     EXPECT_EQ(ErrorOf([&] { Walk(image, "d", true); }), c.error) << c.what;
   }
 }
@@ -297,7 +333,7 @@ TEST_F(XdvdfsTest, FolderDepthIsBounded) {
     }
     writer.PutSector(first + levels, XdvdfsEntry(0, 0, 0, 0, false, "f"));
     writer.SetRoot(first, 20);
-    XdvdfsImage image(WriteImage(writer));
+    XdvdfsImage image(WriteWholeSectors(writer));
     const std::string error = ErrorOf([&] { Walk(image, "r", true); });
     if (levels <= kMaxFolderDepth) {
       EXPECT_EQ(error, "") << levels;
@@ -308,7 +344,7 @@ TEST_F(XdvdfsTest, FolderDepthIsBounded) {
   }
 }
 
-TEST_F(XdvdfsTest, ImageCutInsideAFileKeepsWhatWasThere) {
+TEST_F(XdvdfsTest, ImageCutInsideAFileLeavesNoPartialFile) {
   XdvdfsImageWriter writer;
   std::string data(5000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
@@ -331,11 +367,62 @@ TEST_F(XdvdfsTest, ImageCutInsideAFileKeepsWhatWasThere) {
     const std::unique_ptr<XdvdfsImage> image = open();
     EXPECT_EQ(ErrorOf([&] { Walk(*image, out, false); }),
               "the image ends partway through " + out + "/big.bin");
-    EXPECT_EQ(test::ReadFile(out + "/big.bin"), data.substr(0, 3000)) << what;
+    // The 3000 bytes that were there are not left behind as if they were the file.
+    EXPECT_FALSE(fs::exists(out + "/big.bin")) << what;
+    EXPECT_TRUE(fs::is_directory(out)) << what;
   }
 #if defined(__linux__)
   ::close(memory);
 #endif
+}
+
+// Images cut short before or inside a folder table, listed or extracted: an error naming the
+// table, never a walk that reports fewer entries as if that were the whole disc.
+TEST_F(XdvdfsTest, ImageCutAtAFolderTableEndsTheRun) {
+  XdvdfsImageWriter writer;
+  // The root table, then the folder's table, then the file's data.
+  writer.AddTree({XdvdfsNode::Folder("sub", {XdvdfsNode::File("f.bin", "data")})});
+  uint32_t root = 0, root_size = 0, sub = 0, sub_size = 0;
+  {
+    XdvdfsImage image(WriteImage(writer));
+    image.Root(&root, &root_size);
+    const std::vector<uint8_t> table = image.Sector(root, 1);
+    sub = uint32_t(table[4] | table[5] << 8 | table[6] << 16 | table[7] << 24);
+    sub_size = uint32_t(table[8] | table[9] << 8 | table[10] << 16 | table[11] << 24);
+  }
+  ASSERT_EQ(sub, root + 1);
+  const struct {
+    const char* what;
+    uint64_t length;
+    std::string error;  // "@" stands for the destination; empty: the tables are whole
+  } cases[] = {
+      {"at the end of the descriptor's sector", writer.SectorOffset(root),
+       "the image ends before the root folder table"},
+      {"one byte into the root table", writer.SectorOffset(root) + 1,
+       "the image ends partway through the root folder table"},
+      {"one byte short of the root table", writer.SectorOffset(root) + root_size - 1,
+       "the image ends partway through the root folder table"},
+      {"before the folder's table", writer.SectorOffset(sub),
+       "the image ends before the folder table of @/sub"},
+      {"one byte short of the folder's table", writer.SectorOffset(sub) + sub_size - 1,
+       "the image ends partway through the folder table of @/sub"},
+      {"at the end of the folder's table", writer.SectorOffset(sub) + sub_size, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = WriteImage(writer, c.length);
+    for (const bool list : {true, false}) {
+      XdvdfsImage image(path);
+      const std::string out = dir_ / "d";
+      std::string expected = c.error;
+      if (expected.empty() && !list) expected = "the image ends partway through @/sub/f.bin";
+      if (const size_t at = expected.find('@'); at != std::string::npos) {
+        expected.replace(at, 1, out);
+      }
+      EXPECT_EQ(ErrorOf([&] { Walk(image, out, list); }), expected)
+          << c.what << (list ? ", listed" : ", extracted");
+      fs::remove_all(out);
+    }
+  }
 }
 
 TEST_F(XdvdfsTest, WriteFailuresNameTheFile) {
