@@ -1,5 +1,6 @@
 #include "rex/logging.h"
 
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <toml++/toml.h>
@@ -20,8 +21,13 @@ namespace {
 
 constexpr const char* kPattern = "[%H:%M:%S.%e] [%n] [%l] %v";
 
+// Every logger writes to one fan-out sink that holds the current sinks. Loggers keep that one
+// sink for life; the fan-out's sinks change under the same lock that a line is written under,
+// so a sink change never races a line and a removed sink is never written to again.
 struct LogState {
-  std::mutex mutex;
+  std::mutex mutex;  // guards everything below; taken before the fan-out's lock
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> fanout =
+      std::make_shared<spdlog::sinks::dist_sink_mt>();
   std::vector<spdlog::sink_ptr> base_sinks;   // console and file
   std::vector<spdlog::sink_ptr> extra_sinks;  // added by the application
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
@@ -46,6 +52,7 @@ void EnsureBaseSinks(LogState& s) {
   auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   console->set_pattern(kPattern);
   s.base_sinks = {console};
+  s.fanout->set_sinks(AllSinks(s));
   s.initialised = true;
 }
 
@@ -56,11 +63,8 @@ spdlog::level::level_enum LevelFor(LogState& s, std::string_view category) {
 
 // Gives every logger the current sinks and levels; the state lock is held.
 void Refresh(LogState& s) {
-  auto sinks = AllSinks(s);
-  for (auto& [name, logger] : s.loggers) {
-    logger->sinks() = sinks;
-    logger->set_level(LevelFor(s, name));
-  }
+  s.fanout->set_sinks(AllSinks(s));
+  for (auto& [name, logger] : s.loggers) logger->set_level(LevelFor(s, name));
 }
 
 }  // namespace
@@ -184,7 +188,7 @@ void RemoveSink(const spdlog::sink_ptr& sink) {
 void FlushLogging() {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
-  for (auto& [name, logger] : s.loggers) logger->flush();
+  s.fanout->flush();
 }
 
 std::shared_ptr<spdlog::logger> GetLogger(std::string_view category) {
@@ -193,8 +197,7 @@ std::shared_ptr<spdlog::logger> GetLogger(std::string_view category) {
   auto it = s.loggers.find(category);
   if (it != s.loggers.end()) return it->second;
   EnsureBaseSinks(s);
-  auto sinks = AllSinks(s);
-  auto logger = std::make_shared<spdlog::logger>(std::string(category), sinks.begin(), sinks.end());
+  auto logger = std::make_shared<spdlog::logger>(std::string(category), s.fanout);
   logger->set_level(LevelFor(s, category));
   logger->flush_on(spdlog::level::warn);
   s.loggers.emplace(std::string(category), logger);

@@ -37,6 +37,8 @@ void ApplyLogCvarOverrides(LogConfig& config);
 bool InitLogging(const LogConfig& config);
 // Follows later changes of --log_level.
 void RegisterLogLevelCallback();
+// Sinks for every category, safe while other threads log. Once RemoveSink returns, the sink is
+// written to no more and the logging no longer holds it. A sink must not log itself.
 void AddSink(spdlog::sink_ptr sink);
 void RemoveSink(const spdlog::sink_ptr& sink);
 void FlushLogging();
