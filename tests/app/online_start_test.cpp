@@ -1,4 +1,5 @@
-// This copy's own lobby at start-up: started once, only with --online and no configured server.
+// This copy's own lobby at start-up: started once per process, only with --online and no
+// configured server.
 #include "port/online/online_start.h"
 
 #include <arpa/inet.h>
@@ -8,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -32,9 +35,11 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// One case, so that nothing else holds the lobby's fixed ports meanwhile: first a copy whose
-// ports are taken (in a child process, as the start is once per process), then the real start.
-TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
+// The lobby starts at most once per process, so each case runs the program's start-up in a
+// child process of its own; the test process itself never holds the lobby's ports or threads,
+// and the cases can be repeated.
+
+TEST(OnlineStart, LobbyPortsInUseAreReportedAndStartUpGoesOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -54,7 +59,18 @@ TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
       },
       ::testing::ExitedWithCode(0),
       "could not start a lobby here \\(ports 31860/31861 in use\\?\\)");
+}
 
+// In a child process: start-up with online off, with a configured server, then twice with
+// neither. Reports each failed check on standard error and exits with 1 if there was one.
+[[noreturn]] void StartUpWithAndWithoutAServer() {
+  int failures = 0;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) {
+      ++failures;
+      fprintf(stderr, "check failed: %s\n", what.c_str());
+    }
+  };
   // Hold the beacon port so that this copy's lobby opens no beacon socket: the test must send
   // nothing beyond this machine (no broadcast, no multicast membership).
   int beacon = socket(AF_INET, SOCK_DGRAM, 0);
@@ -62,8 +78,10 @@ TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
   any.sin_family = AF_INET;
   any.sin_port = htons(31859);
   any.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(beacon, reinterpret_cast<sockaddr*>(&any), sizeof any), 0)
-      << "UDP port 31859 is taken";
+  if (bind(beacon, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    fprintf(stderr, "UDP port 31859 is taken\n");
+    _exit(1);
+  }
 
   std::ostringstream out;
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
@@ -75,18 +93,25 @@ TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
   morvane::online::StartLobbyNetwork();  // online off
   rex::cvar::InitFromArgs({"--online", "--lobby_server=lobby.example"});
   morvane::online::StartLobbyNetwork();  // a configured server
-  EXPECT_EQ(Count(out.str(), "--online:"), 0u) << out.str();
+  check(Count(out.str(), "--online:") == 0, "no lobby while off or with a server");
 
   rex::cvar::SetFlag("lobby_server", "");
   morvane::online::StartLobbyNetwork();
   morvane::online::StartLobbyNetwork();
-  EXPECT_EQ(Count(out.str(), up), 1u) << out.str();
-  EXPECT_TRUE(CanConnect(31860));
-  EXPECT_TRUE(CanConnect(31861));
-  EXPECT_NE(out.str().find("no beacon socket"), std::string::npos) << out.str();
-  close(beacon);
   rex::RemoveSink(sink);
-  rex::cvar::ResetForTesting();
+  const std::string text = out.str();
+  check(Count(text, up) == 1, "the lobby comes up once");
+  check(CanConnect(31860), "directory port 31860 accepts");
+  check(CanConnect(31861), "lobby port 31861 accepts");
+  check(text.find("no beacon socket") != std::string::npos, "no beacon socket opened");
+  fprintf(stderr, "%s%s\n", failures ? "start-up failed; its log:\n" : "start-up checked\n",
+          text.c_str());
+  _exit(failures ? 1 : 0);
+}
+
+TEST(OnlineStart, StartsTheOwnLobbyOnceAndOnlyWhenOnlineWithoutAServer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUpWithAndWithoutAServer(), ::testing::ExitedWithCode(0), "start-up checked");
 }
 
 }  // namespace
