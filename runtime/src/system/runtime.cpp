@@ -77,6 +77,11 @@ Runtime::~Runtime() {
 
 Runtime* Runtime::instance() { return g_instance.load(); }
 
+void Runtime::set_display_window(ui::Window* window) {
+  if (!window && display_window_ && graphics_) graphics_->AttachWindow(nullptr);
+  display_window_ = window;
+}
+
 uint32_t Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
   if (!image.func_mappings) {
     GetLogger("core")->error("runtime setup: the image description has no function table");

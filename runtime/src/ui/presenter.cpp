@@ -20,7 +20,13 @@ std::unique_ptr<Presenter> Presenter::Create(SDL_Window* window) {
 }
 
 Presenter::~Presenter() {
-  if (Window::IsLive(window_)) SDL_DestroyRenderer(renderer_);
+  // A renderer must go before its window: SDL frees part of it with the window and may crash on
+  // what is left. Whoever destroys the window lets go of the presenter first.
+  if (Window::IsLive(window_)) {
+    SDL_DestroyRenderer(renderer_);
+  } else {
+    GetLogger("core")->warn("presenter destroyed after its window; its renderer is lost");
+  }
 }
 
 void Presenter::AddUIDrawer(UIDrawer* drawer, int order) {

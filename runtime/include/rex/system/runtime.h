@@ -81,7 +81,9 @@ class Runtime {
   static Runtime* instance();
 
   void set_app_context(ui::WindowedAppContext* context) { app_context_ = context; }
-  void set_display_window(ui::Window* window) { display_window_ = window; }
+  // Null takes the display window away before it is destroyed: the graphics system lets go of
+  // it at once, so that what paints it is destroyed while the window still exists.
+  void set_display_window(ui::Window* window);
   void set_imgui_drawer(ui::ImGuiDrawer* drawer) { imgui_drawer_ = drawer; }
   ui::WindowedAppContext* app_context() const { return app_context_; }
   ui::Window* display_window() const { return display_window_; }
