@@ -129,6 +129,19 @@ void SelectValue(QComboBox* box, const QString& value) {
 
 QString Value(const QComboBox* box) { return box->currentData().toString(); }
 
+// The folders that creating `path` with its parents would make, outermost first.
+QStringList MissingFolders(const QString& path) {
+  QStringList missing;
+  QString folder = QDir::cleanPath(path);
+  while (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()) {
+    missing.prepend(folder);
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return missing;
+}
+
 void WriteLine(FILE* stream, const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stream);
   std::fflush(stream);
@@ -574,10 +587,29 @@ void InstallerWindow::RefreshInstallState() {
     installButton_->setText(tr("Install"));
   }
   imageEdit_->setEnabled(!installed);
-  SetStatus(installed ? tr("The game is installed here: Update replaces the program and keeps the "
-                           "game files and these settings. No disc image is needed.")
-                      : tr("Ready."));
+  if (installed) {
+    SetStatus(
+        tr("The game is installed here: Update replaces the program and keeps the game files and "
+           "these settings. No disc image is needed."));
+  } else {
+    SetStatus(HasDiscDigests() ? tr("Ready.") : NoDigestsText());
+  }
 }
+
+bool InstallerWindow::HasDiscDigests() const {
+  return !build_.discDigestFirst.isEmpty() || !build_.discDigestSecond.isEmpty();
+}
+
+QString InstallerWindow::NoDigestsText() {
+  return tr(
+      "This installer was built without the checksums of the accepted disc images, so it "
+      "cannot check a disc image and installs from none; it can only update an install. "
+      "Build it with MORVANE_DISC_SHA256_FIRST or MORVANE_DISC_SHA256_SECOND set (the "
+      "SHA-256 of an accepted disc image; tools/setup.sh passes them on from the "
+      "environment).");
+}
+
+void InstallerWindow::SetImagePath(const QString& image) { imageEdit_->setText(image); }
 
 void InstallerWindow::SetStatus(const QString& text) {
   if (unattended_ && text != statusLabel_->text()) WriteLine(stdout, text);
@@ -943,11 +975,17 @@ void InstallerWindow::AppendToLog(const QByteArray& bytes) const {
 }
 
 void InstallerWindow::Refuse(const QString& message) {
+  // Only the folders this run created go, deepest first, and only while they are empty.
+  for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it) {
+    QDir().rmdir(*it);
+  }
+  createdFolders_.clear();
   if (unattended_) {
     WriteLine(stderr, message);
     QCoreApplication::exit(1);
     return;
   }
+  statusLabel_->setText(message);
   QMessageBox::warning(this, windowTitle(), message, QMessageBox::Ok);
 }
 
@@ -961,9 +999,13 @@ void InstallerWindow::StartInstall() {
 
   const QDir install(installDir_);
   const bool extracted = QFileInfo::exists(install.filePath(QStringLiteral("game/default.xex")));
-  if (!extracted && !QFileInfo(imagePath_).isFile()) {
-    return Refuse(tr("Select the game's disc image first."));
+  if (!extracted) {
+    if (imagePath_.isEmpty()) return Refuse(tr("Select the game's disc image first."));
+    const QFileInfo image(imagePath_);
+    if (!image.exists()) return Refuse(tr("The disc image %1 does not exist.").arg(imagePath_));
+    if (!image.isFile()) return Refuse(tr("The disc image %1 is not a file.").arg(imagePath_));
   }
+  createdFolders_ = MissingFolders(installDir_);
   if (!QDir().mkpath(installDir_)) return Refuse(tr("Cannot create %1.").arg(installDir_));
   {
     QFile test(install.filePath(QStringLiteral(".morvane-write-test")));
@@ -977,11 +1019,8 @@ void InstallerWindow::StartInstall() {
     test.close();
     test.remove();
   }
-  if (!extracted && build_.discDigestFirst.isEmpty() && build_.discDigestSecond.isEmpty()) {
-    return Refuse(
-        tr("This installer was built without the checksums of the accepted disc images, "
-           "so it cannot check a disc image."));
-  }
+  if (!extracted && !HasDiscDigests()) return Refuse(NoDigestsText());
+  createdFolders_.clear();
   installLogPath_ = install.filePath(QStringLiteral("install.log"));
   QFile::remove(installLogPath_);
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -41,6 +42,8 @@ class InstallerWindow : public QWidget {
   void RefreshInstallState();
   void SetStatus(const QString& text);
   void SetBusy(bool busy);
+  // Puts a disc image into the image field (the window mode's --iso).
+  void SetImagePath(const QString& image);
   void StepFinished(const QString& error);
   void SetStepProgress(double fraction);
 
@@ -72,7 +75,12 @@ class InstallerWindow : public QWidget {
   void RefreshNetworkState();
   void TakeKeyFromOthers(morvane::installer::KeyEdit* chosen, const QString& key);
   void MarkKeyConflicts();
+  // Refuses the run: the message in the status line and a warning box (window mode) or on
+  // standard error (unattended mode); the folders the run created are removed again.
   void Refuse(const QString& message);
+  // Whether the build knows an accepted disc image; without, no disc can be installed from.
+  bool HasDiscDigests() const;
+  static QString NoDigestsText();
   void RunNextStep();
   void RunProcess(const QString& program, const QStringList& arguments,
                   std::function<void(const QString&)> onLine, const QString& workingFolder);
@@ -145,4 +153,5 @@ class InstallerWindow : public QWidget {
   QString installLogPath_;
   bool unattended_ = false;
   QString lastLoadedFolder_;
+  QStringList createdFolders_;  // made by the run being started, outermost first
 };

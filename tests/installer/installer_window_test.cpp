@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "key_edit.h"
@@ -298,6 +301,47 @@ TEST_F(WindowTest, FolderStateFollowsThePathField) {
   path->setText(folder.chopped(1));
   path->setText(folder);
   EXPECT_TRUE(Box("bloom")->isChecked());
+}
+
+TEST_F(WindowTest, ABuildWithoutDiscChecksumsSaysSoWhenTheWindowOpens) {
+  window_ = std::make_unique<InstallerWindow>(BuildSettings{});
+  const QString status = Find<QLabel>("status")->text();
+  EXPECT_TRUE(status.startsWith(
+      QStringLiteral("This installer was built without the checksums of the accepted disc images")))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("MORVANE_DISC_SHA256_FIRST")));
+  EXPECT_TRUE(status.contains(QStringLiteral("MORVANE_DISC_SHA256_SECOND")));
+
+  // An installed folder needs no disc, so its own state is shown instead.
+  const QString folder = dir_.filePath(QStringLiteral("install"));
+  WriteFile(folder + "/morvane.conf", "bloom = true\n");
+  WriteFile(folder + "/game/default.xex", "xex");
+  Edit("installPath")->setText(folder);
+  EXPECT_TRUE(
+      Find<QLabel>("status")->text().startsWith(QStringLiteral("The game is installed here")));
+  Edit("installPath")->setText(dir_.filePath(QStringLiteral("elsewhere")));
+  EXPECT_EQ(Find<QLabel>("status")->text(), status);
+}
+
+TEST_F(WindowTest, ARefusalStaysInTheStatusLine) {
+  ScopedEnv payload("MORVANE_PAYLOAD", dir_.filePath(QStringLiteral("payload")));
+  WriteFile(dir_.filePath(QStringLiteral("payload/bin/skarvel_eu")), "eu");
+  const QString missing = dir_.filePath(QStringLiteral("missing.iso"));
+  Edit("imageEdit")->setText(missing);
+  Edit("installPath")->setText(dir_.filePath(QStringLiteral("new")));
+  // The warning box is modal: close it once it is up.
+  QString boxText;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text();
+      box->close();
+    }
+  });
+  Find<QPushButton>("installButton")->click();
+  const QString expected = QStringLiteral("The disc image %1 does not exist.").arg(missing);
+  EXPECT_EQ(boxText, expected);
+  EXPECT_EQ(Find<QLabel>("status")->text(), expected);
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("new"))));
 }
 
 }  // namespace

@@ -241,12 +241,44 @@ TEST_F(UnattendedTest, FailedStepsEndWithStatusOne) {
   }
 }
 
-TEST_F(UnattendedTest, RefusesWithoutTheDiscChecksums) {
-  const Outcome run = Install(image_, false, true, BuildSettings{});
+TEST_F(UnattendedTest, RefusalsRemoveOnlyTheFoldersTheyCreated) {
+  const QString existing = dir_.filePath(QStringLiteral("existing"));
+  WriteFile(existing + "/keep.txt", "the user's");
+  struct Case {
+    const char* name;
+    QString path;
+  } cases[] = {
+      {"new folder and parents", install_},
+      {"folder that was there", existing},
+      {"new folder in one that was there", existing + "/new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_ = c.path;
+    const Outcome run = Install(image_, false, true, BuildSettings{});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith(
+        QStringLiteral("This installer was built without the checksums of the accepted disc "
+                       "images, so it cannot check a disc image")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("MORVANE_DISC_SHA256_FIRST")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("MORVANE_DISC_SHA256_SECOND")));
+    EXPECT_FALSE(QFileInfo::exists(c.path + "/install.log"));
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("home"))));
+  EXPECT_FALSE(QFileInfo::exists(existing + "/new"));
+  EXPECT_EQ(ReadFile(existing + "/keep.txt"), QByteArray("the user's"));
+}
+
+TEST_F(UnattendedTest, ADiscImageThatIsNoFileIsNamed) {
+  const QString missing = dir_.filePath(QStringLiteral("no such disc.iso"));
+  Outcome run = Install(missing);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, QStringLiteral("This installer was built without the checksums of the "
-                                    "accepted disc images, so it cannot check a disc image.\n"));
-  EXPECT_FALSE(QFileInfo::exists(install_ + "/install.log"));
+  EXPECT_EQ(run.err, QStringLiteral("The disc image %1 does not exist.\n").arg(missing));
+  run = Install(dir_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, QStringLiteral("The disc image %1 is not a file.\n").arg(dir_.path()));
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("home"))));
 }
 
 // The program itself, for what only its command line and exit status show. It runs from a copy
@@ -259,10 +291,18 @@ class ProgramTest : public ::testing::Test {
     QFile::copy(QStringLiteral(MORVANE_INSTALLER_BIN), installer_);
   }
 
-  Outcome Start(const QStringList& arguments, const QString& payload) {
+  // Runs the program on Qt's offscreen platform, or, with `display` false, with no display and
+  // no platform named at all, as on a machine without a window system.
+  Outcome Start(const QStringList& arguments, const QString& payload, bool display = true) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display) {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        env.remove(QString::fromLatin1(name));
+      }
+    }
     env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("MORVANE_PAYLOAD"), payload);
@@ -279,6 +319,7 @@ class ProgramTest : public ::testing::Test {
   QString Payload() {
     const QString payload = dir_.filePath(QStringLiteral("payload"));
     WriteFile(payload + "/bin/skarvel_eu", "eu");
+    WriteFile(payload + "/skarvel_kalbrun", "launcher");
     return payload;
   }
 
@@ -334,6 +375,41 @@ TEST_F(ProgramTest, CommandLine) {
   EXPECT_TRUE(run.err.contains(QStringLiteral("make-icon"))) << run.err.toStdString();
 
   run = Start({"--make-icon", dir_.path(), dir_.filePath(QStringLiteral("icons"))}, QString());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.startsWith(QStringLiteral("no icon: cannot open "))) << run.out.toStdString();
+}
+
+TEST_F(ProgramTest, WithoutADisplayOnlyTheWindowIsRefused) {
+  const QString payload = Payload();
+  Outcome run = Start({"--help"}, QString(), /*display=*/false);
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("--path <directory>")));
+
+  run = Start({"--no-such-option"}, QString(), false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("no-such-option"))) << run.err.toStdString();
+
+  run = Start({}, QString(), false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, QStringLiteral("morvane-installer: no display to show the window on (neither "
+                                    "DISPLAY nor WAYLAND_DISPLAY is set); install without a "
+                                    "window with --path (see --help)\n"));
+
+  // An unattended update runs to its end.
+  const QString target = dir_.filePath(QStringLiteral("target"));
+  WriteFile(target + "/game/default.xex", "xex");
+  WriteFile(target + "/morvane.conf", "bloom = true\n");
+  run = Start({"--path", target, "--no-shortcuts"}, payload, false);
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(
+      run.out.endsWith(QStringLiteral("Writing the settings...\nInstalled. Start Skarvel "
+                                      "Kalbrun from Launchpad or from Applications in "
+                                      "your home folder.\n")))
+      << run.out.toStdString();
+  EXPECT_EQ(ReadFile(target + "/bin/skarvel"), QByteArray("eu"));
+
+  run =
+      Start({"--make-icon", dir_.path(), dir_.filePath(QStringLiteral("icons"))}, QString(), false);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.startsWith(QStringLiteral("no icon: cannot open "))) << run.out.toStdString();
 }
