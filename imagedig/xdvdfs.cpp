@@ -19,7 +19,9 @@ namespace {
 constexpr uint64_t kDescriptorOffset = 32 * uint64_t(kSectorSize);
 constexpr size_t kMagicSize = sizeof(kMagic) - 1;
 constexpr size_t kEntryHead = 14;
-constexpr size_t kCopyBuffer = 1024 * 1024;
+// File data read and written through a buffer goes in pieces small enough to stay in the
+// processor's cache between the read and the write.
+constexpr size_t kCopyPiece = 256 * 1024;
 // An entry index is 16 bits, so no entry starts beyond 0xFFFF * 4 bytes into a table, nor
 // reaches past its 14-byte head and a 255-byte name.
 constexpr uint64_t kTableReach = 0xFFFFull * 4 + kEntryHead + 255;
@@ -128,20 +130,28 @@ class Walker {
   void CopyData(const DirEntry& entry, const std::string& path, int out) {
     uint64_t offset = image_.VolumeBase() + uint64_t(entry.sector) * kSectorSize;
     uint64_t left = entry.size;
-#if defined(__linux__)
-    // Where the kernel can copy between the two files itself, the data never passes through
-    // this process; any refusal other than a full disk falls back to the buffered copy.
+    if (left == 0) return;
     const int in_fd = image_.CopyDescriptor();
-    while (in_fd >= 0 && left > 0) {
+#if defined(__linux__)
+    // Blocks reserved in one go spare the file system a reservation for every page written,
+    // and a full disk shows before any data is copied. File systems without it write as usual.
+    if (::fallocate(out, 0, 0, off_t(left)) != 0 && DiskFull(errno)) {
+      Fail("cannot write " + path + " (is the disk full?)");
+    }
+    // The kernel copies between the two files itself, in one call where the file fits, when the
+    // data starts on a memory page of the image as it does in the new file. Data half a page
+    // off (a file at an odd sector) costs the kernel's copy much more per byte than a read and
+    // a write through a small buffer. Any refusal other than a full disk falls back to those.
+    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    while (offset % page == 0 && left > 0) {
       loff_t in_offset = loff_t(offset);
-      const size_t want = size_t(std::min<uint64_t>(left, kCopyBuffer));
-      const ssize_t got = ::copy_file_range(in_fd, &in_offset, out, nullptr, want, 0);
+      const ssize_t got = ::copy_file_range(in_fd, &in_offset, out, nullptr, size_t(left), 0);
       if (got > 0) {
         offset += uint64_t(got);
         left -= uint64_t(got);
       } else if (got == 0) {
         Fail("the image ends partway through " + path);
-      } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+      } else if (DiskFull(errno)) {
         Fail("cannot write " + path + " (is the disk full?)");
       } else if (errno != EINTR) {
         break;
@@ -149,22 +159,21 @@ class Walker {
     }
 #endif
     if (left == 0) return;
-    if (!buffer_) buffer_.reset(new char[kCopyBuffer]);
-    std::istream& in = image_.Stream();
-    in.clear();
-    in.seekg(std::streamoff(offset));
+    if (!buffer_) buffer_.reset(new char[kCopyPiece]);
     while (left > 0) {
-      const size_t want = size_t(std::min<uint64_t>(left, kCopyBuffer));
-      in.read(buffer_.get(), std::streamsize(want));
-      const std::streamsize got = in.gcount();
+      const size_t want = size_t(std::min<uint64_t>(left, kCopyPiece));
+      const ssize_t got = ::pread(in_fd, buffer_.get(), want, off_t(offset));
+      if (got < 0 && errno == EINTR) continue;
       if (got <= 0) Fail("the image ends partway through " + path);
       if (!WriteAll(out, buffer_.get(), size_t(got))) {
         Fail("cannot write " + path + " (is the disk full?)");
       }
+      offset += uint64_t(got);
       left -= uint64_t(got);
-      if (size_t(got) < want) in.clear();
     }
   }
+
+  static bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
   static bool WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
