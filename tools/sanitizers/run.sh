@@ -75,9 +75,16 @@ show_reports() {
   done
   if [ "$n" -gt 0 ]; then
     echo "sanitizers: $name: $n report(s), in $dir" >&2
+    echo "sanitizers: a leak's stack stops in the first library built without frame pointers;" \
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0 gives whole stacks, slowly" >&2
     return 1
   fi
 }
+
+# SDL draws with its software renderer: the accelerated one loads the system's uninstrumented GL
+# driver and unloads it at exit, before the leak check, so its one-time allocations could not be
+# named in a suppression; our own renderer and window still go through SDL as before.
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 
 status=0
 
