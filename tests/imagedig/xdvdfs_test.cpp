@@ -220,6 +220,39 @@ TEST_F(XdvdfsTest, ExtractsNestedFoldersAndEmptyEntries) {
   EXPECT_EQ(fs::file_size(out + "/zero.bin"), 0u);
 }
 
+// File data at even and odd sectors (on a memory page of the image, or half a page off) and of
+// sizes around the copy's pieces comes out byte for byte.
+TEST_F(XdvdfsTest, ExtractsDataAtAnySectorAndOfAnySize) {
+  const size_t sizes[] = {1, 2047, 2048, 4096, 4097, (256 << 10) - 1, (256 << 10) + 1, 600001};
+  XdvdfsImageWriter writer;
+  std::string table;
+  std::vector<std::pair<std::string, std::string>> files;
+  uint32_t sector = 40;
+  for (const size_t size : sizes) {
+    for (const bool odd : {false, true}) {
+      if ((sector % 2 == 1) != odd) ++sector;
+      std::string data(size, '\0');
+      for (size_t i = 0; i < size; ++i) data[i] = char((i * 131 + size + odd) >> 3);
+      const std::string name = std::to_string(size) + (odd ? "-odd" : "-even");
+      // A chain of entries, each one the right child of the one before.
+      const uint16_t next = uint16_t((table.size() + ((14 + name.size() + 3) & ~size_t(3))) / 4);
+      const bool last = size == sizes[std::size(sizes) - 1] && odd;
+      table += XdvdfsEntry(0, last ? 0 : next, sector, uint32_t(size), false, name);
+      table.resize((table.size() + 3) & ~size_t(3), '\xFF');
+      writer.PutSector(sector, data);
+      files.emplace_back(name, data);
+      sector += uint32_t((size + 2047) / 2048);
+    }
+  }
+  writer.PutSector(33, table);
+  writer.SetRoot(33, uint32_t(table.size()));
+  XdvdfsImage image(WriteImage(writer));
+  Walk(image, dir_ / "out", false);
+  for (const auto& [name, data] : files) {
+    EXPECT_TRUE(test::ReadFile(dir_ / ("out/" + name)) == data) << name;
+  }
+}
+
 TEST_F(XdvdfsTest, ListModeTouchesNothing) {
   XdvdfsImageWriter writer;
   writer.AddTree(SampleTree());
