@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "rex/memory/be.h"
@@ -102,6 +104,16 @@ TEST_F(RuntimeLaunch, AnEndedThreadMayBeReleasedAfterTheRuntimeIsGone) {
   thread->Release();
 }
 
+// Waits, boundedly, for a condition another thread makes true.
+bool Eventually(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // A guest function that holds its thread until the test lets it go, then writes a word to its
 // stack and returns what it reads back.
 std::atomic<bool> g_hold{true};
@@ -130,7 +142,7 @@ TEST_F(RuntimeLaunch, TerminateTitleWakesWaitersWhileTheGuestStillRuns) {
   rex::system::XThread* thread = runtime_->PrepareModuleLaunch();
   ASSERT_NE(thread, nullptr);
   thread->Resume();
-  while (!g_entered.load()) std::this_thread::yield();
+  ASSERT_TRUE(Eventually([] { return g_entered.load(); }));
   EXPECT_EQ(thread->Wait(0), rex::system::X_STATUS_TIMEOUT);
 
   runtime_->kernel_state()->TerminateTitle();
@@ -139,8 +151,35 @@ TEST_F(RuntimeLaunch, TerminateTitleWakesWaitersWhileTheGuestStillRuns) {
   EXPECT_TRUE(thread->is_running());  // no safe point to stop guest code at
 
   g_hold = false;
-  while (runtime_->kernel_state()->running_thread_count() != 0) std::this_thread::yield();
+  ASSERT_TRUE(Eventually([&] { return runtime_->kernel_state()->running_thread_count() == 0; }));
   EXPECT_EQ(thread->exit_code(), 0u);  // the first ending stands
+  thread->Release();
+}
+
+// A guest function that runs until the title is ending, then returns 7.
+void WatchingGuest(PPCContext& ctx, uint8_t*) {
+  g_entered = true;
+  while (!rex::system::kernel_state()->is_terminating()) std::this_thread::yield();
+  ctx.r3.u64 = 7;
+}
+
+TEST_F(RuntimeLaunch, AGuestThreadSeesTheTitleEndingAndReturns) {
+  g_entered = false;
+  XexSpec spec;
+  spec.entry_point = 0x82000100;
+  WriteFile(root_ / "default.xex", BuildXex2(spec));
+  ASSERT_EQ(runtime_->LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  ASSERT_TRUE(
+      runtime_->function_dispatcher()->Replace(0x82000100, &WatchingGuest, "watching guest"));
+  rex::system::XThread* thread = runtime_->PrepareModuleLaunch();
+  ASSERT_NE(thread, nullptr);
+  thread->Resume();
+  ASSERT_TRUE(Eventually([] { return g_entered.load(); }));
+  EXPECT_FALSE(runtime_->kernel_state()->is_terminating());
+
+  runtime_->kernel_state()->TerminateTitle();
+  ASSERT_TRUE(Eventually([&] { return runtime_->kernel_state()->running_thread_count() == 0; }));
+  EXPECT_EQ(thread->exit_code(), 0u);  // ended by the termination before it returned
   thread->Release();
 }
 
@@ -154,7 +193,7 @@ TEST_F(RuntimeLaunch, ARuntimeGoneWhileItsGuestRunsLeavesGuestMemoryUsableToTheE
   rex::system::XThread* thread = runtime_->PrepareModuleLaunch();
   ASSERT_NE(thread, nullptr);
   thread->Resume();
-  while (!g_entered.load()) std::this_thread::yield();
+  ASSERT_TRUE(Eventually([] { return g_entered.load(); }));
 
   runtime_.reset();  // the guest still runs: guest memory stays mapped
   g_hold = false;

@@ -42,7 +42,7 @@ void KernelState::TerminateTitle() {
   std::vector<XThread*> threads;
   {
     std::lock_guard lock(mutex_);
-    terminating_ = true;
+    terminating_.store(true);
     for (XThread* t : threads_) {
       if (t != XThread::current()) {
         t->Retain();

@@ -1,6 +1,7 @@
 // The kernel's state for one run of a title: its memory, dispatcher, threads and achievements.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -44,7 +45,8 @@ class KernelState {
   // Ends the title: every guest thread other than the caller's is marked ended with exit code 0
   // and its waiters wake.
   void TerminateTitle();
-  bool is_terminating() const { return terminating_; }
+  // Read by guest threads while another thread ends the title.
+  bool is_terminating() const { return terminating_.load(); }
 
  private:
   Runtime* runtime_;
@@ -54,7 +56,7 @@ class KernelState {
   uint32_t title_id_ = 0;
   mutable std::mutex mutex_;
   std::vector<XThread*> threads_;
-  bool terminating_ = false;
+  std::atomic<bool> terminating_{false};
 };
 
 // The running kernel state, or null before a runtime is set up.
