@@ -423,18 +423,19 @@ QString BundleInfoPlist() {
       "</plist>\n");
 }
 
-QString BundleStartScript(const QString& launcherPath) {
+QByteArray BundleStartScriptBytes(const QByteArray& launcherPath) {
   // Inside double quotes the shell still expands $, ` and \: escape them so that any folder
   // name reaches the launcher as it is.
-  QString quoted;
-  for (QChar c : launcherPath) {
-    if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('$') ||
-        c == QLatin1Char('`')) {
-      quoted += QLatin1Char('\\');
-    }
+  QByteArray quoted;
+  for (char c : launcherPath) {
+    if (c == '"' || c == '\\' || c == '$' || c == '`') quoted += '\\';
     quoted += c;
   }
-  return QStringLiteral("#!/bin/sh\nexec \"%1\" \"$@\"\n").arg(quoted);
+  return "#!/bin/sh\nexec \"" + quoted + "\" \"$@\"\n";
+}
+
+QString BundleStartScript(const QString& launcherPath) {
+  return QString::fromUtf8(BundleStartScriptBytes(launcherPath.toUtf8()));
 }
 
 }  // namespace morvane::installer

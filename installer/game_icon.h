@@ -42,5 +42,7 @@ int MakeIconCommand(const QString& source, const QString& outFolder);
 // The bundle's property list and its start script for the launcher at `launcherPath`.
 QString BundleInfoPlist();
 QString BundleStartScript(const QString& launcherPath);
+// The same for a launcher path given as the bytes of its name.
+QByteArray BundleStartScriptBytes(const QByteArray& launcherPath);
 
 }  // namespace morvane::installer

@@ -11,6 +11,7 @@
 
 #include "game_icon.h"
 #include "installer_window.h"
+#include "native_paths.h"
 
 static void InitInstallerResources() { Q_INIT_RESOURCE(installer); }
 
@@ -87,17 +88,33 @@ int InstallerMain(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("morvane-installer"));
   parser.process(*app);  // help and command-line errors end the program here
 
+  // The paths as the bytes of the command line, not as text, so that a name whose bytes are not
+  // UTF-8 is still the folder or file the user named.
+  NativePaths nativePaths;
+  QString image = parser.value(iso);
+  QString folder = parser.value(path);
+  QByteArray raw;
+  if (parser.isSet(iso) && RawOptionValue(argc, argv, "iso", &raw) &&
+      QFile::decodeName(raw) == image) {
+    image = nativePaths.Usable(raw, /*folder=*/false);
+  }
+  if (unattended && RawOptionValue(argc, argv, "path", &raw) && QFile::decodeName(raw) == folder) {
+    folder = nativePaths.Usable(raw, /*folder=*/true);
+  }
+
   InstallerWindow window;
   if (unattended) {
     QTimer::singleShot(0, &window, [&] {
-      window.InstallUnattended(parser.value(iso), parser.value(path), parser.isSet(bloom),
-                               parser.isSet(blur), parser.isSet(xenos), !parser.isSet(noShortcuts));
+      window.InstallUnattended(image, folder, parser.isSet(bloom), parser.isSet(blur),
+                               parser.isSet(xenos), !parser.isSet(noShortcuts));
     });
   } else {
-    if (parser.isSet(iso)) window.SetImagePath(parser.value(iso));
+    if (parser.isSet(iso)) window.SetImagePath(image);
     window.show();
   }
-  return QCoreApplication::exec();
+  const int status = QCoreApplication::exec();
+  if (status == 0) nativePaths.keepCreated();
+  return status;
 }
 
 }  // namespace morvane::installer

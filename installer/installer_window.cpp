@@ -34,6 +34,7 @@
 
 #include "game_icon.h"
 #include "key_edit.h"
+#include "native_paths.h"
 #include "payload.h"
 #include "settings_file.h"
 #include "settings_io.h"
@@ -936,7 +937,9 @@ QString InstallerWindow::CreateShortcuts() {
   const QString plist = bundleDir.filePath(QStringLiteral("Contents/Info.plist"));
   if (!WriteTextFile(plist, BundleInfoPlist(), false)) return tr("cannot write %1").arg(plist);
   const QString script = bundleDir.filePath(QStringLiteral("Contents/MacOS/skarvel-kalbrun"));
-  if (!WriteTextFile(script, BundleStartScript(QFileInfo(launcher).absoluteFilePath()), true)) {
+  // The script names the launcher by the bytes of its path, which may be no UTF-8 text.
+  const QByteArray nativeLauncher = NativePaths::Native(QFileInfo(launcher).absoluteFilePath());
+  if (!WriteBytesFile(script, BundleStartScriptBytes(nativeLauncher), true)) {
     return tr("cannot write %1").arg(script);
   }
 

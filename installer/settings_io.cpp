@@ -62,8 +62,11 @@ QString ComposeSettingsFile(const QString& own, const QString& existingPath) {
 }
 
 bool WriteTextFile(const QString& path, const QString& text, bool executable) {
+  return WriteBytesFile(path, text.toUtf8(), executable);
+}
+
+bool WriteBytesFile(const QString& path, const QByteArray& bytes, bool executable) {
   QSaveFile file(path);
-  const QByteArray bytes = text.toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
       !file.commit()) {
     SetLastWriteError(file.errorString());

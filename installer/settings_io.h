@@ -25,6 +25,8 @@ QString ComposeSettingsFile(const QString& own, const QString& existingPath);
 // when it is complete, so the file is never left half-written. On failure returns false and
 // LastWriteError() tells why.
 bool WriteTextFile(const QString& path, const QString& text, bool executable);
+// The same for bytes as they are.
+bool WriteBytesFile(const QString& path, const QByteArray& bytes, bool executable);
 QString LastWriteError();
 
 // Deletes `to`, copies `from` there and gives it the permissions of `from`. Empty on success,

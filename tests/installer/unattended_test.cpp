@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "fe_archive.h"
 #include "installer_window.h"
@@ -293,7 +296,9 @@ class ProgramTest : public ::testing::Test {
 
   // Runs the program on Qt's offscreen platform, or, with `display` false, with no display and
   // no platform named at all, as on a machine without a window system.
-  Outcome Start(const QStringList& arguments, const QString& payload, bool display = true) {
+  // `runner` replaces the installer, for a shell that starts it.
+  Outcome Start(const QStringList& arguments, const QString& payload, bool display = true,
+                const QString& runner = QString()) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (display) {
@@ -308,7 +313,7 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("MORVANE_PAYLOAD"), payload);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     program.setProcessEnvironment(env);
-    program.start(installer_, arguments);
+    program.start(runner.isEmpty() ? installer_ : runner, arguments);
     Outcome run;
     if (!program.waitForFinished(30000)) return run;
     run.status = program.exitCode();
@@ -412,6 +417,35 @@ TEST_F(ProgramTest, WithoutADisplayOnlyTheWindowIsRefused) {
       Start({"--make-icon", dir_.path(), dir_.filePath(QStringLiteral("icons"))}, QString(), false);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.startsWith(QStringLiteral("no icon: cannot open "))) << run.out.toStdString();
+}
+
+// A folder name with a byte that is no UTF-8 text is still the folder the user named.
+TEST_F(ProgramTest, UpdatesAFolderWhoseNameIsNotUtf8) {
+  const QString payload = Payload();
+  // The shell makes the folder and passes its name as bytes, which a text argument cannot.
+  const QString script = QStringLiteral(
+      "d=\"$1/up$(printf '\\377')date\"\n"
+      "mkdir -p \"$d/game\" && printf xex > \"$d/game/default.xex\" &&\n"
+      "printf 'bloom = true\\n' > \"$d/morvane.conf\" || exit 9\n"
+      "exec \"$2\" --path \"$d\" --no-shortcuts\n");
+  const Outcome run = Start({"-c", script, "sh", dir_.path(), installer_}, payload, true,
+                            QStringLiteral("/bin/sh"));
+  ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_TRUE(run.out.startsWith(QStringLiteral("The game is installed here")))
+      << run.out.toStdString();
+
+  const std::string folder = QFile::encodeName(dir_.path()).toStdString() +
+                             "/up\xff"
+                             "date";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(folder + "/bin/skarvel"), "eu");
+  EXPECT_EQ(read(folder + "/skarvel_kalbrun"), "launcher");
+  EXPECT_NE(read(folder + "/morvane.conf").find("bloom = false\n"), std::string::npos);
+  // Nothing was written to the folder whose name is the text with a replacement character.
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("up\uFFFDdate"))));
 }
 
 }  // namespace
