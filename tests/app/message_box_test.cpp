@@ -298,6 +298,7 @@ TEST(MessageBoxOnAnXServer, AStartUpFailureIsADialogThatEndsTheProgramWhenClosed
   Xvfb server;
   if (server.display().empty()) GTEST_SKIP() << "Xvfb could not start, so no X server to test on";
   std::map<std::string, std::string> env = BaseEnv();
+  if (!RunTool({"xdotool", "version"}, env)) GTEST_SKIP() << "xdotool is not installed";
   env["DISPLAY"] = server.display();
   env["XDG_DATA_HOME"] = ::testing::TempDir() + "skarvel_message_box_share";
 
