@@ -117,4 +117,7 @@ if [ "$which" != asan ]; then
   [ "$ok" = 1 ] || { echo "sanitizers: the ThreadSanitizer pass failed" >&2; status=1; }
 fi
 
+if [ "$status" != 0 ]; then
+  echo "sanitizers: failed; the failed tests and the reports are listed above" >&2
+fi
 exit "$status"
