@@ -6,9 +6,10 @@ Measures, in one run and on the same file:
     (imagedig is given a digest that does not match, so it hashes and stops);
   - extraction: `imagedig image dest` against `cp -r` of the same files, and `cp` of the image;
   - peak memory (maximum resident set size) of every imagedig run, through /usr/bin/time.
-Each command runs --repeat times, the commands taking turns, with the image in the page cache;
-the best time counts.
-Dirty pages are flushed (sync) before every timed write, outside the timing.
+Each command runs --repeat times, the commands taking turns; the best time counts. Before every
+timed copy, outside the timing, the previous copy is removed, dirty pages are flushed (sync) and
+the command's source (the image, or the extracted files for cp -r) is read back into the page
+cache.
 
 Usage: bench.py --imagedig build/bin/imagedig [--size-gib 2.2] [--workdir DIR] [--repeat 5]
 """
@@ -124,6 +125,16 @@ def make_image(path, total_bytes, files=832):
     return sum(sizes)
 
 
+def read_all(path):
+    """Reads a file, or every file below a folder, through the page cache."""
+    paths = [path] if os.path.isfile(path) else [
+        os.path.join(folder, name) for folder, _, names in os.walk(path) for name in names]
+    for name in paths:
+        with open(name, "rb", buffering=0) as f:
+            while f.read(8 << 20):
+                pass
+
+
 def run(cmd, measure_memory=False, ok_codes=(0,)):
     """Runs cmd; returns (seconds, stdout+stderr text, peak RSS in KiB or None)."""
     mem_file = None
@@ -215,22 +226,25 @@ def main():
         tree_copy = os.path.join(work, "game-cp")
         image_copy = os.path.join(work, "image-cp.iso")
 
-        def clear(path):
+        def clear(path, source):
+            """Removes the previous run's copy, flushes it, and reads the source back into the
+            page cache, so that every run starts alike whatever ran before it."""
             def prepare():
                 if os.path.isdir(path):
                     shutil.rmtree(path)
                 elif os.path.exists(path):
                     os.remove(path)
                 subprocess.run(["sync"])
+                read_all(source)
             return prepare
 
         # The files that cp copies: the same bytes, extracted once beforehand.
         run([imagedig, image, reference])
         copying = best_of(args.repeat, {
-            "extract": (clear(dest), [imagedig, image, dest], dict(measure_memory=True)),
-            "cp -r": (clear(tree_copy), ["cp", "-r", reference, tree_copy], {}),
-            "cp": (clear(image_copy), ["cp", image, image_copy], {}),
-            "install": (clear(dest), [imagedig, "--sha256", got, image, dest],
+            "extract": (clear(dest, image), [imagedig, image, dest], dict(measure_memory=True)),
+            "cp -r": (clear(tree_copy, reference), ["cp", "-r", reference, tree_copy], {}),
+            "cp": (clear(image_copy, image), ["cp", image, image_copy], {}),
+            "install": (clear(dest, image), [imagedig, "--sha256", got, image, dest],
                         dict(measure_memory=True)),
         })
         t_ext, text, mem_ext = copying["extract"]
