@@ -73,9 +73,10 @@ class XdvdfsImage {
   // First sector and size in bytes of the root directory table.
   void Root(uint32_t* sector, uint32_t* size);
 
-  // The stream the image is read through (for copying file data).
+  // The stream the volume descriptor and folder tables are read through.
   std::istream& Stream() { return *in_; }
-  // The image file's descriptor, for copies done by the kernel.
+  // The image file's descriptor, which file data is copied from with positioned reads and
+  // kernel copies (its file position never moves).
   int CopyDescriptor() const { return fd_; }
 
  private:
