@@ -1,11 +1,13 @@
 # Small helpers shared by every area.
 
-# morvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS x] [WORKING_DIRECTORY d])
-# One GoogleTest executable; each TEST becomes its own CTest case.
+# morvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS x] [WORKING_DIRECTORY d]
+#                  [RESOURCE_LOCK r])
+# One GoogleTest executable; each TEST becomes its own CTest case. Cases that hold the same
+# RESOURCE_LOCK (fixed ports, say) never run at the same time under ctest -j.
 # A test that links a guest library made with PRECOMPILE gets its skarvel_pch.h and GoogleTest as
 # a precompiled header, shared by the tests that link the same libraries.
 function(morvane_add_test name)
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT MORVANE_BUILD_TESTS)
     return()
   endif()
@@ -16,10 +18,14 @@ function(morvane_add_test name)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  set(properties LABELS "${T_LABELS}")
+  if(T_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-    PROPERTIES LABELS "${T_LABELS}")
+    PROPERTIES ${properties})
 endfunction()
 
 # The precompiled header of a test executable that links a PRECOMPILE guest library: its

@@ -149,7 +149,9 @@ TEST_F(XdvdfsTest, OnlyRegularFilesAndBlockDevicesAreImages) {
   // it under a deadline): each is refused by the readers as well.
   const std::pair<std::string, std::string> refused[] = {{"/dev/null", "a character device"},
                                                          {folder, "a folder"}};
-  for (const auto& [path, kind] : refused) {
+  for (const auto& entry : refused) {
+    const std::string& path = entry.first;
+    const std::string& kind = entry.second;
     EXPECT_EQ(ImageKindProblem(path), path + " is " + kind + tail);
     EXPECT_EQ(ErrorOf([&] { XdvdfsImage reader(path); }), path + " is " + kind + tail);
     std::string hex = "untouched";
