@@ -545,6 +545,9 @@ void ReXApp::OnDestroy() {
     runtime_->set_display_window(nullptr);
     runtime_->set_imgui_drawer(nullptr);
   }
+  // A graphics system that never reached a runtime (start-up stopped before one was made) lets
+  // go of the window too, so its renderer goes while the window still exists.
+  if (runtime_config_.graphics) runtime_config_.graphics->AttachWindow(nullptr);
   if (window_) window_->SetPresenter(nullptr);
 
   if (title_wait_thread_.joinable()) title_wait_thread_.join();
