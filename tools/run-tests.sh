@@ -4,15 +4,14 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests that start threads under
 # ThreadSanitizer (tools/sanitizers/run.sh).
 # Usage: tools/run-tests.sh [--no-fuzz] [--no-sanitizers]
-# The sanitizer pass runs only with MORVANE_SANITIZERS=1 until the faults it still reports are
-# fixed; --no-sanitizers skips it.
+# --no-sanitizers (or MORVANE_SANITIZERS=0) skips the sanitizer pass.
 # Formatting: the C++ files changed against origin/main (all of them under CI) must follow
 # .clang-format. ccache is used where it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz=1
-sanitizers=${MORVANE_SANITIZERS:-0}
+sanitizers=${MORVANE_SANITIZERS:-1}
 for arg in "$@"; do
   case "$arg" in
     --no-fuzz) fuzz=0 ;;
