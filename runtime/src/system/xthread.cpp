@@ -14,24 +14,6 @@ namespace {
 thread_local XThread* t_current = nullptr;
 }
 
-uint32_t XObject::Wait(uint32_t timeout_ms) {
-  std::unique_lock lock(mutex_);
-  if (timeout_ms == kInfinite) {
-    cv_.wait(lock, [&] { return signalled_; });
-    return X_STATUS_WAIT_0;
-  }
-  bool ok = cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return signalled_; });
-  return ok ? X_STATUS_WAIT_0 : X_STATUS_TIMEOUT;
-}
-
-void XObject::Signal() {
-  {
-    std::lock_guard lock(mutex_);
-    signalled_ = true;
-  }
-  cv_.notify_all();
-}
-
 XThread::XThread(KernelState* kernel_state, uint32_t entry, uint32_t start_context)
     : kernel_state_(kernel_state), entry_(entry), start_context_(start_context) {}
 

@@ -1,4 +1,5 @@
-// The kernel's state for one run of a title: its memory, dispatcher, threads and achievements.
+// The kernel's state for one run of a title: its memory, dispatcher, threads, handles and
+// achievements.
 #pragma once
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "rex/system/achievement_manager.h"
+#include "rex/system/object_table.h"
 
 namespace rex {
 class Runtime;
@@ -33,6 +35,8 @@ class KernelState {
   memory::Memory* memory() const { return memory_; }
   runtime::FunctionDispatcher* function_dispatcher() const { return dispatcher_; }
   AchievementManager* achievement_manager() { return &achievements_; }
+  // Handles the guest holds.
+  ObjectTable* object_table() { return &objects_; }
 
   uint32_t title_id() const { return title_id_; }
   void set_title_id(uint32_t id) { title_id_ = id; }
@@ -53,6 +57,7 @@ class KernelState {
   memory::Memory* memory_;
   runtime::FunctionDispatcher* dispatcher_;
   AchievementManager achievements_;
+  ObjectTable objects_;
   uint32_t title_id_ = 0;
   mutable std::mutex mutex_;
   std::vector<XThread*> threads_;

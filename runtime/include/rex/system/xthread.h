@@ -1,48 +1,16 @@
-// Kernel objects with reference counts, and guest threads: a host thread with its own register
-// context and guest stack running a guest function.
+// Guest threads: a host thread with its own register context and guest stack running a guest
+// function.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "rex/ppc/context.h"
+#include "rex/system/xobject.h"
 
 namespace rex::system {
 
 class KernelState;
-
-constexpr uint32_t kInfinite = 0xFFFFFFFF;
-constexpr uint32_t X_STATUS_WAIT_0 = 0x00000000;
-constexpr uint32_t X_STATUS_TIMEOUT = 0x00000102;
-
-class XObject {
- public:
-  XObject() = default;
-  virtual ~XObject() = default;
-  XObject(const XObject&) = delete;
-  XObject& operator=(const XObject&) = delete;
-
-  void Retain() { refs_.fetch_add(1); }
-  // Drops a reference; the object is destroyed with the last one.
-  void Release() {
-    if (refs_.fetch_sub(1) == 1) delete this;
-  }
-  // Waits until the object is signalled; X_STATUS_WAIT_0 or X_STATUS_TIMEOUT.
-  uint32_t Wait(uint32_t timeout_ms = kInfinite);
-
- protected:
-  void Signal();
-
- private:
-  std::atomic<int> refs_{1};
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool signalled_ = false;
-};
 
 class XThread final : public XObject {
  public:
