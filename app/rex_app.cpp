@@ -552,6 +552,7 @@ void ReXApp::OnDestroy() {
 
   if (title_wait_thread_.joinable()) title_wait_thread_.join();
 
+  if (runtime_ && runtime_->input_system()) runtime_->input_system()->AttachWindow(nullptr);
   if (window_) {
     window_->RemoveInputListener(this);
     window_->RemoveListener(this);

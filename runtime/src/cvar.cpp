@@ -30,6 +30,42 @@ REXCVAR_DEFINE(bool, fullscreen, false, "Display", "Start in full screen");
 REXCVAR_DEFINE(int32_t, rexcrt_heap_size_mb, 256, "Kernel", "Size of the guest C runtime heap");
 REXCVAR_DEFINE(bool, mnk_mode, false, "Input", "Play with keyboard and mouse");
 REXCVAR_DEFINE(int32_t, keyboard_player, 0, "Input", "Player slot the keyboard drives");
+// Keys that stand in for the pad's controls in keyboard play: key names, comma separated.
+REXCVAR_DEFINE(std::string, keybind_a, "Space", "Input", "Keys for the pad's A");
+REXCVAR_DEFINE(std::string, keybind_b, "Backspace", "Input", "Keys for the pad's B");
+REXCVAR_DEFINE(std::string, keybind_x, "E", "Input", "Keys for the pad's X");
+REXCVAR_DEFINE(std::string, keybind_y, "R", "Input", "Keys for the pad's Y");
+REXCVAR_DEFINE(std::string, keybind_left_shoulder, "Q", "Input",
+               "Keys for the pad's left shoulder");
+REXCVAR_DEFINE(std::string, keybind_right_shoulder, "F", "Input",
+               "Keys for the pad's right shoulder");
+REXCVAR_DEFINE(std::string, keybind_left_trigger, "S", "Input", "Keys for the pad's left trigger");
+REXCVAR_DEFINE(std::string, keybind_right_trigger, "W", "Input",
+               "Keys for the pad's right trigger");
+REXCVAR_DEFINE(std::string, keybind_lstick_up, "", "Input", "Keys for the pad's left stick up");
+REXCVAR_DEFINE(std::string, keybind_lstick_down, "", "Input", "Keys for the pad's left stick down");
+REXCVAR_DEFINE(std::string, keybind_lstick_left, "A", "Input",
+               "Keys for the pad's left stick left");
+REXCVAR_DEFINE(std::string, keybind_lstick_right, "D", "Input",
+               "Keys for the pad's left stick right");
+REXCVAR_DEFINE(std::string, keybind_lstick_press, "C", "Input",
+               "Keys for the pad's left stick press");
+REXCVAR_DEFINE(std::string, keybind_rstick_up, "I", "Input", "Keys for the pad's right stick up");
+REXCVAR_DEFINE(std::string, keybind_rstick_down, "K", "Input",
+               "Keys for the pad's right stick down");
+REXCVAR_DEFINE(std::string, keybind_rstick_left, "J", "Input",
+               "Keys for the pad's right stick left");
+REXCVAR_DEFINE(std::string, keybind_rstick_right, "L", "Input",
+               "Keys for the pad's right stick right");
+REXCVAR_DEFINE(std::string, keybind_rstick_press, "V", "Input",
+               "Keys for the pad's right stick press");
+REXCVAR_DEFINE(std::string, keybind_dpad_up, "Up", "Input", "Keys for the pad's d-pad up");
+REXCVAR_DEFINE(std::string, keybind_dpad_down, "Down", "Input", "Keys for the pad's d-pad down");
+REXCVAR_DEFINE(std::string, keybind_dpad_left, "Left", "Input", "Keys for the pad's d-pad left");
+REXCVAR_DEFINE(std::string, keybind_dpad_right, "Right", "Input", "Keys for the pad's d-pad right");
+REXCVAR_DEFINE(std::string, keybind_start, "Enter", "Input", "Keys for the pad's Start");
+REXCVAR_DEFINE(std::string, keybind_back, "Escape", "Input", "Keys for the pad's Back");
+REXCVAR_DEFINE(std::string, keybind_guide, "", "Input", "Keys for the pad's Guide");
 REXCVAR_DEFINE(std::string, gamertag, "", "Kernel", "Name of the signed-in player");
 REXCVAR_DEFINE(bool, online, false, "Network", "Enable online play");
 REXCVAR_DEFINE(std::string, online_address, "", "Network", "Address of the online service");
