@@ -126,6 +126,7 @@ constexpr rex::Field<StorageManager, uint32_t> kManagerOutcome{
     20};  // outcome of the last operation
 constexpr rex::Field<StorageManager, uint32_t> kManagerResult24{24};  // a further result word
 constexpr rex::Field<StorageManager, uint8_t> kManagerAbandon{93};
+constexpr uint32_t kManagerTaskStatus = 96;  // the current task's 44-byte status block
 constexpr rex::Field<StorageManager, uint32_t> kManagerBusyWord{32988};
 constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
 

@@ -12,8 +12,11 @@ namespace net_session {
 struct NetSession;       // the network session
 struct OnlineManager;    // the online manager (Quillnet interface); also called the lobby part
 struct LockerRequest;    // the clip-store (Locker) request; also called the online requests
-struct SessionLobby;     // the lobby part with the session's player list
+struct SessionLobby;     // the lobby part with the session's player list; also the network manager
 struct ServiceInstance;  // the instance record of a front-end service of the session
+struct ProtocolModule;   // a Quillnet protocol module (an HTTP download)
+struct NATDataManager;   // the session lobby's NAT data manager (`SessionLobby` +1988)
+struct NatSlot;          // one of its six per-player slots (56 bytes)
 
 using SessionRef = rex::GuestRef<NetSession>;
 template <typename T>
@@ -37,5 +40,18 @@ constexpr SessionField<float> kSessionFloat3CAC8{0x3CAC8};
 constexpr SessionField<uint8_t> kSessionNoControllers{0x3CAF1};  // controllers left alone
 constexpr SessionField<uint8_t> kSessionSuspendOnLoss{0x3CB01};
 constexpr SessionField<uint8_t> kSessionByte3CB02{0x3CB02};
+
+// `OnlineManager` fields: the one text download, run through a protocol module.
+constexpr rex::Field<OnlineManager, rex::GuestRef<ProtocolModule>> kDownloadModule{4648};
+constexpr rex::Field<OnlineManager, int32_t> kDownloadReceived{4652};
+constexpr rex::Field<OnlineManager, int32_t> kDownloadSize{4656};  // 0 or below: from the reply
+constexpr rex::Field<OnlineManager, int16_t> kDownloadCountdown{4664};
+
+// `NATDataManager` and `NatSlot` fields. The manager's class-table slot 0 answers the `NatSlot`
+// of a player id, or 0.
+constexpr uint32_t kNatSlotOfPlayer = 0;
+constexpr rex::Field<NATDataManager, rex::GuestRef<SessionLobby>> kNatOwner{4};
+constexpr rex::Field<NatSlot, uint8_t> kNatSlotAcknowledged{33};
+constexpr rex::Field<NatSlot, uint8_t> kNatSlotResend{34};
 
 }  // namespace net_session
