@@ -1,21 +1,37 @@
 #include "rex/system/xthread.h"
 
 #include <algorithm>
-#include <chrono>
+#include <thread>
 
 #include "rex/logging.h"
 #include "rex/memory/memory.h"
+#include "rex/ppc/arith.h"
 #include "rex/runtime/function_dispatcher.h"
 #include "rex/system/kernel_state.h"
 
 namespace rex::system {
 
 namespace {
+
 thread_local XThread* t_current = nullptr;
-}
+
+// One series of ids for guest threads and for host threads that ask for theirs.
+std::atomic<uint32_t> g_next_thread_id{1};
+uint32_t NewThreadId() { return g_next_thread_id.fetch_add(1); }
+thread_local uint32_t t_host_thread_id = 0;
+
+// Thrown by Exit on a guest thread and caught at the bottom of its host thread.
+struct ThreadExit {
+  uint32_t code;
+};
+
+}  // namespace
 
 XThread::XThread(KernelState* kernel_state, uint32_t entry, uint32_t start_context)
-    : kernel_state_(kernel_state), entry_(entry), start_context_(start_context) {}
+    : kernel_state_(kernel_state),
+      entry_(entry),
+      start_context_(start_context),
+      thread_id_(NewThreadId()) {}
 
 XThread::~XThread() {
   // A thread that ran gave its guest memory back before leaving the kernel state, and the
@@ -45,21 +61,61 @@ XThread* XThread::Create(KernelState* kernel_state, uint32_t stack_size, uint32_
   t->context_.r13.u64 = t->thread_block_;
   t->context_.r3.u64 = start_context;
   t->context_.lr = 0;
+  t->guest_float_mode_ = ppc::GuestFloatModeActive();
   return t;
 }
 
 XThread* XThread::current() { return t_current; }
 
-void XThread::Resume() {
-  if (started_.exchange(true)) return;
+uint32_t XThread::CurrentThreadId() {
+  if (t_current) return t_current->thread_id_;
+  if (t_host_thread_id == 0) t_host_thread_id = NewThreadId();
+  return t_host_thread_id;
+}
+
+uint32_t XThread::suspend_count() const {
+  std::lock_guard lock(suspend_mutex_);
+  return suspend_count_;
+}
+
+uint32_t XThread::Resume() {
+  uint32_t before;
+  bool start = false;
+  {
+    std::lock_guard lock(suspend_mutex_);
+    before = suspend_count_;
+    if (suspend_count_ == 0) return 0;
+    if (--suspend_count_ > 0) return before;
+    start = !started_;
+    started_ = true;
+  }
+  if (start) {
+    Start();
+  } else {
+    resumed_.notify_all();
+  }
+  return before;
+}
+
+uint32_t XThread::Suspend() {
+  std::unique_lock lock(suspend_mutex_);
+  const uint32_t before = suspend_count_++;
+  if (t_current == this) resumed_.wait(lock, [&] { return suspend_count_ == 0; });
+  return before;
+}
+
+void XThread::Start() {
   Retain();  // held by the host thread until it ends
   running_.store(true);
   kernel_state_->RegisterThread(this);
   std::thread([this] { Run(); }).detach();
 }
 
+void XThread::Exit(uint32_t exit_code) { throw ThreadExit{exit_code}; }
+
 void XThread::Run() {
   t_current = this;
+  if (guest_float_mode_) ppc::SetGuestFloatMode();
   uint8_t* base = kernel_state_->memory()->virtual_membase();
   uint32_t code = 0;
   try {
@@ -67,6 +123,8 @@ void XThread::Run() {
     context_.pending_indirect_target = entry_;
     fn(context_, base);
     code = context_.r3.u32;
+  } catch (const ThreadExit& e) {
+    code = e.code;
   } catch (const std::exception& e) {
     GetLogger("core")->error("guest thread at 0x{:08X} stopped: {}", entry_, e.what());
     code = 0xFFFFFFFF;
@@ -88,8 +146,13 @@ void XThread::Run() {
 void XThread::Terminate(uint32_t exit_code) { End(exit_code); }
 
 void XThread::End(uint32_t exit_code) {
-  if (ended_.exchange(true)) return;
-  exit_code_.store(exit_code);
+  {
+    // The code is in place before the thread reads as ended; the first ending stands.
+    std::lock_guard lock(suspend_mutex_);
+    if (ended_.load()) return;
+    exit_code_.store(exit_code);
+    ended_.store(true);
+  }
   Signal();
 }
 
