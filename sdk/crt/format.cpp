@@ -1,5 +1,5 @@
-// The C runtime's formatted output into guest buffers: sprintf, _snprintf and the forms that take
-// an argument list (vsprintf, vsnprintf), all over one formatter.
+// The C runtime's formatted output into guest buffers: sprintf, _snprintf, the forms that take
+// an argument list (vsprintf, vsnprintf) and the UTF-16 swprintf, all over one formatter.
 //
 // An argument list is the guest address of the next argument's 8-byte slot: the callers gather
 // their variable arguments by storing the argument registers into their argument save area
@@ -8,6 +8,7 @@
 // (last) word; each argument takes one slot.
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "guest_text.h"
 #include "rex/memory/be.h"
@@ -72,26 +73,52 @@ std::string Format(const std::string& directive, T value) {
 // host for gigabytes.
 constexpr int64_t kMaxField = 1 << 20;
 
-// The text of the printf format at `fmt` with its arguments from `args`. Conversions: %d %i %u %x
-// %X %o %c %s %p %%, with flags, width and precision ('*' takes an argument) and the length
-// modifiers hh, h, l and ll (64 bits: the whole register or slot). Any other conversion (floating
-// point, wide text, %n) faults.
-std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
-                        const Routine& routine) {
-  const std::string format = sdk::crt::ReadText(base, fmt, routine);
-  std::string out;
+// Appends host-formatted ASCII to a text of bytes or of UTF-16 units.
+void Append(std::string& out, const std::string& text) { out += text; }
+void Append(std::u16string& out, const std::string& text) {
+  for (const char c : text) out += static_cast<char16_t>(static_cast<uint8_t>(c));
+}
+
+// `text` padded with spaces to `width` units, on the left unless `flags` has '-'.
+std::u16string Pad(std::u16string text, int64_t width, const std::string& flags) {
+  if (width <= static_cast<int64_t>(text.size())) return text;
+  const std::u16string fill(static_cast<size_t>(width) - text.size(), u' ');
+  return flags.find('-') != std::string::npos ? text + fill : fill + text;
+}
+
+// The UTF-16 text at `text`, without its terminator; at most `limit` units when one is given.
+std::u16string ReadWide(const uint8_t* base, uint32_t text, int64_t limit, const Routine& routine) {
+  std::u16string out;
+  for (uint64_t i = 0; limit < 0 || i < static_cast<uint64_t>(limit); ++i) {
+    const uint16_t unit = sdk::crt::WideUnit(base, text, i, routine);
+    if (unit == 0) break;
+    out += static_cast<char16_t>(unit);
+  }
+  return out;
+}
+
+// The text of the printf format `format` (read from `fmt`) with its arguments from `args`.
+// Conversions: %d %i %u %x %X %o %c %s %p %%, with flags, width and precision ('*' takes an
+// argument) and the length modifiers hh, h, l and ll (64 bits: the whole register or slot). A
+// byte format's %s and %c take bytes; a wide (UTF-16) format's take UTF-16 units, as do %ls and
+// %lc there. Any other conversion (floating point, wide text in a byte format, %n) faults.
+template <typename Text>
+Text FormatGuest(const uint8_t* base, uint32_t fmt, const Text& format, FormatArgs args,
+                 const Routine& routine) {
+  constexpr bool kWide = std::is_same_v<Text, std::u16string>;
+  Text out;
   size_t i = 0;
-  auto peek = [&] { return i < format.size() ? format[i] : '\0'; };
+  auto peek = [&] { return i < format.size() ? format[i] : 0; };
 
   while (i < format.size()) {
-    const char c = format[i++];
+    const auto c = format[i++];
     if (c != '%') {
       out += c;
       continue;
     }
     std::string flags;
     while (peek() == '-' || peek() == '+' || peek() == ' ' || peek() == '#' || peek() == '0') {
-      flags += format[i++];
+      flags += static_cast<char>(format[i++]);
     }
     int64_t width = -1;
     if (peek() == '*') {
@@ -132,9 +159,11 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
     std::string directive = "%" + flags;
     if (width >= 0) directive += std::to_string(width);
     if (precision >= 0) directive += "." + std::to_string(precision);
-    const char conv = peek();
+    // A conversion outside ASCII is no conversion at all.
+    const auto unit = peek();
+    const char conv = unit < 0x80 ? static_cast<char>(unit) : '?';
     ++i;
-    if ((conv == 's' || conv == 'c') && size > 0) {  // %ls, %lc: wide text
+    if ((conv == 's' || conv == 'c') && size > 0 && !kWide) {  // %ls, %lc: wide text
       sdk::crt::Fault(routine, std::string("unsupported conversion '%l") + conv + "'");
     }
     switch (conv) {
@@ -145,12 +174,12 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
       case 'i': {
         const uint64_t v = args.Next();
         if (size >= 2) {
-          out += Format(directive + "ll" + conv, static_cast<long long>(v));
+          Append(out, Format(directive + "ll" + conv, static_cast<long long>(v)));
         } else {
           int32_t n = static_cast<int32_t>(v);
           if (size == -1) n = static_cast<int16_t>(n);
           if (size <= -2) n = static_cast<int8_t>(n);
-          out += Format(directive + conv, n);
+          Append(out, Format(directive + conv, n));
         }
         break;
       }
@@ -160,30 +189,41 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
       case 'o': {
         const uint64_t v = args.Next();
         if (size >= 2) {
-          out += Format(directive + "ll" + conv, static_cast<unsigned long long>(v));
+          Append(out, Format(directive + "ll" + conv, static_cast<unsigned long long>(v)));
         } else {
           uint32_t n = static_cast<uint32_t>(v);
           if (size == -1) n = static_cast<uint16_t>(n);
           if (size <= -2) n = static_cast<uint8_t>(n);
-          out += Format(directive + conv, n);
+          Append(out, Format(directive + conv, n));
         }
         break;
       }
       case 'c':
-        out += Format(directive + 'c', static_cast<int>(static_cast<uint8_t>(args.Next())));
+        if constexpr (kWide) {
+          out += Pad(std::u16string(1, static_cast<char16_t>(args.Next())), width, flags);
+        } else {
+          out += Format(directive + 'c', static_cast<int>(static_cast<uint8_t>(args.Next())));
+        }
         break;
       case 'p':
-        out += Format("%08X", static_cast<uint32_t>(args.Next()));
+        Append(out, Format("%08X", static_cast<uint32_t>(args.Next())));
         break;
       case 's': {
         const uint32_t s = static_cast<uint32_t>(args.Next());
-        // With a precision the text need not be terminated within it: read no further.
-        const std::string text =
-            s == 0 ? std::string("(null)")
-            : precision >= 0
-                ? sdk::crt::ReadTextWithin(base, s, static_cast<uint32_t>(precision), routine)
-                : sdk::crt::ReadText(base, s, routine);
-        out += Format(directive + 's', text.c_str());
+        if constexpr (kWide) {
+          std::u16string text =
+              s == 0 ? std::u16string(u"(null)").substr(0, precision < 0 ? 6 : precision)
+                     : ReadWide(base, s, precision, routine);
+          out += Pad(std::move(text), width, flags);
+        } else {
+          // With a precision the text need not be terminated within it: read no further.
+          const std::string text =
+              s == 0 ? std::string("(null)")
+              : precision >= 0
+                  ? sdk::crt::ReadTextWithin(base, s, static_cast<uint32_t>(precision), routine)
+                  : sdk::crt::ReadText(base, s, routine);
+          out += Format(directive + 's', text.c_str());
+        }
         break;
       }
       case '\0':
@@ -194,6 +234,12 @@ std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
     }
   }
   return out;
+}
+
+// The byte format at `fmt` with its arguments.
+std::string FormatGuest(const uint8_t* base, uint32_t fmt, FormatArgs args,
+                        const Routine& routine) {
+  return FormatGuest(base, fmt, sdk::crt::ReadText(base, fmt, routine), args, routine);
 }
 
 // Writes the whole text and its terminator; r3 = the length.
@@ -272,6 +318,21 @@ PPC_FUNC_IMPL(__imp__sub_8259F9E8) {
   if (capacity > 0) {
     const uint64_t kept = out.size() < capacity ? out.size() : capacity - 1;
     sdk::crt::WriteText(base, buffer, out.substr(0, kept), routine);
+  }
+  ctx.r3.u64 = static_cast<uint32_t>(out.size());
+}
+
+// The wide-text formatter (swprintf): r3 = UTF-16 buffer, r4 = UTF-16 format, arguments from r5
+// on. Writes the whole text and its terminator; returns the length in units.
+PPC_FUNC_IMPL(__imp__sub_825AF6C8) {
+  const Routine routine{"swprintf", 0x825AF6C8};
+  const uint32_t buffer = ctx.r3.u32;
+  const uint32_t fmt = ctx.r4.u32;
+  const std::u16string out = FormatGuest(base, fmt, ReadWide(base, fmt, -1, routine),
+                                         FormatArgs::Variadic(ctx, base, 3), routine);
+  sdk::crt::CheckRange(buffer, 2 * (uint64_t(out.size()) + 1), routine);
+  for (size_t k = 0; k <= out.size(); ++k) {
+    StoreU16(base, static_cast<uint32_t>(buffer + 2 * k), k < out.size() ? out[k] : 0);
   }
   ctx.r3.u64 = static_cast<uint32_t>(out.size());
 }
