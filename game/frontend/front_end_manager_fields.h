@@ -10,6 +10,8 @@ namespace front_end_manager {
 
 struct FrontEndManager;
 struct SessionEventRecord;  // the session's event record (an item record)
+struct FrontEndData;        // the front end's data record (main_game::kFrontEndData)
+struct FrontEndAllocator;   // the front-end allocator object, with the front-end heap
 
 constexpr rex::GuestRef<FrontEndManager> kManager{0x82A528B0};
 
@@ -19,5 +21,15 @@ constexpr rex::Field<FrontEndManager, rex::GuestRef<SessionEventRecord>> kEventR
 
 constexpr rex::Field<SessionEventRecord, uint64_t> kEventRecordId{24};
 constexpr rex::Field<SessionEventRecord, uint32_t> kEventHostKind{0x20};
+
+// `FrontEndData` members and fields.
+constexpr rex::SubRecord<FrontEndData, FrontEndAllocator> kFrontEndHeap{6128};
+constexpr uint32_t kServiceTable = 7432;  // `FrontEndServiceTable`: service i's address or 0
+constexpr uint32_t kServiceCount = 28;
+// State of the front-end runtime: 1 start requested, 2 waiting for the memory block, 3 heap
+// created, 4 heap ready, 28 running, 56 stopped.
+constexpr rex::Field<FrontEndData, uint32_t> kRuntimeState{22336};
+// Front end active (main_game::kFrontEndBusyByte is this byte by absolute address).
+constexpr rex::Field<FrontEndData, uint8_t> kFrontEndActive{22397};
 
 }  // namespace front_end_manager
