@@ -1,13 +1,13 @@
 #include "rex/system/runtime.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "rex/audio/audio_system.h"
+#include "rex/filesystem/vfs.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
 #include "rex/memory/memory.h"
@@ -60,6 +60,7 @@ Runtime::~Runtime() {
   input_.reset();
   audio_.reset();
   graphics_.reset();
+  for (const std::string& device : mounted_devices_) filesystem::UnmountDevice(device);
   // A guest thread uses the memory, the dispatcher and the kernel state only while it is
   // registered with the kernel state; leaving it is its last touch of them. With none
   // registered they are freed here; otherwise they are handed over for the rest of the process.
@@ -105,6 +106,16 @@ uint32_t Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
   }
   kernel_state_ = std::make_unique<system::KernelState>(this, memory_.get(), dispatcher_.get());
   g_instance.store(this);
+  // The game's own devices: its data, read-only.
+  for (const char* device : {"game", "d"}) {
+    if (game_data_root_.empty()) break;
+    if (filesystem::MountDevice(device, game_data_root_, {.read_only = true})) {
+      mounted_devices_.emplace_back(device);
+    } else {
+      GetLogger("core")->warn("runtime setup: {}: cannot be mounted onto {}", device,
+                              game_data_root_.string());
+    }
+  }
   gpu_plugin_ = config.gpu_plugin;
   graphics_ = std::move(config.graphics);
   if (config.kernel_initializer) {
@@ -118,30 +129,9 @@ uint32_t Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
 }
 
 std::filesystem::path Runtime::ResolveGuestPath(std::string_view guest_path) const {
-  std::string rest;
-  auto starts = [&](std::string_view prefix) {
-    if (guest_path.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(guest_path[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (starts("game:\\")) {
-    rest = std::string(guest_path.substr(6));
-  } else if (starts("d:\\")) {
-    rest = std::string(guest_path.substr(3));
-  } else {
-    return {};
-  }
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
-  // Stay inside the game data root: no parent steps, no absolute parts.
-  std::filesystem::path relative(rest);
-  for (const auto& part : relative) {
-    if (part == ".." || part.has_root_directory() || part.has_root_name()) return {};
-  }
-  return game_data_root_ / relative;
+  const filesystem::ResolvedPath path = filesystem::ResolveGuestPath(guest_path);
+  if (path.state == filesystem::PathState::kRefused) return {};
+  return path.host;
 }
 
 uint32_t Runtime::LoadXexImage(std::string_view guest_path) {

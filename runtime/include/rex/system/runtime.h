@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rex/runtime/image_info.h"
 #include "rex/system/status.h"
@@ -98,7 +99,8 @@ class Runtime {
   // reference. Null (logged) when no image is loaded or the thread cannot be made.
   system::XThread* PrepareModuleLaunch();
 
-  // The host file a guest path names; empty when the path has no known device.
+  // The host file a guest path names on a mounted device ("game" and "d" are the game data,
+  // mounted read-only at set-up); empty when the path is refused.
   std::filesystem::path ResolveGuestPath(std::string_view guest_path) const;
 
   const std::filesystem::path& game_data_root() const { return game_data_root_; }
@@ -133,6 +135,7 @@ class Runtime {
   std::unique_ptr<input::InputSystem> input_;
   system::XexImage xex_;
   bool image_loaded_ = false;
+  std::vector<std::string> mounted_devices_;
 };
 
 }  // namespace rex
