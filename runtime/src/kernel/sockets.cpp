@@ -128,6 +128,9 @@ int32_t RecvImpl(int32_t descriptor, void* buffer, size_t size, int32_t flags, E
     received = ::recvmsg(socket->fd, &message, 0);
   } while (received < 0 && errno == EINTR);
   if (received < 0) return FailErrno();
+  // A socket closed under a waiting receive wakes it with nothing; an empty datagram leaves the
+  // socket in the table.
+  if (received == 0 && table().Find(descriptor) != socket) return Fail(kErrorInterrupted);
   if (from) *from = FromHost(address);
   if (message.msg_flags & MSG_TRUNC) return Fail(kErrorMessageSize);
   return Count(received);
