@@ -25,9 +25,12 @@ inline float F(const uint8_t* base, uint32_t address) { return rex::LoadF32(base
 
 // --- float families -------------------------------------------------------------------------
 
-// Copies one float bit for bit (a NaN's payload included).
-inline void CopyFloat(uint8_t* base, uint32_t global, uint32_t source) {
+// Copies one 32-bit word unchanged: a float bit for bit (a NaN's payload included).
+inline void CopyWord(uint8_t* base, uint32_t global, uint32_t source) {
   rex::StoreU32(base, global, rex::LoadU32(base, source));
+}
+inline void CopyFloat(uint8_t* base, uint32_t global, uint32_t source) {
+  CopyWord(base, global, source);
 }
 
 // Copies `count` consecutive floats bit for bit, lowest address first.
@@ -55,11 +58,14 @@ inline void StoreQuotient(uint8_t* base, uint32_t global, uint32_t a, uint32_t b
   StoreFloat(base, global, F(base, a) / F(base, b));
 }
 
-// c - a·b with one rounding (a fused multiply-subtract).
-inline float FusedMultiplySubtract(float c, float a, float b) { return std::fmaf(-a, b, c); }
-
 // a·b + c with one rounding (a fused multiply-add).
 inline float FusedMultiplyAdd(float a, float b, float c) { return std::fmaf(a, b, c); }
+
+// a·b − c with one rounding (a fused multiply-subtract).
+inline float FusedMultiplySubtract(float a, float b, float c) { return std::fmaf(a, b, -c); }
+
+// c − a·b with one rounding (the product subtracted from c in one fused step).
+inline float FusedSubtractProduct(float c, float a, float b) { return std::fmaf(-a, b, c); }
 
 // --- word stores and fills ------------------------------------------------------------------
 
@@ -73,6 +79,18 @@ inline void StoreHalf(uint8_t* base, uint32_t global, uint16_t value) {
 
 inline void StoreByte(uint8_t* base, uint32_t global, uint8_t value) {
   rex::StoreU8(base, global, value);
+}
+
+// Sets the word at offset 0 (a virtual-table word) of each of `count` elements of an array.
+inline void StoreWordEvery(uint8_t* base, uint32_t array, uint32_t element_size, uint32_t count,
+                           uint32_t value) {
+  for (uint32_t k = 0; k < count; ++k) StoreWord(base, array + element_size * k, value);
+}
+
+// Sets the byte at offset 0 of each of `count` records of `record_size` bytes.
+inline void StoreByteEvery(uint8_t* base, uint32_t first, uint32_t record_size, uint32_t count,
+                           uint8_t value) {
+  for (uint32_t k = 0; k < count; ++k) StoreByte(base, first + record_size * k, value);
 }
 
 // Sets `count` consecutive words to one value.
