@@ -15,7 +15,8 @@ Steady::time_point Origin() {
 }
 
 uint64_t NanosecondsSinceOrigin() {
-  const auto elapsed = Steady::now() - Origin();
+  const Steady::time_point origin = Origin();  // fixed before the first reading is taken
+  const auto elapsed = Steady::now() - origin;
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
