@@ -122,6 +122,12 @@ inline void RegisterExit(PPCContext& ctx, uint8_t* base, uint32_t destructor) {
   rex::ppc::Call(ctx, base, sub_8259E020, destructor);
 }
 
+// Sets up a static heap's state with the arguments every static heap uses: no region yet, size 0,
+// releasable, no release function.
+inline void SetUpHeapState(PPCContext& ctx, uint8_t* base, uint32_t state) {
+  rex::ppc::Call(ctx, base, sub_82400230, state, 0u, 0u, 1u, 0u, 0u, 0u);
+}
+
 // Initialises the critical section at `section` and registers its exit destructor.
 inline void SetUpLock(PPCContext& ctx, uint8_t* base, uint32_t section, uint32_t destructor) {
   rex::ppc::Call(ctx, base, __imp__RtlInitializeCriticalSection, section);
