@@ -9,6 +9,7 @@
 #include "game/image_constants.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
+#include "sdk/graphics/d3d_records.h"
 
 namespace presentation {
 
@@ -112,9 +113,9 @@ struct EdramPlacement {
 static_assert(sizeof(EdramPlacement) == 12);
 constexpr uint32_t kEdramPlacements = 0x82D13370;
 constexpr uint32_t kEdramUnit = 5120;
-// A surface the runtime creates: its size in frame-buffer memory bytes.
-struct Surface;
-constexpr rex::Field<Surface, uint32_t> kSurfaceEdramBytes{0x28};
+// A surface the graphics runtime creates, with its size in frame-buffer memory bytes.
+using d3d::kSurfaceEdramBytes;
+using d3d::Surface;
 
 // `AllocatorTable` (16 bytes at 0x82D13130): the memory functions some render code allocates
 // through, each called through the indirect-call path. The video set-up fills it.

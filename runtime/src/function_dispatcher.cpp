@@ -109,6 +109,18 @@ uint32_t FunctionDispatcher::AllocateThunk(PPCFunc* host, uint32_t context) {
   return address;
 }
 
+uint32_t FunctionDispatcher::ThunkFor(PPCFunc* host) {
+  if (!host) return 0;
+  std::lock_guard lock(mutex_);
+  if (auto it = host_thunks_.find(host); it != host_thunks_.end()) return it->second;
+  if (next_thunk_ >= kThunkLimit) return 0;
+  const uint32_t address = next_thunk_;
+  next_thunk_ += 4;
+  replaced_[address] = host;
+  host_thunks_[host] = address;
+  return address;
+}
+
 PPCFunc* FunctionDispatcher::Find(uint32_t guest_address) const {
   std::lock_guard lock(mutex_);
   if (auto it = replaced_.find(guest_address); it != replaced_.end()) return it->second;

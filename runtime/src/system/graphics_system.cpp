@@ -1,5 +1,7 @@
 #include "rex/system/graphics_system.h"
 
+#include <atomic>
+
 #include "rex/logging.h"
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
@@ -33,11 +35,17 @@ class BlankGraphicsSystem final : public IGraphicsSystem {
     GetLogger("gpu")->debug("{}: no shader storage to prepare in {} for {:08X}", name_,
                             cache_root.string(), title_id);
   }
+  // Nothing is drawn yet: the window keeps painting its blank frame and the overlays.
+  void PresentGuestFrame(uint32_t width, uint32_t height) override {
+    if (presented_.fetch_add(1) == 0)
+      GetLogger("gpu")->info("{}: first guest frame presented ({}x{})", name_, width, height);
+  }
 
  private:
   std::string name_;
   std::unique_ptr<ui::Presenter> presenter_;
   mutable BlankProvider provider_;
+  std::atomic<uint64_t> presented_{0};
 };
 
 }  // namespace

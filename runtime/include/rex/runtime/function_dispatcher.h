@@ -59,6 +59,10 @@ class FunctionDispatcher final : public IModuleRegistrar {
 
   // A guest address whose calls run `host`; `context` is kept for the caller's own use.
   uint32_t AllocateThunk(PPCFunc* host, uint32_t context);
+  // The one guest address of `host` in this dispatcher: a thunk made at the first request and
+  // given again at every later one, so that records written again (a device created twice) hold
+  // the same addresses. 0 when the thunk range is used up or `host` is null.
+  uint32_t ThunkFor(PPCFunc* host);
 
   // The host function for a guest address, or null.
   PPCFunc* Find(uint32_t guest_address) const;
@@ -77,6 +81,7 @@ class FunctionDispatcher final : public IModuleRegistrar {
   mutable std::mutex mutex_;
   std::unordered_map<uint32_t, PPCFunc*> registered_;
   std::unordered_map<uint32_t, PPCFunc*> replaced_;
+  std::unordered_map<PPCFunc*, uint32_t> host_thunks_;
   uint32_t next_thunk_ = kThunkBase;
 };
 

@@ -30,6 +30,8 @@ class IGraphicsSystem {
   virtual ui::GraphicsProvider* provider() const = 0;
   virtual void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
                                        bool blocking) = 0;
+  // The title's frame is complete: presents what was drawn for it at that size.
+  virtual void PresentGuestFrame(uint32_t width, uint32_t height) = 0;
 };
 
 // The graphics system of the named plugin ("xenos", "plume"); `backend` "any" accepts any of

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "game/image_constants.h"
+#include "rex/ppc/call.h"
+#include "sdk/graphics/d3d_internal.h"
 #include "sdk/graphics/d3d_runtime.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -100,6 +102,10 @@ class PresentationTest : public GuestTest {
     PlaceF32(image::kZeroFloat, 0.0f);
     PlaceF32(image::kOneFloat, 1.0f);
     PlaceU32(ps + kDevice, kDeviceAddress);
+  }
+  template <typename... Args>
+  uint32_t ppc_call(PPCFunc* f, Args... args) {
+    return rex::ppc::Call(ctx, base(), f, args...).u32();
   }
   void Rect(uint32_t at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     PlaceU32(at, uint32_t(x1));
@@ -319,6 +325,66 @@ TEST_F(PresentationTest, PresentAlternatesFrontBuffers) {
   EXPECT_EQ(resolves[2].point, 0u);
 }
 
+// The tiled pass, its resolves, the full-size target and the present with the runtime behind
+// them: the device, surfaces and textures are the runtime's own records.
+TEST_F(PresentationTest, TheFrameRunsOnTheRuntimesRecords) {
+  d3d_runtime::EndFrame();
+  PlaceU32(ps + kBackBufferWidth, 1280);
+  PlaceU32(ps + kBackBufferHeight, 720);
+  ASSERT_EQ(ppc_call(Direct3D_CreateDevice, 0u, 1u, 0u, 1u, ps + kPresentParameters, ps + kDevice),
+            0u);
+  const uint32_t device = U32(ps + kDevice);
+  ASSERT_NE(device, 0u);
+  const uint32_t placement = Alloc(12);
+  auto surface = [&](uint32_t height, uint32_t format) {
+    return ppc_call(sub_8237FF98, 1280u, height, format, 0u, placement);
+  };
+  auto texture = [&](uint32_t format) {
+    return ppc_call(D3DDevice_CreateTexture, 1280u, 720u, 1u, 1u, 1u, format, 0u, 3u);
+  };
+  PlaceU32(ps + kTileColourSurface, surface(368, 0x28280186));
+  PlaceU32(ps + kTileDepthSurface, surface(368, 0x1A220197));
+  PlaceU32(ps + kFullRenderTarget, surface(720, 0x28280186));
+  PlaceU32(ps + kSceneTexture, texture(0x28280186));
+  PlaceU32(ps + kFrontBufferTextures, texture(0x28280106));
+  PlaceU32(ps + kFrontBufferTextures + 4, texture(0x28280106));
+  PlaceU8(ps + kFrontBufferIndex, 0);
+  Rect(ps + kTileTable, 0, 0, 1280, 368);
+  Rect(ps + kTileTable + 16, 0, 368, 1280, 720);
+  PlaceU8(ps + kTileCount, 2);
+  const uint32_t request = Alloc(40);
+  Rect(request + kResolveArea, 0, 0, 1280, 720);
+
+  sub_8234ACC8(ctx, base());
+  const d3d::DeviceRef dev(device);
+  EXPECT_EQ(U32(device + d3d::RenderTarget(0)), U32(ps + kTileColourSurface));
+  EXPECT_EQ(d3d::kDepthStencil.Load(base(), dev), U32(ps + kTileDepthSurface));
+  EXPECT_EQ(d3d::kTiling.Load(base(), dev), 1u);
+  EXPECT_EQ(d3d::kTileCount.Load(base(), dev), 2u);
+  ctx.r3.u64 = request;
+  sub_8234ADE8(ctx, base());
+  EXPECT_EQ(d3d::kTiling.Load(base(), dev), 0u);
+  sub_8234B080(ctx, base());
+  EXPECT_EQ(U32(device + d3d::RenderTarget(0)), U32(ps + kFullRenderTarget));
+  EXPECT_EQ(d3d::kDepthStencil.Load(base(), dev), 0u);
+  sub_8234B520(ctx, base());
+
+  const std::vector<d3d_runtime::FrameCommand> frame = d3d_runtime::LastFrame();
+  ASSERT_EQ(frame.size(), 3u) << "two tile resolves and the present's";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(frame[i].kind, d3d_runtime::CommandKind::kResolve);
+    EXPECT_EQ(frame[i].flags, 0x100u);
+    EXPECT_EQ(frame[i].destination, U32(ps + kSceneTexture));
+    EXPECT_EQ(frame[i].render_targets[0], U32(ps + kTileColourSurface));
+  }
+  EXPECT_EQ(frame[2].destination, U32(ps + kFrontBufferTextures));
+  EXPECT_EQ(frame[2].render_targets[0], U32(ps + kFullRenderTarget));
+  EXPECT_TRUE(d3d_runtime::CurrentFrame().empty()) << "the swap ended the frame";
+  EXPECT_EQ(d3d::kFrontBuffer.Load(base(), dev), U32(ps + kFrontBufferTextures));
+  EXPECT_EQ(d3d::kSwapCount.Load(base(), dev), 1u);
+  EXPECT_EQ(U8(ps + kFrontBufferIndex), 1);
+}
+
 // The video set-up with the runtime stand-ins behind it.
 TEST_F(PresentationTest, VideoSetUpFillsThePresentStateAndCreatesSurfaces) {
   struct Case {
@@ -376,24 +442,30 @@ TEST_F(PresentationTest, VideoSetUpFillsThePresentStateAndCreatesSurfaces) {
     EXPECT_EQ(U32(ps + kDeviceCreated), 1u);
     const uint32_t device = U32(ps + kDevice);
     ASSERT_NE(device, 0u);
-    EXPECT_EQ(U32(device + d3d_runtime::kDevicePresentParameters), ps + kPresentParameters);
+    EXPECT_EQ(d3d::kPresentParameters.Load(base(), d3d::DeviceRef(device)),
+              ps + kPresentParameters);
+    EXPECT_EQ(U32(device + 0x3060), c.width) << "frame size from the present parameters";
+    EXPECT_EQ(U32(device + 0x3064), 720u);
     EXPECT_EQ(U32(ps + kTileWidth), c.tile_width);
     EXPECT_EQ(U32(ps + kTileHeight), 256u);
+    auto surface = [&](uint32_t a) { return *rex::GuestRef<d3d::Surface>(a).get(base()); };
+    auto texture = [&](uint32_t a) { return *rex::GuestRef<d3d::TextureHeader>(a).get(base()); };
     const uint32_t colour = U32(ps + kTileColourSurface), depth = U32(ps + kTileDepthSurface);
-    EXPECT_EQ(U32(colour + d3d_runtime::kResourceWidth), c.tile_width);
-    EXPECT_EQ(U32(colour + d3d_runtime::kResourceFormat), 0x28280186u);
-    EXPECT_EQ(U32(depth + d3d_runtime::kResourceFormat), 0x1A220197u);
-    const uint32_t tile_units = U32(colour + d3d_runtime::kSurfaceEdramBytes) / 5120;
-    EXPECT_EQ(U32(colour + d3d_runtime::kSurfaceEdramOffset), 0u);
-    EXPECT_EQ(U32(depth + d3d_runtime::kSurfaceEdramOffset), tile_units) << "depth follows colour";
+    EXPECT_EQ(surface(colour).width, c.tile_width);
+    EXPECT_EQ(U32(colour + 24), (c.tile_width - 1) | (255u << 13)) << "packed size";
+    EXPECT_EQ(surface(colour).format, 0x28280186u);
+    EXPECT_EQ(surface(depth).format, 0x1A220197u);
+    const uint32_t tile_units = U32(colour + kSurfaceEdramBytes) / 5120;
+    EXPECT_EQ(surface(colour).edram_offset, 0u);
+    EXPECT_EQ(surface(depth).edram_offset, tile_units) << "depth follows colour";
     EXPECT_EQ(U32(kEdramPlacements + 12), 2 * tile_units);
     const uint32_t full = U32(ps + kFullRenderTarget);
-    EXPECT_EQ(U32(full + d3d_runtime::kResourceWidth), c.width);
-    EXPECT_EQ(U32(full + d3d_runtime::kResourceMultisample), 0u);
-    EXPECT_EQ(U32(kEdramPlacements + 24), U32(full + d3d_runtime::kSurfaceEdramBytes) / 5120);
-    EXPECT_EQ(U32(U32(ps + kSceneTexture) + d3d_runtime::kResourceFormat), 0x28280186u);
-    EXPECT_EQ(U32(U32(ps + kFrontBufferTextures + 4) + d3d_runtime::kResourceFormat), 0x28280106u);
-    EXPECT_EQ(U32(U32(ps + kFrontBufferTextures) + d3d_runtime::kResourceHeight), 720u);
+    EXPECT_EQ(surface(full).width, c.width);
+    EXPECT_EQ(surface(full).multisample, 0u);
+    EXPECT_EQ(U32(kEdramPlacements + 24), U32(full + kSurfaceEdramBytes) / 5120);
+    EXPECT_EQ(texture(U32(ps + kSceneTexture)).format, 0x28280186u);
+    EXPECT_EQ(texture(U32(ps + kFrontBufferTextures + 4)).format, 0x28280106u);
+    EXPECT_EQ(texture(U32(ps + kFrontBufferTextures)).height, 720u);
     EXPECT_EQ(U32(kAllocatorTable), 0x8234A5F8u);
     EXPECT_EQ(U32(kAllocatorTable + 4), 0x8259EFD8u);
     EXPECT_EQ(U32(kAllocatorTable + 8), 0x8234A600u);
