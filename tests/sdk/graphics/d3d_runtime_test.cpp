@@ -3,14 +3,24 @@
 #include "sdk/graphics/d3d_runtime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "rex/memory/memory.h"
 #include "rex/ppc/call.h"
+#include "rex/system/graphics_system.h"
+#include "rex/system/runtime.h"
 #include "sdk/graphics/d3d_internal.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
+
+extern "C" const rex::PPCImageInfo PPCImageConfig;
 
 namespace {
 
@@ -437,6 +447,66 @@ TEST_F(GraphicsRuntimeTest, UnreadFormatsFailWithoutResults) {
   EXPECT_EQ(U32(word), 0u) << "no buffer";
   EXPECT_EQ(U32(word + 4), 0u) << "size 0, under the caller's limit";
   EXPECT_EQ(Call(sub_823C2CF0, 0u), 0x80004005u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace d3d_runtime;
+
+// A graphics system that notes the frames it is asked to present.
+class RecordingGraphics final : public rex::system::IGraphicsSystem {
+ public:
+  explicit RecordingGraphics(std::vector<std::pair<uint32_t, uint32_t>>* frames)
+      : frames_(frames) {}
+  const std::string& name() const override { return name_; }
+  uint32_t SetupPresentation(rex::ui::WindowedAppContext*) override { return 0; }
+  void AttachWindow(rex::ui::Window*) override {}
+  rex::ui::Presenter* presenter() const override { return nullptr; }
+  rex::ui::GraphicsProvider* provider() const override { return nullptr; }
+  void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
+  void PresentGuestFrame(uint32_t width, uint32_t height) override {
+    frames_->emplace_back(width, height);
+  }
+
+ private:
+  std::string name_ = "recording";
+  std::vector<std::pair<uint32_t, uint32_t>>* frames_;
+};
+
+// With no command ring, every swap presents the frame through the runtime's graphics system at
+// the device's frame size.
+TEST(GraphicsRuntimeSwap, PresentsThroughTheGraphicsSystem) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("graphics_swap_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  {
+    rex::Runtime runtime(root, root / "user", "", root / "cache", "");
+    rex::RuntimeConfig config;
+    config.graphics = std::make_unique<RecordingGraphics>(&frames);
+    ASSERT_EQ(runtime.Setup(PPCImageConfig, std::move(config)), 0u);
+    rex::memory::Memory& memory = *runtime.memory();
+    uint8_t* base = memory.virtual_membase();
+    PPCContext ctx{};
+    ctx.r1.u64 = memory.SystemHeapAlloc(0x10000) + 0x10000 - 0x100;
+    const uint32_t parameters = memory.SystemHeapAlloc(16), word = memory.SystemHeapAlloc(16);
+    rex::StoreU32(base, parameters, 960);
+    rex::StoreU32(base, parameters + 4, 544);
+    rex::ppc::Call(ctx, base, Direct3D_CreateDevice, 0u, 1u, 0u, 1u, parameters, word);
+    const uint32_t device = rex::LoadU32(base, word);
+    ASSERT_NE(device, 0u);
+    EndFrame();
+    rex::ppc::Call(ctx, base, D3DDevice_DrawVertices, device, 4u, 0u, 3u);
+    EXPECT_EQ(rex::ppc::Call(ctx, base, D3DDevice_Swap, device, 0x40001000u, 0u).u32(), 0u);
+    EXPECT_EQ(LastFrame().size(), 1u);
+    EXPECT_TRUE(CurrentFrame().empty());
+    rex::ppc::Call(ctx, base, D3DDevice_Swap, device, 0x40002000u, 0u);
+    EXPECT_TRUE(LastFrame().empty());
+  }
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(frames, (std::vector<std::pair<uint32_t, uint32_t>>{{960, 544}, {960, 544}}));
 }
 
 }  // namespace
