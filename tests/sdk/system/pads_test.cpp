@@ -98,7 +98,7 @@ TEST_F(PadCallsTest, MissingPadAnswersNotConnectedAndWritesNothing) {
 
 TEST_F(PadCallsTest, RecordsOutsideGuestMemoryAreBadArguments) {
   pads_->SetPad(0, PadState{});
-  for (uint32_t record : {0u, 0xFFFFFFF8u}) {
+  for (uint32_t record : {0u, 0xFFFFFFFEu}) {
     SCOPED_TRACE(record);
     EXPECT_EQ(GetState(0, record), 160u);
     EXPECT_EQ(Call(ctx, base(), sub_825AFEA0, 0, record).u32(), 160u);
