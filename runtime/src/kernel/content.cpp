@@ -180,6 +180,11 @@ uint32_t ContentManager::Create(uint32_t user, std::string_view root_name, const
   }
   if (!filesystem::MountDevice(root_name, folder, {.read_only = false, .atomic_writes = true})) {
     GetLogger("kernel")->error("content: cannot mount {} as {}", folder.string(), root_name);
+    if (!exists) {
+      // A new item that cannot be used is not left behind to be listed.
+      fs::remove_all(folder, ec);
+      fs::remove(meta / (name + ".header"), ec);
+    }
     return kErrorAccessDenied;
   }
   mounted_[Lower(root_name)] = folder;
