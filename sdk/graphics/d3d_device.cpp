@@ -262,6 +262,11 @@ void UploadConstants(uint8_t* base, uint32_t device, bool pixel, uint32_t first,
     if (first >= kConstantRegisters) return;
     count = kConstantRegisters - first;
   }
+  if (count != 0 && !InGuestMemory(source, uint64_t(16) * count)) {
+    WarnOnce(g_warned_register, "graphics: shader constants at {:08X} run past guest memory",
+             source);
+    return;
+  }
   const uint32_t dest = device + (pixel ? PixelConstant(first) : VertexConstant(first));
   CopyGuestBytes(base, dest, source, 16 * count);
   const DeviceRef dev(device);

@@ -26,6 +26,8 @@ namespace {
 constexpr uint32_t kBufferDataOffset = 32;     // a made buffer's data, after its header
 constexpr uint32_t kTextureDataOffset = 4096;  // a made texture's texels, page-aligned
 constexpr uint32_t kBytesPerTexel = 4;
+// The largest side a texture's packed size can hold (13 bits of side - 1).
+constexpr uint32_t kMaxTextureSide = 8192;
 
 std::atomic<bool> g_warned_lock{false}, g_warned_level{false}, g_warned_query{false};
 
@@ -148,6 +150,11 @@ PPC_FUNC_IMPL(__imp__D3DDevice_CreateTexture) {
   const uint32_t width = args.u32(), height = args.u32(), depth = args.u32(), levels = args.u32();
   args.u32();
   const uint32_t format = args.u32();
+  if (width > kMaxTextureSide || height > kMaxTextureSide || depth > kMaxTextureSide) {
+    GetLogger("gpu")->error("graphics: a {}x{}x{} texture is too large", width, height, depth);
+    ctx.r3.u64 = 0;
+    return;
+  }
   const TextureLayout layout = MakeLayout(width, height, levels, depth);
   const uint64_t bytes = kTextureDataOffset + layout.Bytes();
   const uint32_t texture =
@@ -232,6 +239,11 @@ PPC_FUNC_IMPL(__imp__sub_823990E8) {
   const uint32_t base_offset = args.u32();
   args.u32(), args.u32();
   const uint32_t header = args.u32(), base_size = args.u32(), mip_size = args.u32();
+  if (width > kMaxTextureSide || height > kMaxTextureSide) {
+    GetLogger("gpu")->error("graphics: a {}x{} texture header is too large", width, height);
+    ctx.r3.u64 = 0;
+    return;
+  }
   const TextureLayout layout = MakeLayout(width, height, levels, 1);
   const uint64_t bytes = layout.Bytes();
   if (header != 0)

@@ -134,6 +134,8 @@ TEST_F(GraphicsRuntimeTest, ConstantsPastTheLastRegisterAreDropped) {
   EXPECT_EQ(U32(device + kPixelShadow + 16 * 256), 0x5EEDu);
   Call(sub_8237A088, device, 300u, source, 1u);
   EXPECT_EQ(U64(device + kVertexMask), 0u);
+  Call(sub_8237A088, device, 0u, 0xFFFFFFF0u, 2u);
+  EXPECT_EQ(U64(device + kVertexMask), 0u) << "a source past the end of guest memory";
 }
 
 TEST_F(GraphicsRuntimeTest, StateWordsAreStoredAndMarked) {
@@ -369,6 +371,8 @@ TEST_F(GraphicsRuntimeTest, TexturesLockTheirLevelsAndHeadersPointAtTheirData) {
   EXPECT_EQ(Call(sub_8237FDB8, texture, 2u, desc), 0u);
   EXPECT_EQ(U32(desc + 28), 1u) << "height at +28";
   EXPECT_NE(Call(sub_8237FDB8, texture, 4u, desc), 0u) << "an 8x4 chain has four levels";
+  EXPECT_EQ(Call(D3DDevice_CreateTexture, 0x40000000u, 4u, 1u, 1u, 1u, 0x18280186u, 0u, 3u), 0u)
+      << "too wide";
 
   // A header filled over the caller's memory, then pointed at its data.
   const uint32_t record = Alloc(96);
