@@ -62,11 +62,11 @@ class FilesTest : public KernelTest {
     std::filesystem::create_directory_symlink(outside_.path(), game_.path() / "link_out");
     save_.Write("Save00", "old save content");
     EXPECT_TRUE(fs::MountDevice("game", game_.path(), {.read_only = true}));
-    EXPECT_TRUE(fs::MountDevice("save", save_.path(), {.atomic_writes = true}));
+    EXPECT_TRUE(fs::MountDevice("savedev", save_.path(), {.atomic_writes = true}));
   }
   ~FilesTest() override {
     fs::UnmountDevice("game");
-    fs::UnmountDevice("save");
+    fs::UnmountDevice("savedev");
   }
 
   uint32_t Text(std::string_view text) {
@@ -288,7 +288,7 @@ TEST_F(FilesTest, TheSaveTasksOverlappedWriteReplacesTheSaveWholeWhenItsHandleCl
   const uint32_t buffer = Alloc(uint32_t(image.size()));
   PlaceBytes(buffer, image.data(), image.size());
   // All access, shared read, write and delete, created always, overlapped.
-  const uint32_t file = CreateFile("save:\\Save00", 0x10000000, 7, 2, 0x40000080);
+  const uint32_t file = CreateFile("savedev:\\Save00", 0x10000000, 7, 2, 0x40000080);
   ASSERT_NE(file, kFailed);
   EXPECT_EQ(LastError(), kAlreadyExists);
   const uint32_t record = Alloc(kRecordSize);
@@ -380,7 +380,8 @@ TEST_F(FilesTest, ADirectorySearchListsWhatIsThere) {
   save_.Write("Slot/A.sav", "aaa");
   save_.Write("Slot/note.txt", "n");
   const uint32_t record = Junk(kFindDataSize);
-  const uint32_t search = Call(ctx, base(), sub_825B3EC0, Text("save:\\SLOT\\*.sav"), record).u32();
+  const uint32_t search =
+      Call(ctx, base(), sub_825B3EC0, Text("savedev:\\SLOT\\*.sav"), record).u32();
   ASSERT_NE(search, kFailed);
   struct Seen {
     std::string name;
@@ -408,9 +409,9 @@ TEST_F(FilesTest, ADirectorySearchListsWhatIsThere) {
   }
   EXPECT_TRUE(objects().Close(search));
 
-  EXPECT_EQ(Call(ctx, base(), sub_825B3EC0, Text("save:\\slot\\*.dat"), record).u32(), kFailed);
+  EXPECT_EQ(Call(ctx, base(), sub_825B3EC0, Text("savedev:\\slot\\*.dat"), record).u32(), kFailed);
   EXPECT_EQ(LastError(), kFileNotFound);
-  EXPECT_EQ(Call(ctx, base(), sub_825B3EC0, Text("save:\\none\\*"), record).u32(), kFailed);
+  EXPECT_EQ(Call(ctx, base(), sub_825B3EC0, Text("savedev:\\none\\*"), record).u32(), kFailed);
   EXPECT_EQ(LastError(), kPathNotFound);
   EXPECT_EQ(objects().size(), 0u);
 }
@@ -420,21 +421,21 @@ TEST_F(FilesTest, DirectoryRoutinesLeaveTheErrorsTheirCallersMap) {
     rex::kernel::SetLastError(0);
     return Call(ctx, base(), routine, Text(path), second).u32();
   };
-  EXPECT_NE(call(sub_825B3E30, "save:\\Folder"), 0u);
+  EXPECT_NE(call(sub_825B3E30, "savedev:\\Folder"), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(save_.path() / "Folder"));
-  EXPECT_EQ(call(sub_825B3E30, "save:\\FOLDER"), 0u);
+  EXPECT_EQ(call(sub_825B3E30, "savedev:\\FOLDER"), 0u);
   EXPECT_EQ(LastError(), kAlreadyExists);
-  EXPECT_EQ(call(sub_825B40E0, "save:\\folder\\none.bin"), 0u);
+  EXPECT_EQ(call(sub_825B40E0, "savedev:\\folder\\none.bin"), 0u);
   EXPECT_EQ(LastError(), kFileNotFound);
-  EXPECT_EQ(call(sub_825B3F50, "save:\\Missing"), 0u);
+  EXPECT_EQ(call(sub_825B3F50, "savedev:\\Missing"), 0u);
   EXPECT_EQ(LastError(), kPathNotFound);
-  EXPECT_EQ(call(sub_825B3FA8, "save:\\folder\\none.bin", 0x80), 0u);
+  EXPECT_EQ(call(sub_825B3FA8, "savedev:\\folder\\none.bin", 0x80), 0u);
   EXPECT_EQ(LastError(), kFileNotFound);
 
   save_.Write("Folder/File.bin", "x");
-  EXPECT_NE(call(sub_825B3FA8, "save:\\folder\\file.bin", 0x80), 0u);
-  EXPECT_NE(call(sub_825B40E0, "save:\\folder\\file.bin"), 0u);
-  EXPECT_NE(call(sub_825B3F50, "save:\\folder"), 0u);
+  EXPECT_NE(call(sub_825B3FA8, "savedev:\\folder\\file.bin", 0x80), 0u);
+  EXPECT_NE(call(sub_825B40E0, "savedev:\\folder\\file.bin"), 0u);
+  EXPECT_NE(call(sub_825B3F50, "savedev:\\folder"), 0u);
   EXPECT_EQ(save_.Names(), std::vector<std::string>{"Save00"});
 }
 
