@@ -128,6 +128,20 @@ inline void SetUpHeapState(PPCContext& ctx, uint8_t* base, uint32_t state) {
   rex::ppc::Call(ctx, base, sub_82400230, state, 0u, 0u, 1u, 0u, 0u, 0u);
 }
 
+// Releases the movie runtime string reference held in the word at `reference` (0: no string):
+// the string's 16-bit count at +0 drops by one, and at 0 its block (the 16-bit size at +4 plus 9
+// bytes) goes back to the movie runtime's heap. The word itself is left as it is.
+inline void ReleaseStringReference(PPCContext& ctx, uint8_t* base, uint32_t reference) {
+  constexpr uint32_t kMovieHeapWord = 0x82D397F8;
+  const uint32_t string = rex::LoadU32(base, reference);
+  if (string == 0) return;
+  const uint16_t count = static_cast<uint16_t>(rex::LoadU16(base, string) - 1);
+  rex::StoreU16(base, string, count);
+  if (count != 0) return;
+  const uint32_t size = rex::LoadU16(base, string + 4) + 9u;
+  rex::ppc::Call(ctx, base, sub_8242BCD0, rex::LoadU32(base, kMovieHeapWord), string, size);
+}
+
 // Initialises the critical section at `section` and registers its exit destructor.
 inline void SetUpLock(PPCContext& ctx, uint8_t* base, uint32_t section, uint32_t destructor) {
   rex::ppc::Call(ctx, base, __imp__RtlInitializeCriticalSection, section);
