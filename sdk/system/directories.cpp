@@ -3,12 +3,12 @@
 #include <string>
 
 #include "guest_path.h"
+#include "kernel_handles.h"
 #include "rex/filesystem/file.h"
 #include "rex/kernel/last_error.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "rex/ppc/context.h"
-#include "rex/system/kernel_state.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
@@ -92,16 +92,14 @@ PPC_FUNC_IMPL(__imp__sub_825B3EC0) {
   if (!sdk::system::GuestRangeValid(record, kFindDataSize)) {
     return Fail(ctx, filesystem::kErrorNoAccess, kFailedHandle);
   }
-  rex::system::KernelState* kernel = rex::system::kernel_state();
-  if (!kernel) return Fail(ctx, filesystem::kErrorGenFailure, kFailedHandle);
   uint32_t error = 0;
   XFileSearch* search = XFileSearch::Start(pattern, &error);
   if (!search) return Fail(ctx, error, kFailedHandle);
   FindEntry entry;
   search->Next(&entry);
   FillFindData(base, record, entry);
-  ctx.r3.u64 = kernel->object_table()->Add(search);
-  search->Release();
+  const uint32_t handle = sdk::system::AddHandle(search);
+  ctx.r3.u64 = handle != 0 ? handle : kFailedHandle;
 }
 
 // Next entry: r3 = search handle, r4 = find-data record. Non-zero with the entry in the record;
@@ -110,9 +108,7 @@ PPC_FUNC_IMPL(__imp__sub_825B4088) {
   rex::ppc::ArgReader args(ctx, base);
   const uint32_t handle = args.u32();
   const uint32_t record = args.u32();
-  rex::system::KernelState* kernel = rex::system::kernel_state();
-  const auto search = kernel ? kernel->object_table()->Lookup<XFileSearch>(handle)
-                             : rex::system::ObjectRef<XFileSearch>();
+  const auto search = sdk::system::LookupHandle<XFileSearch>(handle);
   if (!search) return Fail(ctx, filesystem::kErrorInvalidHandle);
   if (!sdk::system::GuestRangeValid(record, kFindDataSize)) {
     return Fail(ctx, filesystem::kErrorNoAccess);

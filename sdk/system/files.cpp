@@ -8,6 +8,7 @@
 #include <string>
 
 #include "guest_path.h"
+#include "kernel_handles.h"
 #include "rex/filesystem/file.h"
 #include "rex/kernel/last_error.h"
 #include "rex/kernel/overlapped.h"
@@ -93,20 +94,10 @@ uint32_t ErrorOf(uint32_t status) {
 
 bool Failed(uint32_t status) { return status >= 0x80000000; }
 
-rex::system::ObjectTable* Objects() {
-  rex::system::KernelState* kernel = rex::system::kernel_state();
-  return kernel ? kernel->object_table() : nullptr;
-}
-
-rex::system::ObjectRef<XFile> FileOf(uint32_t handle) {
-  rex::system::ObjectTable* objects = Objects();
-  return objects ? objects->Lookup<XFile>(handle) : rex::system::ObjectRef<XFile>();
-}
-
 rex::system::ObjectRef<rex::system::XEvent> EventOf(uint32_t handle) {
-  rex::system::ObjectTable* objects = Objects();
-  if (!objects || handle == 0) return {};
-  return objects->Lookup<rex::system::XEvent>(handle);
+  rex::system::KernelState* kernel = rex::system::kernel_state();
+  if (!kernel || handle == 0) return {};
+  return kernel->object_table()->Lookup<rex::system::XEvent>(handle);
 }
 
 void Fail(PPCContext& ctx, uint32_t error, uint32_t result = 0) {
@@ -130,7 +121,7 @@ void Transfer(PPCContext& ctx, uint8_t* base, bool write) {
     if (!GuestRangeValid(done_address, 4)) return Fail(ctx, filesystem::kErrorNoAccess);
     StoreU32(base, done_address, 0);
   }
-  const auto file = FileOf(handle);
+  const auto file = sdk::system::LookupHandle<XFile>(handle);
   if (!file) return Fail(ctx, filesystem::kErrorInvalidHandle);
   if (!GuestRangeValid(buffer, count) ||
       (record_address != 0 && !GuestRangeValid(record_address, sizeof(FileOverlapped)))) {
@@ -189,13 +180,14 @@ PPC_FUNC_IMPL(__imp__sub_825AF2F0) {
   if (const uint32_t error = sdk::system::ReadGuestPath(base, path_address, &path)) {
     return Fail(ctx, error, kFailedResult);
   }
-  rex::system::ObjectTable* objects = Objects();
-  if (!objects) return Fail(ctx, filesystem::kErrorGenFailure, kFailedResult);
   uint32_t error = 0;
   XFile* file = XFile::Open(path, access, disposition, flags, &error);
   if (!file) return Fail(ctx, error, kFailedResult);
-  const uint32_t handle = objects->Add(file);
-  file->Release();
+  const uint32_t handle = sdk::system::AddHandle(file);
+  if (handle == 0) {
+    ctx.r3.u64 = kFailedResult;
+    return;
+  }
   SetLastError(error);
   ctx.r3.u64 = handle;
 }
@@ -222,13 +214,11 @@ PPC_FUNC_IMPL(__imp__sub_825AF7E0) {
   if (record.internal == kStatusPending) {
     if (!wait) return Fail(ctx, rex::kernel::kErrorIoIncomplete);
     if (record.event != 0) {
-      rex::system::ObjectTable* objects = Objects();
-      const auto event =
-          objects ? objects->Lookup(record.event) : rex::system::ObjectRef<rex::system::XObject>();
+      const auto event = sdk::system::LookupHandle(record.event);
       if (!event) return Fail(ctx, filesystem::kErrorInvalidHandle);
       event->Wait();
     } else {
-      const auto file = FileOf(handle);
+      const auto file = sdk::system::LookupHandle<XFile>(handle);
       if (!file) return Fail(ctx, filesystem::kErrorInvalidHandle);
       file->Wait();
     }
@@ -253,7 +243,7 @@ PPC_FUNC_IMPL(__imp__sub_825AFBB8) {
   const uint32_t low = args.u32();
   const uint32_t high_address = args.u32();
   const uint32_t origin = args.u32();
-  const auto file = FileOf(handle);
+  const auto file = sdk::system::LookupHandle<XFile>(handle);
   if (!file) return Fail(ctx, filesystem::kErrorInvalidHandle, kFailedResult);
   if (high_address != 0 && !GuestRangeValid(high_address, 4)) {
     return Fail(ctx, filesystem::kErrorNoAccess, kFailedResult);
@@ -279,7 +269,7 @@ PPC_FUNC_IMPL(__imp__sub_825AFDB0) {
   const int64_t distance = int64_t(args.u64());
   const uint32_t position_address = args.u32();
   const uint32_t origin = args.u32();
-  const auto file = FileOf(handle);
+  const auto file = sdk::system::LookupHandle<XFile>(handle);
   if (!file) return Fail(ctx, filesystem::kErrorInvalidHandle);
   if (position_address != 0 && !GuestRangeValid(position_address, 8)) {
     return Fail(ctx, filesystem::kErrorNoAccess);
@@ -296,7 +286,7 @@ PPC_FUNC_IMPL(__imp__sub_825AFD08) {
   rex::ppc::ArgReader args(ctx, base);
   const uint32_t handle = args.u32();
   const uint32_t high_address = args.u32();
-  const auto file = FileOf(handle);
+  const auto file = sdk::system::LookupHandle<XFile>(handle);
   if (!file) return Fail(ctx, filesystem::kErrorInvalidHandle, kFailedResult);
   if (high_address != 0 && !GuestRangeValid(high_address, 4)) {
     return Fail(ctx, filesystem::kErrorNoAccess, kFailedResult);

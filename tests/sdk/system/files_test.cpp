@@ -302,7 +302,8 @@ TEST_F(FilesTest, TheSaveTasksOverlappedWriteReplacesTheSaveWholeWhenItsHandleCl
   EXPECT_TRUE(Signalled(event));
   // Until the handle goes the save on the device is the old one.
   EXPECT_EQ(save_.Read("Save00"), "old save content");
-  EXPECT_TRUE(objects().Close(file));
+  // Closed as the task closes it, through the handle routine.
+  EXPECT_NE(Call(ctx, base(), sub_825AED30, file).u32(), 0u);
   EXPECT_EQ(save_.Read("Save00"), image);
   EXPECT_EQ(save_.Names(), std::vector<std::string>{"Save00"});
 }
