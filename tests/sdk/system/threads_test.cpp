@@ -91,6 +91,7 @@ TEST_F(ThreadsTest, ACreatedSuspendedThreadRunsOnlyAfterResumeAndReportsItsExitC
   EXPECT_EQ(ExitCode(handle), std::make_pair(1u, 0x1235u));
   // Resuming a thread that is not suspended changes nothing.
   EXPECT_EQ(Call(ctx, base(), sub_825AEE00, handle).u32(), 0u);
+  EXPECT_TRUE(Eventually([&] { return kernel().running_thread_count() == 0; }));
   EXPECT_EQ(Call(ctx, base(), sub_825AED30, handle).u32(), 1u);
 }
 
