@@ -389,6 +389,10 @@ TEST_F(VfsTest, DirectoryRoutinesCreateAndRemoveInsideTheDevice) {
   EXPECT_EQ(fs::SetFileAttributes("tst:\\data\\sub\\none.txt", 0x80), fs::kErrorFileNotFound);
   EXPECT_EQ(fs::DeleteFile("tst:\\data\\sub\\DEEP.txt"), 0u);
   EXPECT_EQ(fs::RemoveDirectory("tst:\\DATA\\SUB"), 0u);
+  // What an unfinished write left behind does not keep a folder from going.
+  inside_.Write("Crashed/.Save00.a1b2c3.partial", "half");
+  EXPECT_EQ(fs::RemoveDirectory("tst:\\crashed"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(inside_.path() / "Crashed"));
   EXPECT_FALSE(std::filesystem::exists(inside_.path() / "Data" / "sub"));
   EXPECT_EQ(outside_.Read("secret.txt"), "not for the guest");
 }

@@ -379,8 +379,21 @@ uint32_t RemoveDirectory(std::string_view guest_path) {
   if (::lstat(path.host.c_str(), &st) != 0) return ErrorFromErrno(errno);
   if (!S_ISDIR(st.st_mode)) return kErrorDirectory;
   if (path.options.read_only || path.host == path.device_root) return kErrorAccessDenied;
+  if (::rmdir(path.host.c_str()) == 0) return 0;
+  if (errno != ENOTEMPTY && errno != EEXIST) return ErrorFromErrno(errno);
+  // A folder whose only files are what unfinished writes left behind is empty to the guest,
+  // which cannot see those files to remove them.
+  std::vector<std::filesystem::path> leftovers;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(path.host, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!IsPartialWriteName(it->path().filename().string())) return kErrorDirNotEmpty;
+    leftovers.push_back(it->path());
+  }
+  if (ec) return kErrorDirNotEmpty;
+  for (const auto& leftover : leftovers) ::unlink(leftover.c_str());
   if (::rmdir(path.host.c_str()) != 0) {
-    return errno == EEXIST ? kErrorDirNotEmpty : ErrorFromErrno(errno);
+    return errno == EEXIST || errno == ENOTEMPTY ? kErrorDirNotEmpty : ErrorFromErrno(errno);
   }
   return 0;
 }
