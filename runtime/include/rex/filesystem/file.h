@@ -143,7 +143,10 @@ class XFileSearch final : public system::XObject {
 };
 
 // Directory and attribute routines on guest paths; each answers 0 or an error code.
+// kErrorAlreadyExists when the folder is there.
 uint32_t CreateDirectory(std::string_view guest_path);
+// Removes an empty folder (files left by unfinished writes do not count, and go with it);
+// kErrorPathNotFound when it is not there, kErrorDirNotEmpty when it holds anything else.
 uint32_t RemoveDirectory(std::string_view guest_path);
 uint32_t DeleteFile(std::string_view guest_path);
 // The attributes are not kept; the file must exist on a writable device.
