@@ -13,7 +13,6 @@ using namespace globals;
 
 namespace {
 constexpr uint32_t kHeapState = 0x82A53394;
-
 }  // namespace
 
 PPC_FUNC_IMPL(__imp__sub_825C1F30) { StoreQuotient(base, 0x82A502FC, 0x8201342C, 0x82A50140); }
