@@ -6,28 +6,9 @@
 using namespace globals;
 
 namespace {
-// A `MovieString`: +0 its 16-bit reference count, +4 the 16-bit field its block size comes from.
-constexpr uint32_t kStringCount = 0;
-constexpr uint32_t kStringLength = 4;
-constexpr uint32_t kStringBlockExtra = 9;
-constexpr uint32_t kMovieHeapWord = 0x82D397F8;  // the heap the movie runtime's strings come from
-
 constexpr uint32_t kEmptyStringHandle = 0x826A24D0;
 constexpr uint32_t kStringHandles = 0x82D3A258;  // 178 handles
 constexpr uint32_t kStringHandleCount = 178;
-
-// Drops the reference that the string handle at `handle` holds; the last reference gives the
-// string's block back to the movie runtime's heap. A handle of 0 holds no string.
-void DropStringReference(PPCContext& ctx, uint8_t* base, uint32_t handle) {
-  const uint32_t string = rex::LoadU32(base, handle);
-  if (string == 0) return;
-  const uint16_t count = rex::LoadU16(base, string + kStringCount);
-  rex::StoreU16(base, string + kStringCount, static_cast<uint16_t>(count - 1));
-  if (count != 1) return;
-  const uint32_t heap = rex::LoadU32(base, kMovieHeapWord);
-  const uint32_t size = rex::LoadU16(base, string + kStringLength) + kStringBlockExtra;
-  rex::ppc::Call(ctx, base, sub_8242BCD0, heap, string, size);
-}
 }  // namespace
 
 PPC_FUNC_IMPL(__imp__sub_825C66E0) { StoreWord(base, 0x826B06C0, 0x8207BFA4); }
@@ -53,11 +34,11 @@ PPC_FUNC_IMPL(__imp__sub_825C6918) {
 }
 PPC_FUNC_IMPL(__imp__sub_825C6990) { rex::ppc::Call(ctx, base, sub_8236B898, 0x826980D8u); }
 PPC_FUNC_IMPL(__imp__sub_825C6A30) {}
-PPC_FUNC_IMPL(__imp__sub_825C6A48) { DropStringReference(ctx, base, kEmptyStringHandle); }
+PPC_FUNC_IMPL(__imp__sub_825C6A48) { ReleaseStringReference(ctx, base, kEmptyStringHandle); }
 // Last handle first.
 PPC_FUNC_IMPL(__imp__sub_825C6A88) {
   for (uint32_t k = kStringHandleCount; k-- > 0;) {
-    DropStringReference(ctx, base, kStringHandles + 4 * k);
+    ReleaseStringReference(ctx, base, kStringHandles + 4 * k);
   }
 }
 // The audio library's lock object; its critical section is left as it is.

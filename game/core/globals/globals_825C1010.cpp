@@ -60,8 +60,7 @@ PPC_FUNC_IMPL(__imp__sub_825C1918) {
 PPC_FUNC_IMPL(__imp__sub_825C1968) { rex::ppc::Call(ctx, base, sub_8216AB38, kMaterialTable); }
 // The rendering heap, set up empty; the exit function tears it down.
 PPC_FUNC_IMPL(__imp__sub_825C19D8) {
-  rex::ppc::Call(ctx, base, sub_82400230, kRenderAllocator + game_heap::kAllocatorState, 0u, 0u, 1u,
-                 0u, 0u, 0u);
+  SetUpHeapState(ctx, base, kRenderAllocator + game_heap::kAllocatorState);
   RegisterExit(ctx, base, 0x825C68C0);
 }
 // Initialisers that only register the exit function of an object the image constructs.

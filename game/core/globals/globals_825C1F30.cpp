@@ -122,7 +122,7 @@ PPC_FUNC_IMPL(__imp__sub_825C3558) { StoreProduct(base, 0x82A59560, 0x825F7A04, 
 PPC_FUNC_IMPL(__imp__sub_825C3628) { StoreWordEvery(base, 0x82A59260, 192, 4, 0x82037CCC); }
 // The heap at 0x82A53394, set up empty; the exit function tears it down.
 PPC_FUNC_IMPL(__imp__sub_825C36B0) {
-  rex::ppc::Call(ctx, base, sub_82400230, kHeapState, 0u, 0u, 1u, 0u, 0u, 0u);
+  SetUpHeapState(ctx, base, kHeapState);
   RegisterExit(ctx, base, 0x825C68F8);
 }
 PPC_FUNC_IMPL(__imp__sub_825C3730) { CopyFloats(base, 0x82A53280, 0x825F7B50, 3); }
