@@ -227,22 +227,23 @@ TEST_F(ContentTest, DispositionsCreateOpenOrEmptyAsAsked) {
     bool exists;
     uint32_t disposition;
     uint32_t result;
-    uint32_t what;  // when 0
-    bool old_file;  // the old item's file is still there afterwards
+    uint32_t what;          // when 0
+    bool old_file;          // the old item's file is still there afterwards
+    std::u16string listed;  // the display name listed afterwards ("" when there is no item)
   };
   const Case cases[] = {
-      {false, kCreateNew, 0, rex::kernel::kContentCreated, false},
-      {true, kCreateNew, 183, 0, true},
-      {false, kCreateAlways, 0, rex::kernel::kContentCreated, false},
-      {true, kCreateAlways, 0, rex::kernel::kContentOpened, false},
-      {false, kOpenExisting, 3, 0, false},
-      {true, kOpenExisting, 0, rex::kernel::kContentOpened, true},
-      {false, kOpenAlways, 0, rex::kernel::kContentCreated, false},
-      {true, kOpenAlways, 0, rex::kernel::kContentOpened, true},
-      {false, kTruncateExisting, 3, 0, false},
-      {true, kTruncateExisting, 0, rex::kernel::kContentOpened, false},
-      {true, 0, 87, 0, true},
-      {true, 6, 87, 0, true},
+      {false, kCreateNew, 0, rex::kernel::kContentCreated, false, u"new"},
+      {true, kCreateNew, 183, 0, true, u"old"},
+      {false, kCreateAlways, 0, rex::kernel::kContentCreated, false, u"new"},
+      {true, kCreateAlways, 0, rex::kernel::kContentOpened, false, u"new"},
+      {false, kOpenExisting, 3, 0, false, u""},
+      {true, kOpenExisting, 0, rex::kernel::kContentOpened, true, u"old"},
+      {false, kOpenAlways, 0, rex::kernel::kContentCreated, false, u"new"},
+      {true, kOpenAlways, 0, rex::kernel::kContentOpened, true, u"old"},
+      {false, kTruncateExisting, 3, 0, false, u""},
+      {true, kTruncateExisting, 0, rex::kernel::kContentOpened, false, u"old"},
+      {true, 0, 87, 0, true, u"old"},
+      {true, 6, 87, 0, true, u"old"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -258,10 +259,24 @@ TEST_F(ContentTest, DispositionsCreateOpenOrEmptyAsAsked) {
     EXPECT_EQ(Create(Record(name, u"new"), c.disposition, 0, what), c.result);
     EXPECT_EQ(rex::filesystem::IsDeviceMounted("save"), c.result == 0);
     EXPECT_EQ(U32(what), c.result == 0 ? c.what : 0xDDDDDDDDu);
-    if (c.result != 0) EXPECT_EQ(rex::kernel::GetLastError(), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(rex::kernel::GetLastError(), c.result);
+    }
     EXPECT_EQ(fs::exists(ItemFolder(name) / "old.dat"), c.old_file);
     EXPECT_EQ(fs::is_directory(ItemFolder(name)), c.exists || c.result == 0);
-    if (c.result == 0) EXPECT_EQ(Close(), 0u);
+    if (c.result == 0) {
+      EXPECT_EQ(Close(), 0u);
+    }
+    // The only item listed is this one, under the expected display name.
+    const uint32_t buffer = Alloc(2 * kRecordSize);
+    const uint32_t count = Enumerate(Enumerator(2), buffer, 2 * kRecordSize).second;
+    EXPECT_EQ(count, c.listed.empty() ? 0u : 1u);
+    if (count == 1) {
+      EXPECT_EQ(DisplayName(buffer), c.listed);
+    }
+    if (count > 0) {
+      EXPECT_EQ(Delete(buffer), 0u);
+    }
   }
 }
 
