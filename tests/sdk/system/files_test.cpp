@@ -220,6 +220,19 @@ TEST_F(FilesTest, ARecordStillRunningAnswersIncompleteWithoutWaiting) {
   EXPECT_EQ(Result(file, record, done, 0), 0u);
   EXPECT_EQ(LastError(), kIoIncomplete);
   EXPECT_EQ(U32(done), kJunkWord);
+  // Waiting ends with the record's event, or with the file when it has none; a record that
+  // still runs then was never started by a transfer, and is not waited for again.
+  auto* set = new rex::system::XEvent(true, true);
+  PlaceU32(record + 16, objects().Add(set));
+  set->Release();
+  for (const uint32_t event : {U32(record + 16), 0u}) {
+    PlaceU32(record + 16, event);
+    EXPECT_EQ(Result(file, record, done, 1), 0u);
+    EXPECT_EQ(LastError(), kIoIncomplete);
+  }
+  PlaceU32(record + 16, 0x1234);
+  EXPECT_EQ(Result(file, record, done, 1), 0u);
+  EXPECT_EQ(LastError(), kInvalidHandle);
 }
 
 TEST_F(FilesTest, PathsOutsideTheirDeviceAreRefusedAsNotFound) {
