@@ -373,18 +373,10 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
 
   std::string entry = kEntryPath;
   OnLoadXexImage(entry);
-  std::string relative = entry;
-  if (relative.size() > 5 && relative.rfind("game:\\", 0) == 0) {
-    relative = relative.substr(6);
-  } else if (relative.size() > 2 && relative.rfind("d:\\", 0) == 0) {
-    relative = relative.substr(3);
-  }
-  for (char& c : relative) {
-    if (c == '\\') c = '/';
-  }
-  std::filesystem::path host = game_data_root_ / relative;
-  if (!std::filesystem::is_regular_file(host, ec)) {
-    ShowError(fmt::format("Entrypoint XEX not found: {}", host.string()));
+  // The guest path resolves like every other: without regard to case, inside its device.
+  const std::filesystem::path host = runtime_->ResolveGuestPath(entry);
+  if (host.empty() || !std::filesystem::is_regular_file(host, ec)) {
+    ShowError(fmt::format("Entrypoint XEX not found: {}", host.empty() ? entry : host.string()));
     return false;
   }
   status = runtime_->LoadXexImage(entry);

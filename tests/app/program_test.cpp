@@ -150,6 +150,17 @@ TEST_F(Program, StartUpFailuresGiveTheirTextAndExitCode1) {
   }
 }
 
+// Game data extracted in another case still starts: the entry image is found like any guest
+// file, without regard to case.
+TEST_F(Program, TheEntryImageIsFoundWhateverItsCase) {
+  WriteImage(0x82100000);
+  std::filesystem::rename(dir_ / "game" / "default.xex", dir_ / "game" / "Default.XEX");
+  Result r = RunWith({"--game_data_root=" + game()});
+  SCOPED_TRACE(r.output);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.Has("[core] [info] Execution complete"));
+}
+
 TEST_F(Program, FoldersDefaultUnderTheUserFolderUnlessGiven) {
   Result r = RunWith({"--log_level=debug"});
   SCOPED_TRACE(r.output);
