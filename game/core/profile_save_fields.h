@@ -6,16 +6,17 @@
 
 #include <cstdint>
 
+#include "game/core/utilities/progress_records.h"
 #include "rex/memory/field.h"
 
 namespace profile_save {
 
-struct ProfileSave;    // the save block
-struct ProfileHolder;  // one word: the address of the current progress block
+using ProfileSave = progress::ProgressSave;          // the save block
+using ProfileHolder = progress::ProgressSaveHolder;  // the address of the current progress block
 
 constexpr rex::GuestRef<ProfileSave> kProfileSave{0x82823328};
 // The word right after the save block; the start-up step stores kProfileSave here.
-constexpr rex::GuestRef<ProfileHolder> kProfileHolder{0x82824E40};
-constexpr rex::Field<ProfileHolder, rex::GuestRef<ProfileSave>> kCurrentProgressBlock{0};
+constexpr rex::GuestRef<ProfileHolder> kProfileHolder = progress::kProgressSaveHolder;
+constexpr auto kCurrentProgressBlock = progress::kCurrentProgressSave;
 
 }  // namespace profile_save

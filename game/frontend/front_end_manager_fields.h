@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "game/core/utilities/progress_records.h"
 #include "rex/memory/field.h"
 
 namespace front_end_manager {
 
 struct FrontEndManager;
-struct SessionEventRecord;  // the session's event record (an item record)
-struct FrontEndData;        // the front end's data record (main_game::kFrontEndData)
-struct FrontEndAllocator;   // the front-end allocator object, with the front-end heap
+using SessionEventRecord = progress::CatalogueEvent;  // the session's (current) event
+struct FrontEndData;       // the front end's data record (main_game::kFrontEndData)
+struct FrontEndAllocator;  // the front-end allocator object, with the front-end heap
 
 constexpr rex::GuestRef<FrontEndManager> kManager{0x82A528B0};
 
@@ -19,8 +20,8 @@ constexpr rex::GuestRef<FrontEndManager> kManager{0x82A528B0};
 // names: the session host holder, the `GameOptions` word +552.
 constexpr rex::Field<FrontEndManager, rex::GuestRef<SessionEventRecord>> kEventRecord{1736};
 
-constexpr rex::Field<SessionEventRecord, uint64_t> kEventRecordId{24};
-constexpr rex::Field<SessionEventRecord, uint32_t> kEventHostKind{0x20};
+constexpr auto kEventRecordId = progress::kEventId;
+constexpr auto kEventHostKind = progress::kEventType;
 
 // `FrontEndData` members and fields.
 constexpr rex::SubRecord<FrontEndData, FrontEndAllocator> kFrontEndHeap{6128};
