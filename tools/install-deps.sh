@@ -7,6 +7,7 @@ packages=(
   libspdlog-dev libfmt-dev libstb-dev libtomlplusplus-dev
   qt6-base-dev libqt6concurrent6
   libsdl2-dev libimgui-dev zlib1g-dev libjpeg-dev
+  libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev ccache llvm
   xvfb xauth xdotool imagemagick fonts-dejavu-core
