@@ -51,7 +51,8 @@ constexpr SystemField<uint8_t> kManagerBusy{1415};
 constexpr SystemField<uint8_t> kTaskFinished{1416};
 constexpr SystemField<uint8_t> kKeyboardClosed{1417};
 constexpr SystemField<uint8_t> kMenuFlag1418{1418};
-constexpr SystemField<uint8_t> kProfileFollowUp{1420};  // first-device-operation request
+constexpr SystemField<uint8_t> kDeviceChoiceKept{1419};  // written by the device choice (kind 5)
+constexpr SystemField<uint8_t> kProfileFollowUp{1420};   // first-device-operation request
 constexpr SystemField<uint8_t> kSlotChoiceOpen{1421};
 constexpr SystemField<uint8_t> kSaveAnswer{1422};
 constexpr SystemField<uint8_t> kKeyboardOpen{1423};
@@ -87,8 +88,11 @@ constexpr uint32_t kFileNameBase1 = 2271;  // char[32]
 constexpr uint32_t kFileNameBase2 = 2303;  // char[32]
 constexpr SystemField<int32_t> kFirstFreeSlot{2336};
 constexpr SystemField<uint32_t> kSavesPresent{2340};
+constexpr SystemField<uint32_t> kMostFiles{2344};  // background load: files to read at most
 constexpr SystemField<uint32_t> kEnumCount{2348};
+constexpr SystemField<uint32_t> kFilesFound{2352};  // background load: matching files so far
 constexpr SystemField<uint32_t> kImageBuffer{2356};
+constexpr SystemField<uint32_t> kReadBuffer{2360};  // background load's 16 KiB read buffer
 constexpr SystemField<uint32_t> kSaveListener{2364};
 constexpr uint32_t kEnumBuffer = 2368;  // 64 `ContentData`
 constexpr uint32_t kEnumBufferSize = 0x4D00;
@@ -98,13 +102,20 @@ constexpr SystemField<uint32_t> kSelectorFlags{22392};
 constexpr SystemField<uint8_t> kDeviceRemoved{22396};
 constexpr uint32_t kAsyncCall = 22400;  // 28 bytes; event at +12
 constexpr uint32_t kAsyncCallSize = 28;
+constexpr uint32_t kReadOverlapped = 22428;  // 20 bytes; event at +16 (22444)
+constexpr uint32_t kReadOverlappedSize = 20;
 constexpr uint32_t kFileOverlapped = 22448;  // 20 bytes; event at +16
 constexpr uint32_t kFileOverlappedSize = 20;
 constexpr SystemField<uint32_t> kContentEvent{22468};
+constexpr SystemField<uint32_t> kReadEvent{22472};
 constexpr SystemField<uint32_t> kWriteEvent{22476};
+constexpr SystemField<uint32_t> kReadFile{22480};  // file handle of the reads, 0 = none
 constexpr SystemField<uint32_t> kFileHandle{22484};
 constexpr uint32_t kWorkerLock = 22488;  // critical section
 constexpr SystemField<uint32_t> kWorkerThread{22516};
+constexpr SystemField<uint32_t> kMarkerThread{22520};  // writer thread of task kind 1
+constexpr SystemField<uint32_t> kLoadCallback{22524};  // background load's per-file callback
+constexpr SystemField<uint32_t> kLoadCallbackArg{22528};
 constexpr uint32_t kManager = 22532;             // the `StorageManager` (ManagerOf)
 constexpr uint32_t kManagerText = 22560;         // the manager's text buffer (manager +28)
 constexpr uint32_t kTextTableSlots = 74932;      // `StorageTextTable`: 78 text addresses
@@ -126,6 +137,8 @@ constexpr rex::Field<StorageManager, uint32_t> kManagerOutcome{
     20};  // outcome of the last operation
 constexpr rex::Field<StorageManager, uint32_t> kManagerResult24{24};  // a further result word
 constexpr rex::Field<StorageManager, uint8_t> kManagerAbandon{93};
+constexpr rex::Field<StorageManager, uint8_t> kManagerAsking{192};  // it asks a question itself
+constexpr uint32_t kManagerDeviceSlot = 20;  // virtual slot: the selected device id, 0 = none
 constexpr uint32_t kManagerTaskStatus = 96;  // the current task's 44-byte status block
 constexpr rex::Field<StorageManager, uint32_t> kManagerBusyWord{32988};
 constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
