@@ -48,12 +48,16 @@ PPC_FUNC_IMPL(__imp__sub_82100100) {
   kPreviousTotal.Store(base, state, kTotal.Load(base, state));
   kTotal.Store(base, state, total);
   Call(ctx, base, sub_820FBDB0, state, 0);
+  // A level outside the 11 level flags (bad catalogue data) has no flag to set or read.
   const int32_t level = kLevel.Load(base, state);
-  if (level != kPreviousLevel.Load(base, state)) {
+  const bool has_flag = level >= 0 && level < static_cast<int32_t>(kLevelListCount);
+  if (has_flag && level != kPreviousLevel.Load(base, state)) {
     StoreU8(base, LevelFlag(state, level), LoadU8(base, LevelFlag(state, level)) | 0x1);
   }
   Call(ctx, base, sub_820FF3E0, state);
-  const uint8_t flag = LoadU8(base, LevelFlag(state, kLevel.Load(base, state)));
+  const int32_t now = kLevel.Load(base, state);
+  if (now < 0 || now >= static_cast<int32_t>(kLevelListCount)) return;
+  const uint8_t flag = LoadU8(base, LevelFlag(state, now));
   if ((flag & 0x1) && !(flag & 0x2)) kNewLevel.Store(base, kProgressNotices, 1);
 }
 

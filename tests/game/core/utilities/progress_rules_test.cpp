@@ -70,6 +70,22 @@ TEST_F(LevelTest, TotalSumsValidRatingsAndFlagsANewLevel) {
   EXPECT_EQ(U8(N + 404), 0);
 }
 
+TEST_F(LevelTest, ALevelValueOutsideTheFlagsSetsNoFlag) {
+  GuestDouble rules(0x820FF3E0);
+  SetIds({});
+  for (int32_t value : {40, -3}) {
+    SCOPED_TRACE(value);
+    PlaceU32(levels_ + 8, uint32_t(value));
+    PlaceU32(S + 4, 1);
+    for (uint32_t o = 990; o < 1100; ++o) PlaceU8(S + o, 0);
+    ctx.r3.u64 = S;
+    sub_82100100(ctx, base());
+    EXPECT_EQ(S32(S + 4), value);
+    for (uint32_t o = 990; o < 1100; ++o) EXPECT_EQ(U8(S + o), 0) << o;
+    EXPECT_EQ(U8(N + 404), 0);
+  }
+}
+
 class RulesTest : public ProgressTest {
  protected:
   RulesTest() {
