@@ -38,8 +38,12 @@ static_assert(kOnlineManager.address() == 0x82A673D0 && kLockerRequest.address()
 constexpr SessionField<int32_t> kSessionPlayerCount{0x38};
 constexpr SessionField<float> kSessionFloat3CAC8{0x3CAC8};
 constexpr SessionField<uint8_t> kSessionNoControllers{0x3CAF1};  // controllers left alone
+constexpr SessionField<uint8_t> kSessionEndsSeries{0x3CAF7};     // ends an event series
 constexpr SessionField<uint8_t> kSessionSuspendOnLoss{0x3CB01};
 constexpr SessionField<uint8_t> kSessionByte3CB02{0x3CB02};
+
+// Stage results of the players: six slots of 16 bytes.
+constexpr uint32_t kSessionResultTable = 95948;
 
 // `OnlineManager` fields: the one text download, run through a protocol module.
 constexpr rex::Field<OnlineManager, rex::GuestRef<ProtocolModule>> kDownloadModule{4648};
