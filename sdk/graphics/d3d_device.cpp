@@ -51,7 +51,7 @@ void Free(uint32_t address) {
 uint32_t NewObject(uint8_t* base, uint32_t size, ObjectKind kind, uint32_t alignment) {
   const uint32_t object = Allocate(size, alignment);
   if (object != 0) {
-    StoreU32(base, object, static_cast<uint32_t>(kind) | kOwnedByRuntime);
+    StoreU32(base, object, CommonWord(kind) | kOwnedByRuntime);
     StoreU32(base, object + 4, 1);
   }
   return object;

@@ -118,9 +118,12 @@ static_assert(kLastSamplerStateSlot + 4 <= kVertexConstants);
 
 // ---- Objects -------------------------------------------------------------------------------
 
-// Word +0 of every object: its kind in the low four bits, whether the runtime allocated it (and
-// frees it at the last release), and for index buffers bit 31 for 32-bit indices.
+// Word +0 of every object: the runtime's tag, its kind in the low four bits, whether the runtime
+// allocated it (and frees it at the last release), and for index buffers bit 31 for 32-bit
+// indices. Headers the game loads from its data files carry their own word there; without the
+// tag they are taken for buffer headers.
 enum class ObjectKind : uint32_t {
+  kUnknown = 0,
   kVertexBuffer = 1,
   kIndexBuffer = 2,
   kTexture = 3,
@@ -131,6 +134,9 @@ enum class ObjectKind : uint32_t {
   kVertexDeclaration = 8,
 };
 constexpr uint32_t kKindMask = 0xF;
+constexpr uint32_t kObjectTag = 0x0D3D0000;
+constexpr uint32_t kTagMask = 0x0FFF0000;
+constexpr uint32_t CommonWord(ObjectKind kind) { return kObjectTag | static_cast<uint32_t>(kind); }
 constexpr uint32_t kOwnedByRuntime = 0x10;
 constexpr uint32_t kIndex32 = 0x80000000;
 

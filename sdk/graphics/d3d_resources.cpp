@@ -32,7 +32,9 @@ constexpr uint32_t kMaxTextureSide = 8192;
 std::atomic<bool> g_warned_lock{false}, g_warned_level{false}, g_warned_query{false};
 
 ObjectKind KindOf(const uint8_t* base, uint32_t object) {
-  return static_cast<ObjectKind>(LoadU32(base, object) & kKindMask);
+  const uint32_t common = LoadU32(base, object);
+  return (common & kTagMask) == kObjectTag ? static_cast<ObjectKind>(common & kKindMask)
+                                           : ObjectKind::kUnknown;
 }
 
 // The texture's layout: levels (0 asks for the whole chain down to 1 by 1) and slices.
@@ -166,8 +168,8 @@ PPC_FUNC_IMPL(__imp__D3DDevice_CreateTexture) {
     ctx.r3.u64 = 0;
     return;
   }
-  FillTexture(base, texture, static_cast<uint32_t>(ObjectKind::kTexture) | kOwnedByRuntime, layout,
-              format, texture + kTextureDataOffset);
+  FillTexture(base, texture, CommonWord(ObjectKind::kTexture) | kOwnedByRuntime, layout, format,
+              texture + kTextureDataOffset);
   ctx.r3.u64 = texture;
 }
 
@@ -209,7 +211,7 @@ PPC_FUNC_IMPL(__imp__sub_82398E80) {
   args.u32(), args.u32(), args.u32();
   const uint32_t header = args.u32();
   BufferHeader& b = *GuestRef<BufferHeader>(header).get(base);
-  b.common = static_cast<uint32_t>(ObjectKind::kVertexBuffer);
+  b.common = CommonWord(ObjectKind::kVertexBuffer);
   b.references = 1;
   b.fence = 0;
   b.data = 0;
@@ -247,8 +249,7 @@ PPC_FUNC_IMPL(__imp__sub_823990E8) {
   const TextureLayout layout = MakeLayout(width, height, levels, 1);
   const uint64_t bytes = layout.Bytes();
   if (header != 0)
-    FillTexture(base, header, static_cast<uint32_t>(ObjectKind::kTexture), layout, format,
-                base_offset);
+    FillTexture(base, header, CommonWord(ObjectKind::kTexture), layout, format, base_offset);
   if (base_size != 0) StoreU32(base, base_size, static_cast<uint32_t>(layout.LevelBytes(0)));
   if (mip_size != 0) StoreU32(base, mip_size, static_cast<uint32_t>(bytes - layout.LevelBytes(0)));
   ctx.r3.u64 = static_cast<uint32_t>(bytes);
@@ -373,7 +374,8 @@ PPC_FUNC_IMPL(__imp__sub_823843E8) {
     return;
   }
   StoreU32(base, object + 4, 0);
-  if ((LoadU32(base, object) & kOwnedByRuntime) != 0) Free(object);
+  const uint32_t common = LoadU32(base, object);
+  if ((common & kTagMask) == kObjectTag && (common & kOwnedByRuntime) != 0) Free(object);
 }
 
 // Query release: the same.
