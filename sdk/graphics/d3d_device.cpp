@@ -3,6 +3,9 @@
 // the swap, which presents through the runtime's graphics system.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
