@@ -1,0 +1,39 @@
+// Small helpers of the storage worker's routines: the storage context, the storage lock and the
+// queue calls of a request record.
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/storage/storage_service_records.h"
+#include "rex/memory/be.h"
+#include "rex/ppc/call.h"
+
+namespace storage_service {
+
+inline ContextRef Context(const uint8_t* base) {
+  return ContextRef(rex::LoadU32(base, kContextHolder));
+}
+
+inline void LockStorage(PPCContext& ctx, uint8_t* base) {
+  rex::ppc::CallVirtualSlot(ctx, base, rex::LoadU32(base, kLockHolder), kLockSlot);
+}
+inline void UnlockStorage(PPCContext& ctx, uint8_t* base) {
+  rex::ppc::CallVirtualSlot(ctx, base, rex::LoadU32(base, kLockHolder), kUnlockSlot);
+}
+
+// Adds the request to the queue it belongs to (its +4), or removes it from there.
+inline void AddToQueue(PPCContext& ctx, uint8_t* base, RequestRef request) {
+  rex::ppc::CallVirtualSlot(ctx, base, kRequestQueue.Load(base, request), kQueueAddSlot,
+                            request.address());
+}
+inline void RemoveFromQueue(PPCContext& ctx, uint8_t* base, RequestRef request) {
+  rex::ppc::CallVirtualSlot(ctx, base, kRequestQueue.Load(base, request), kQueueRemoveSlot,
+                            request.address());
+}
+
+inline void CopyWords(uint8_t* base, uint32_t dest, uint32_t src, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    rex::StoreU32(base, dest + 4 * i, rex::LoadU32(base, src + 4 * i));
+}
+
+}  // namespace storage_service
