@@ -13,7 +13,7 @@ AudioSystem::AudioSystem(runtime::FunctionDispatcher* dispatcher) : dispatcher_(
 }
 
 AudioSystem::~AudioSystem() {
-  mixer_.Close();
+  mixer_->Close();
   AudioSystem* self = this;
   g_active.compare_exchange_strong(self, nullptr);
 }
@@ -21,9 +21,9 @@ AudioSystem::~AudioSystem() {
 AudioSystem* AudioSystem::active() { return g_active.load(); }
 
 bool AudioSystem::Open(uint32_t channels) {
-  if (channels != mixer_.device_channels()) {
+  if (channels != mixer_->device_channels()) {
     GetLogger("audio")->warn("audio output: {} channels asked, playing on {}", channels,
-                             mixer_.device_channels());
+                             mixer_->device_channels());
   }
   if (open_.load()) return true;
   if (!OpenDevice()) return false;
@@ -32,7 +32,7 @@ bool AudioSystem::Open(uint32_t channels) {
 }
 
 void AudioSystem::CloseOutput() {
-  mixer_.Close();
+  mixer_->Close();
   if (open_.exchange(false)) CloseDevice();
 }
 

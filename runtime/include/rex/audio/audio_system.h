@@ -27,7 +27,9 @@ class AudioSystem {
   AudioSystem& operator=(const AudioSystem&) = delete;
 
   runtime::FunctionDispatcher* function_dispatcher() const { return dispatcher_; }
-  Mixer& mixer() { return mixer_; }
+  Mixer& mixer() { return *mixer_; }
+  // For a user that may outlive this system (a thread woken by Mixer::Close).
+  std::shared_ptr<Mixer> shared_mixer() const { return mixer_; }
 
   // Starts the output for `channels` speaker channels. The mixer keeps its own channel count;
   // a request for another count is logged and played on the mixer's channels. True when the
@@ -47,7 +49,7 @@ class AudioSystem {
 
  private:
   runtime::FunctionDispatcher* dispatcher_;
-  Mixer mixer_{kDeviceRate, kDeviceChannels};
+  std::shared_ptr<Mixer> mixer_ = std::make_shared<Mixer>(kDeviceRate, kDeviceChannels);
   std::atomic<bool> open_{false};
 };
 
