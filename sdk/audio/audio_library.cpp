@@ -98,6 +98,22 @@ std::shared_ptr<Mixer> CurrentMixer() {
   return MixerLocked(l);
 }
 
+// Holds the mixer's lock and then the library's records, in the order of a guest thread that
+// entered the library lock before calling an entry.
+class LibraryLock {
+ public:
+  LibraryLock() : mixer_(CurrentMixer()), mixer_lock_(mixer_->lock()), records_(library().mutex) {
+    mixer_ = MixerLocked(library());
+  }
+  Mixer& mixer() { return *mixer_; }
+  std::unordered_map<uint32_t, VoiceInfo>& voices() { return library().voices; }
+
+ private:
+  std::shared_ptr<Mixer> mixer_;
+  std::lock_guard<std::recursive_mutex> mixer_lock_;
+  std::lock_guard<std::mutex> records_;
+};
+
 // The voice's record, or false for a handle the library did not give out.
 bool FindVoice(uint32_t voice, VoiceInfo& info) {
   Library& l = library();
@@ -288,12 +304,10 @@ PPC_FUNC_IMPL(__imp__sub_82565228) {
   info.max_octaves = d.max_octaves;
   info.callback = d.callback;
   info.callback_context = d.callback_context;
-  Library& l = library();
   {
-    std::lock_guard lock(l.mutex);
-    const std::shared_ptr<Mixer> mixer = MixerLocked(l);
-    const uint32_t voice = mixer->CreateSourceVoice(info.channels, info.sample_rate);
-    l.voices[voice] = info;
+    LibraryLock lock;
+    const uint32_t voice = lock.mixer().CreateSourceVoice(info.channels, info.sample_rate);
+    lock.voices()[voice] = info;
     rex::StoreU32(base, out, voice);
   }
   if (info.callback) EnsureCallbackThread();
@@ -311,16 +325,14 @@ PPC_FUNC_IMPL(__imp__sub_82565288) {
   }
   const uint32_t channels = std::clamp<uint32_t>(rex::LoadU8(base, descriptor + 9), 1, 8);
   const uint32_t list = rex::LoadU32(base, descriptor + 16);
-  Library& l = library();
-  std::lock_guard lock(l.mutex);
-  const std::shared_ptr<Mixer> mixer = MixerLocked(l);
-  const uint32_t voice = mixer->CreateSubmixVoice(channels);
-  mixer->SetSubmixGain(voice, l.effect_level);
-  if (list) mixer->SetOutputs(voice, ReadOutputs(base, list));
+  LibraryLock lock;
+  const uint32_t voice = lock.mixer().CreateSubmixVoice(channels);
+  lock.mixer().SetSubmixGain(voice, library().effect_level);
+  if (list) lock.mixer().SetOutputs(voice, ReadOutputs(base, list));
   VoiceInfo info;
   info.submix = true;
   info.channels = channels;
-  l.voices[voice] = info;
+  lock.voices()[voice] = info;
   rex::StoreU32(base, out, voice);
   ctx.r3.u64 = kOk;
 }
@@ -328,11 +340,9 @@ PPC_FUNC_IMPL(__imp__sub_82565288) {
 // Releases a voice: r3 = voice. Its queued packets go with it, uncompleted.
 PPC_FUNC_IMPL(__imp__sub_82564AB0) {
   const uint32_t voice = ctx.r3.u32;
-  Library& l = library();
-  std::lock_guard lock(l.mutex);
-  const std::shared_ptr<Mixer> mixer = MixerLocked(l);
-  ctx.r3.u64 = l.voices.erase(voice) ? kOk : kFail;
-  mixer->DestroyVoice(voice);
+  LibraryLock lock;
+  ctx.r3.u64 = lock.voices().erase(voice) ? kOk : kFail;
+  lock.mixer().DestroyVoice(voice);
 }
 
 // Sets a voice's format: r3 = voice, r4 = format record, r5 and r6 = 0. Packets queued for the
@@ -340,11 +350,9 @@ PPC_FUNC_IMPL(__imp__sub_82564AB0) {
 PPC_FUNC_IMPL(__imp__sub_82564C90) {
   const uint32_t voice = ctx.r3.u32;
   const rex::GuestRef<VoiceFormat> format(ctx.r4.u32);
-  Library& l = library();
-  std::lock_guard lock(l.mutex);
-  const std::shared_ptr<Mixer> mixer = MixerLocked(l);
-  auto it = l.voices.find(voice);
-  if (it == l.voices.end() || it->second.submix || !format.address()) {
+  LibraryLock lock;
+  auto it = lock.voices().find(voice);
+  if (it == lock.voices().end() || it->second.submix || !format.address()) {
     ctx.r3.u64 = kFail;
     return;
   }
@@ -352,7 +360,7 @@ PPC_FUNC_IMPL(__imp__sub_82564C90) {
   it->second.kind = f.kind;
   it->second.channels = ChannelsOf(f);
   if (f.sample_rate) it->second.sample_rate = f.sample_rate;
-  mixer->SetFormat(voice, it->second.channels, it->second.sample_rate);
+  lock.mixer().SetFormat(voice, it->second.channels, it->second.sample_rate);
   ctx.r3.u64 = kOk;
 }
 
@@ -534,12 +542,10 @@ PPC_FUNC_IMPL(__imp__sub_82585070) {
   rex::ppc::ArgReader args(ctx, base);
   args.u32();
   const float level = args.f32();
-  Library& l = library();
-  std::lock_guard lock(l.mutex);
-  const std::shared_ptr<Mixer> mixer = MixerLocked(l);
-  l.effect_level = level;
-  for (const auto& [voice, info] : l.voices) {
-    if (info.submix) mixer->SetSubmixGain(voice, level);
+  LibraryLock lock;
+  library().effect_level = level;
+  for (const auto& [voice, info] : lock.voices()) {
+    if (info.submix) lock.mixer().SetSubmixGain(voice, level);
   }
   ctx.r3.u64 = kOk;
 }

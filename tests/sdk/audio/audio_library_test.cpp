@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -14,8 +19,10 @@
 #include "rex/audio/audio_system.h"
 #include "rex/logging.h"
 #include "rex/ppc/call.h"
+#include "rex/system/xthread.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
+#include "support/kernel_fixture.h"
 
 namespace {
 
@@ -358,6 +365,60 @@ TEST_F(AudioLibraryTest, StartUpEntries) {
   EXPECT_EQ(F32(settings + 28), 1.0f);
   // There is no voice chat engine.
   EXPECT_NE(Call(ctx, base(), sub_8258B610, 0u, 0u).u32(), 0u);
+}
+
+// Waits for a condition another thread brings about; the deadline only guards against a hang.
+bool Eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class AudioLibraryDeviceTest : public morvane::test::KernelTest {};
+
+// With the SDL device (dummy driver) pulling frames in real time, the packet callbacks come on
+// the library's own guest thread, which ends with the audio system.
+TEST_F(AudioLibraryDeviceTest, PacketCallbacksRunOnTheLibrarysGuestThread) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto audio = std::make_unique<rex::audio::sdl::SDLAudioSystem>(&dispatcher());
+  std::atomic<int> calls{0};
+  std::atomic<uint32_t> packet_context{0};
+  std::atomic<bool> on_guest_thread{false};
+  GuestDouble callback(kCallback, [&](PPCContext& c, uint8_t*) {
+    packet_context.store(U32(c.r3.u32 + 4));
+    on_guest_thread.store(rex::system::XThread::current() != nullptr);
+    calls.fetch_add(1, std::memory_order_release);
+  });
+
+  const uint32_t processing = Alloc(12);
+  PlaceU8(processing, 2);
+  ASSERT_EQ(Call(ctx, base(), sub_82565220, processing).u32(), 0u);
+  const uint32_t d = Alloc(92);
+  PlaceU8(d, kFormatPcm);
+  PlaceU8(d + 4, 1);
+  PlaceU32(d + 8, 48000);
+  PlaceU32(d + 80, kCallback);
+  PlaceU32(d + 88, kVoiceRecord);
+  const uint32_t word = Alloc(4);
+  ASSERT_EQ(Call(ctx, base(), sub_82565228, d, word).u32(), 0u);
+  const uint32_t data = Alloc(960);
+  for (uint32_t i = 0; i < 960; i += 2) PlaceU16(data + i, 0x0800);
+  const uint32_t packet = Alloc(88);
+  PlaceU32(packet, data);
+  PlaceU32(packet + 4, 960);
+  PlaceU32(packet + 84, 0xC0DE);
+  ASSERT_EQ(Call(ctx, base(), sub_82564CE8, U32(word), packet, 1u).u32(), 0u);
+  Call(ctx, base(), sub_82564DA0, U32(word), 1u);
+
+  EXPECT_TRUE(Eventually([&] { return calls.load(std::memory_order_acquire) > 0; }));
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(packet_context.load(), 0xC0DEu);
+  EXPECT_TRUE(on_guest_thread.load());
+  audio.reset();
+  EXPECT_TRUE(Eventually([&] { return kernel().running_thread_count() == 0; }));
 }
 
 }  // namespace
