@@ -32,7 +32,6 @@ void Finish(uint8_t* base, RequestRef request, uint32_t status, int32_t code) {
   kRequestCode.Store(base, request, code);
 }
 
-
 void CloseFile(PPCContext& ctx, uint8_t* base, RequestRef request) {
   const uint32_t outcome = ppc::Call(ctx, base, sub_82096788, LoadU32(base, kContextHolder),
                                      kRequestParam44.Load(base, request))

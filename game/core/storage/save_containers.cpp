@@ -38,8 +38,6 @@ constexpr uint32_t kErrFileNotFound = 2, kErrPathNotFound = 3, kErrFileExists = 
                    kErrDeviceNotConnected = 1167, kErrCorrupt = 1392, kErrDeviceRemoved = 1617,
                    kErrNoMedia = 1627;
 
-
-
 uint32_t LastError(PPCContext& ctx, uint8_t* base) {
   return ppc::Call(ctx, base, sub_825AF6C0).u32();
 }
