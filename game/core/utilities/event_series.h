@@ -51,6 +51,18 @@ inline ParticipantRef Participant(SeriesRef series, uint32_t p) {
 }
 
 // `EventStage` (offsets from the stage's start).
+constexpr rex::Field<EventStage, uint64_t> kStageValue{0};  // handed to the world module
+constexpr uint32_t kStageGroup1Ids = 8;                     // 6 u64 identities
+constexpr uint32_t kStageGroup2Ids = 56;                    // 5 u64
+constexpr uint32_t kStageGroup3Ids = 96;                    // u64 each
+constexpr rex::Field<EventStage, uint64_t> kStageWorldValue{184};
+constexpr uint32_t kStageGroup1Words = 192;  // per-player words, the top byte for the racer
+constexpr uint32_t kStageGroup2Words = 216;
+constexpr uint32_t kStageGroup3Words = 236;
+constexpr rex::Field<EventStage, int32_t> kStageGroup1Size{280};
+constexpr rex::Field<EventStage, int32_t> kStageGroup2Size{284};
+constexpr uint32_t kStageBlock = 312;  // handed by address to the race world
+constexpr rex::Field<EventStage, uint8_t> kStageRaceByte{574};
 constexpr rex::Field<EventStage, int32_t> kStageGroup3Size{288};
 constexpr rex::Field<EventStage, uint32_t> kStageGlobalWord{292};  // copied to 0x8287C72C
 constexpr rex::Field<EventStage, int32_t> kStageKind{300};         // 1..23, the game mode
