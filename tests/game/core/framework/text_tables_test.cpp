@@ -249,9 +249,9 @@ TEST_F(TextTableTest, SecondSlotLoadsAndIsGivenBack) {
   EXPECT_EQ(static_cast<int32_t>(U32(kPool + 388)), 2) << "released";
 }
 
-class LanguageTest : public GuestTest {};
+class LanguageChoiceTest : public GuestTest {};
 
-TEST_F(LanguageTest, SettingStoresTheCodeAndUpdatesTheLanguageTexts) {
+TEST_F(LanguageChoiceTest, SettingStoresTheCodeAndUpdatesTheLanguageTexts) {
   CallOrder order;
   GuestDouble separators(0x82104868, order.Recorder("separators"));
   GuestDouble amounts(0x821048F0, order.Recorder("amounts"));
@@ -265,7 +265,7 @@ TEST_F(LanguageTest, SettingStoresTheCodeAndUpdatesTheLanguageTexts) {
   EXPECT_EQ(storage.calls()[0].u32(3), 0x828CC5A0u);
 }
 
-TEST_F(LanguageTest, ConsoleChoiceKeepsOnlyTheVariantsLanguages) {
+TEST_F(LanguageChoiceTest, ConsoleChoiceKeepsOnlyTheVariantsLanguages) {
   for (uint32_t code = 0; code <= 14; ++code) {
     GuestDouble console(0x82360DE0, [code](PPCContext& c, uint8_t*) { SetResult(c, code); });
     const bool kept = code == 0 || code == 5 || code == 10 || code == 11 || code == 12;
@@ -273,7 +273,7 @@ TEST_F(LanguageTest, ConsoleChoiceKeepsOnlyTheVariantsLanguages) {
   }
 }
 
-TEST_F(LanguageTest, VariantTestsAnswerVariantTwoWhateverTheBaseWord) {
+TEST_F(LanguageChoiceTest, VariantTestsAnswerVariantTwoWhateverTheBaseWord) {
   for (uint32_t word : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x12345678u}) {
     PlaceU32(0x82825DB4, word);
     EXPECT_EQ(Call(ctx, base(), sub_8210B0B0).u32(), 0x82013E8Cu);
