@@ -79,6 +79,20 @@ struct RandomWordPair {
 };
 static_assert(sizeof(RandomWordPair) == 8);
 
+// One step of the generator: s0' = (s0 << 16) + (s0's upper half as a signed 16-bit number) + s1,
+// s1' = s0' + s1 (modulo 2^32); answers s0'. The audio layer's generator at 0x82D13320 steps the
+// same way.
+inline uint32_t StepRandom(RandomWordPair& pair) {
+  const uint32_t s0 = pair.s0;
+  const uint32_t s1 = pair.s1;
+  const uint32_t x =
+      (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16)));
+  const uint32_t n0 = x + s1;
+  pair.s0 = n0;
+  pair.s1 = n0 + s1;
+  return n0;
+}
+
 // `IndexShuffleArray` (12 bytes): 16-bit indices that are filled and shuffled into one cycle.
 struct IndexShuffleArray {
   be<uint32_t> elements;  // array of 16-bit values

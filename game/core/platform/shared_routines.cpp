@@ -3,6 +3,7 @@
 // accessors, and forwarders to the C runtime's heap.
 #include <cstring>
 
+#include "game/core/platform/audio/audio_records.h"
 #include "game/core/platform/containers.h"
 #include "game/core/presentation.h"
 #include "game/image_constants.h"
@@ -20,16 +21,15 @@ namespace {
 
 constexpr uint32_t kDestroyedClassTable = 0x82045A0C;
 
-// The audio output layer's `SoundPool` and its 696-byte `SoundSlot`s, as far as the slot block
-// uses them: 32 slots without a free stack from +135060 of the pool; bit 0 of a slot's flags marks
-// it in use.
-struct SoundPool;
-struct SoundSlot;
-constexpr uint32_t kSlotBlockS = 135060;
-constexpr uint32_t kSoundSlotSize = 696;
-constexpr uint32_t kSlotBlockCount = 32;
-constexpr Field<SoundSlot, uint16_t> kSlotFlags{46};
-constexpr uint16_t kSlotInUse = 0x0001;
+// The slot block is the audio output layer's array S: 32 slots without a free stack; bit 0 of a
+// slot's flags marks it in use.
+using audio::SoundPool;
+using audio::SoundSlot;
+constexpr uint32_t kSlotBlockS = audio::kArrayS;
+constexpr uint32_t kSoundSlotSize = audio::kSlotSize;
+constexpr uint32_t kSlotBlockCount = audio::kArraySCount;
+constexpr auto kSlotFlags = audio::kFlags;
+constexpr uint16_t kSlotInUse = audio::kFlagTaken;
 
 // A pair of accumulated floats in a caller's record.
 struct FloatPair {
@@ -43,18 +43,6 @@ using IndexArrayRef = GuestRef<IndexShuffleArray>;
 // Shifts as the console does them: by 32 or more gives 0.
 uint32_t Shl(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x << n; }
 uint32_t Shr(uint32_t x, uint32_t n) { return n >= 32 ? 0 : x >> n; }
-
-// One draw of the generator.
-uint32_t Draw(RandomWordPair& pair) {
-  const uint32_t s0 = pair.s0;
-  const uint32_t s1 = pair.s1;
-  const uint32_t x =
-      (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16)));
-  const uint32_t n0 = x + s1;
-  pair.s0 = n0;
-  pair.s1 = n0 + s1;
-  return n0;
-}
 
 }  // namespace
 
@@ -181,7 +169,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A4C0) {
   const int32_t count = a.count;
   const GuestRef<RandomWordPair> generator(a.generator);
   for (int32_t i = 0; i + 1 < count; ++i) {
-    const uint32_t r = Draw(*generator.get(base));
+    const uint32_t r = containers::StepRandom(*generator.get(base));
     const uint32_t j = static_cast<uint32_t>(i) + 1 + r % static_cast<uint32_t>(count - 1 - i);
     const uint16_t e = LoadU16(base, elements + 2 * i);
     StoreU16(base, elements + 2 * i, LoadU16(base, elements + 2 * j));
