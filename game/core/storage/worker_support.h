@@ -36,4 +36,21 @@ inline void CopyWords(uint8_t* base, uint32_t dest, uint32_t src, uint32_t count
     rex::StoreU32(base, dest + 4 * i, rex::LoadU32(base, src + 4 * i));
 }
 
+// The storage allocator (its object in kAllocatorHolder unless given): slot 0 allocates with
+// the allocation tag {2, 0, address of {1, 0, 0}} built on the caller's stack, slot 1 frees.
+inline uint32_t StorageAllocate(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t size) {
+  rex::ppc::GuestStackFrame frame(ctx, base, 32);
+  const uint32_t tag = frame.local(), inner = frame.local(12);
+  rex::StoreU32(base, tag, 2);
+  rex::StoreU32(base, tag + 4, 0);
+  rex::StoreU32(base, tag + 8, inner);
+  rex::StoreU32(base, inner, 1);
+  rex::StoreU32(base, inner + 4, 0);
+  rex::StoreU32(base, inner + 8, 0);
+  return rex::ppc::CallVirtualSlot(ctx, base, allocator, 0, size, tag).u32();
+}
+inline void StorageFree(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t size) {
+  rex::ppc::CallVirtualSlot(ctx, base, rex::LoadU32(base, kAllocatorHolder), 1, block, size);
+}
+
 }  // namespace storage_service
