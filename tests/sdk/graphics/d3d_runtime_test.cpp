@@ -297,6 +297,16 @@ TEST_F(GraphicsRuntimeTest, UserPointerDrawsStageThroughTheNamedEntries) {
   EXPECT_EQ(frame[0].vertices[188], 0xA0) << "big-endian, as written";
   EXPECT_EQ(frame[0].vertices[191], 0x2F);
 
+  // The staging block is reused while it is large enough, and replaced (the old one freed) when
+  // a larger draw comes.
+  const uint32_t first = Call(D3DDevice_BeginVertices, device, 4u, 10u, 10u);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(Call(D3DDevice_BeginVertices, device, 4u, 4u, 48u), first);
+  const uint32_t larger = Call(D3DDevice_BeginVertices, device, 4u, 100u, 40u);
+  ASSERT_NE(larger, 0u);
+  EXPECT_NE(larger, first);
+  EXPECT_EQ(memory().SystemHeapSize(first), 0u);
+  EXPECT_GE(memory().SystemHeapSize(larger), 4000u);
   EXPECT_EQ(Call(D3DDevice_BeginVertices, device, 4u, 0x10000u, 0x10000u), 0u) << "past 32 bits";
   Call(D3DDevice_EndVertices, device);
   EXPECT_EQ(CurrentFrame().size(), 1u);
