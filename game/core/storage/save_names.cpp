@@ -59,4 +59,37 @@ void CopyNarrowName(uint8_t* base, uint32_t dest, uint32_t src, uint32_t size) {
   rex::StoreU8(base, dest + i, 0);
 }
 
+namespace {
+int HexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+void UnescapeSaveName(uint8_t* base, uint32_t dest, uint32_t src, uint32_t units) {
+  if (units == 0) return;
+  uint32_t out = 0;
+  for (uint32_t i = 0; out + 1 < units;) {
+    const uint8_t c = rex::LoadU8(base, src + i);
+    if (c == 0) break;
+    uint32_t value = 0;
+    bool escape = c == kBackslash && rex::LoadU8(base, src + i + 1) == kLowerX;
+    for (uint32_t k = 0; escape && k < 4; ++k) {
+      const int digit = HexDigit(rex::LoadU8(base, src + i + 2 + k));
+      if (digit < 0) escape = false;
+      value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    if (escape) {
+      rex::StoreU16(base, dest + 2 * out, static_cast<uint16_t>(value));
+      i += 6;
+    } else {
+      rex::StoreU16(base, dest + 2 * out, c);
+      i += 1;
+    }
+    ++out;
+  }
+  rex::StoreU16(base, dest + 2 * out, 0);
+}
+
 }  // namespace storage_service

@@ -20,4 +20,12 @@ void CopyWideName(uint8_t* base, uint32_t dest, uint32_t src, uint32_t units);
 // Copies a NUL-terminated narrow name into a field of `size` bytes, cut to fit.
 void CopyNarrowName(uint8_t* base, uint32_t dest, uint32_t src, uint32_t size);
 
+// Units of the UTF-16 name fields the narrow names are converted into.
+constexpr uint32_t kWideNameUnits = 32;
+
+// Writes the UTF-16 form of the narrow name at `src` to `dest` within `units` units, terminator
+// included: "\\x" and four lower-case hexadecimal digits stand for one unit, every other byte for
+// itself.
+void UnescapeSaveName(uint8_t* base, uint32_t dest, uint32_t src, uint32_t units);
+
 }  // namespace storage_service
