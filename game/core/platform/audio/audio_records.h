@@ -12,6 +12,7 @@
 #include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "rex/ppc/context.h"
+#include "sdk/audio/audio_library.h"
 #include "skarvel_pch.h"
 
 namespace audio {
@@ -23,17 +24,13 @@ using rex::Vec3Field;
 
 // ---- Audio library lock --------------------------------------------------------------------
 
-// Commands of the library's recursive lock entry.
-constexpr uint32_t kLockEnter = 0x20001;
-constexpr uint32_t kLockLeave = 0x20003;
-
 // Holds the audio library's lock for a scope (nests freely).
 class LibraryLock {
  public:
   LibraryLock(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) {
-    rex::ppc::Call(ctx_, base_, sub_82565408, kLockEnter);
+    rex::ppc::Call(ctx_, base_, sub_82565408, sdk::audio::kLockEnter);
   }
-  ~LibraryLock() { rex::ppc::Call(ctx_, base_, sub_82565408, kLockLeave); }
+  ~LibraryLock() { rex::ppc::Call(ctx_, base_, sub_82565408, sdk::audio::kLockLeave); }
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 
@@ -41,18 +38,6 @@ class LibraryLock {
   PPCContext& ctx_;
   uint8_t* base_;
 };
-
-// Entries of the audio library that are not functions of their own (reached by address).
-constexpr uint32_t kLibVoiceMethod = 0x825651A8;
-constexpr uint32_t kLibVoiceSetting = 0x82564B18;
-constexpr uint32_t kLibRouteVoice = 0x82564B88;
-constexpr uint32_t kLibVoiceState = 0x82564C38;
-constexpr uint32_t kLibPrepareVoice = 0x82564D48;
-constexpr uint32_t kLibSavePosition = 0x82564EB0;
-constexpr uint32_t kLibRestorePosition = 0x82564F08;
-constexpr uint32_t kLibProcessing = 0x82565220;
-constexpr uint32_t kLibCreateSubmix = 0x82565288;
-constexpr uint32_t kLibEffectLevel = 0x82585070;
 
 // ---- Globals ---------------------------------------------------------------------------------
 

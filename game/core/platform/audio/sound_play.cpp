@@ -207,7 +207,7 @@ PPC_FUNC_IMPL(__imp__sub_8234CB38) {
   } else {
     ppc::GuestStackFrame frame(ctx, base, 32);
     const uint32_t state = frame.local();
-    ppc::CallAddress(ctx, base, kLibVoiceState, voice, state);
+    ppc::Call(ctx, base, sub_82564C38, voice, state);
     ctx.r3.u64 = (LoadU8(base, state) & kPlayingBits) != 0 ? 1 : 0;
   }
 }
@@ -224,17 +224,16 @@ PPC_FUNC_IMPL(__imp__sub_8234E660) {
   if (pause != 0) {
     if (ppc::Call(ctx, base, sub_8234CB38, slot).u32() != 0) {
       kFlags.Store(base, slot, kFlags.Load(base, slot) | kFlagPausedPlaying);
-      if (keeps_position)
-        ppc::CallAddress(ctx, base, kLibSavePosition, voice, slot + kSavedPosition);
+      if (keeps_position) ppc::Call(ctx, base, sub_82564EB0, voice, slot + kSavedPosition);
       ppc::Call(ctx, base, sub_82564DF0, voice, 0u);
     }
   } else if ((kFlags.Load(base, slot) & kFlagPausedPlaying) != 0) {
     if (keeps_position) {
-      ppc::CallAddress(ctx, base, kLibRestorePosition, voice, slot + kSavedPosition);
+      ppc::Call(ctx, base, sub_82564F08, voice, slot + kSavedPosition);
     }
     const uint32_t owner = kOwner.Load(base, slot);
     if (owner != 0) {
-      ppc::CallAddress(ctx, base, kLibPrepareVoice, voice);
+      ppc::Call(ctx, base, sub_82564D48, voice);
       ppc::CallVirtualSlot(ctx, base, owner, 1);
     }
     ppc::Call(ctx, base, sub_82564DA0, voice, 1u);

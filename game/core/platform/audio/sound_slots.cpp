@@ -121,8 +121,7 @@ PPC_FUNC_IMPL(__imp__sub_82349AA8) {
   }
   const GuestRef<SoundPool> pool(LoadU32(base, kPoolAddress));
   StoreU32(base, routing + 16, kSubmixVoice.Load(base, pool));
-  ppc::CallAddress(ctx, base, kLibRouteVoice, kLibraryVoice.Load(base, slot), routing,
-                   kRoutingToSubmix);
+  ppc::Call(ctx, base, sub_82564B88, kLibraryVoice.Load(base, slot), routing, kRoutingToSubmix);
 }
 
 // Creates the shared submix voice when the pool has none: r3 = pool.
@@ -151,7 +150,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A050) {
     StoreU8(base, entries + 8 * k + 1, static_cast<uint8_t>(k));
     StoreF32(base, entries + 8 * k + 4, one);
   }
-  ppc::CallAddress(ctx, base, kLibCreateSubmix, d, kSubmixVoice.at(pool));
+  ppc::Call(ctx, base, sub_82565288, d, kSubmixVoice.at(pool));
 }
 
 // Forwards every register to the library's voice entry.

@@ -160,7 +160,7 @@ PPC_FUNC_IMPL(__imp__sub_82349610) {
 }
 
 // Forwards every register to the library's voice method.
-PPC_FUNC_IMPL(__imp__sub_823497D0) { ppc::CallIndirect(ctx, base, kLibVoiceMethod); }
+PPC_FUNC_IMPL(__imp__sub_823497D0) { sub_825651A8(ctx, base); }
 
 // The slot's stored vector back in game coordinates: r3 = destination, r4 = slot.
 PPC_FUNC_IMPL(__imp__sub_82349B70) {
@@ -234,7 +234,7 @@ PPC_FUNC_IMPL(__imp__sub_8234A190) {
   const uint32_t block = frame.local();
   StoreU32(base, block, value);
   StoreU32(base, block + 4, 48);
-  ppc::CallAddress(ctx, base, kLibVoiceSetting, kSubmixVoice.Load(base, pool), 0u, 1u, 3u, block);
+  ppc::Call(ctx, base, sub_82564B18, kSubmixVoice.Load(base, pool), 0u, 1u, 3u, block);
 }
 
 // f1 = the sample rate of a definition's format (bits 4 to 30 of its format word).
