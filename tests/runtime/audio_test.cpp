@@ -176,10 +176,25 @@ TEST(AudioDecoder, Pcm16BigEndianAndUndecodableData) {
   std::vector<float> none;
   EXPECT_FALSE(rex::audio::DecodeAudio(Codec::kPcm16BigEndian, 1, 48000, pcm + 8, 1, none));
   // Compressed data that is not compressed audio: nothing decodes.
-  std::vector<uint8_t> junk(4096, 0xA5);
+  std::vector<uint8_t> junk(4096, 0xFF);
   EXPECT_FALSE(rex::audio::DecodeAudio(Codec::kXma, 2, 48000, junk.data(), junk.size(), none));
   EXPECT_FALSE(rex::audio::DecodeAudio(Codec::kXma, 2, 48000, junk.data(), 100, none));
   EXPECT_TRUE(none.empty());
+}
+
+TEST(AudioDecoder, CompressedPacketsOfSilenceDecodeToSilence) {
+  // Packets whose frames are all empty: the decoder accepts the stream set-up for the channel
+  // count and gives silent frames.
+  const std::vector<uint8_t> packets(2 * 2048, 0);
+  for (uint32_t channels : {1u, 2u}) {
+    SCOPED_TRACE(channels);
+    std::vector<float> out;
+    ASSERT_TRUE(
+        rex::audio::DecodeAudio(Codec::kXma, channels, 44100, packets.data(), packets.size(), out));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.size() % channels, 0u);
+    EXPECT_EQ(out, std::vector<float>(out.size(), 0.0f));
+  }
 }
 
 TEST(AudioSystem, SdlOutputOpensOnTheDummyDriverAndIsTheActiveSystem) {

@@ -80,9 +80,12 @@ bool DecodeXma(uint32_t channels, uint32_t sample_rate, const uint8_t* data, siz
     av_channel_layout_default(&context->ch_layout, int(channels));
     context->sample_rate = int(sample_rate ? sample_rate : 48000);
     context->block_align = kXmaPacketSize;
+    // The format block (little-endian): number of streams at 0, each of one or two channels;
+    // a channel mask of 0 at 2 leaves the channels in their order; the rest is not needed.
     context->extradata =
         static_cast<uint8_t*>(av_mallocz(kXmaFormatSize + AV_INPUT_BUFFER_PADDING_SIZE));
     context->extradata_size = context->extradata ? kXmaFormatSize : 0;
+    if (context->extradata) context->extradata[0] = static_cast<uint8_t>((channels + 1) / 2);
     ok = context->extradata && avcodec_open2(context, codec, nullptr) == 0;
   }
   auto drain = [&] {

@@ -246,7 +246,7 @@ TEST_F(AudioLibraryTest, UndecodableDataIsLoggedOnceAndStaysSilentWhileItsPacket
   rex::AddSink(sink);
   const uint32_t voice = CreateVoice(Descriptor(kFormatXma, 2, 48000));
   const uint32_t junk = Alloc(4096);
-  for (uint32_t i = 0; i < 4096; i += 4) PlaceU32(junk + i, 0xA5C3F00D);
+  for (uint32_t i = 0; i < 4096; i += 4) PlaceU32(junk + i, 0xFFFFFFFF);
   const uint32_t packet = Alloc(88);
   Queue(voice, packet, junk, 4096, 0x31);
   Queue(voice, packet, junk, 4096, 0x32);
