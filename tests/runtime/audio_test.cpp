@@ -213,4 +213,14 @@ TEST(AudioSystem, SdlOutputOpensOnTheDummyDriverAndIsTheActiveSystem) {
   EXPECT_EQ(rex::audio::AudioSystem::active(), nullptr);
 }
 
+TEST(AudioSystem, WithoutASoundDeviceTheOutputStillRunsSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    rex::audio::sdl::SDLAudioSystem audio(nullptr);
+    EXPECT_TRUE(audio.Open(2));
+    EXPECT_TRUE(audio.is_open());
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 }  // namespace

@@ -24,12 +24,22 @@ std::unique_ptr<AudioSystem> SDLAudioSystem::Create(runtime::FunctionDispatcher*
 }
 
 bool SDLAudioSystem::OpenDevice() {
+  if (OpenOn(nullptr)) return true;
+  // Without a device the voices would never play out, and the game waits for sounds to end:
+  // SDL's silent driver keeps time as a device does.
+  GetLogger("audio")->warn("audio output: no sound device; sounds play silently");
+  return OpenOn("dummy");
+}
+
+bool SDLAudioSystem::OpenOn(const char* driver) {
   auto log = GetLogger("audio");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (!started) {
     log->error("audio output: SDL audio cannot start: {}", SDL_GetError());
     return false;
   }
-  subsystem_ = true;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(mixer().device_rate());
   want.format = AUDIO_F32SYS;
@@ -43,9 +53,9 @@ bool SDLAudioSystem::OpenDevice() {
   if (device_ == 0) {
     log->error("audio output: no audio device: {}", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystem_ = false;
     return false;
   }
+  subsystem_ = true;
   log->info("audio output: {} ({} Hz, {} channels)",
             SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", want.freq,
             want.channels);

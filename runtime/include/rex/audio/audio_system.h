@@ -67,6 +67,9 @@ class SDLAudioSystem final : public AudioSystem {
   void CloseDevice() override;
 
  private:
+  // Opens the device on `driver` (null: SDL's choice).
+  bool OpenOn(const char* driver);
+
   uint32_t device_ = 0;
   bool subsystem_ = false;
 };
