@@ -17,11 +17,6 @@ constexpr uint32_t kRewardFlagCount = 52;
 constexpr uint32_t kTypeListWords = 11;
 constexpr uint32_t kStateWordCount = 13;
 
-// The save block's time stamp and player name.
-constexpr uint32_t kSaveTimeStamp = 0;
-constexpr uint32_t kSaveName = 8;
-constexpr uint32_t kSaveNameUnits = 9;
-
 // Key lists kept in the main game object.
 constexpr uint32_t kAwardKeySource = 0x82879B48;
 constexpr uint32_t kAwardKeySourceCount = 0x82879694;
@@ -148,7 +143,7 @@ PPC_FUNC_IMPL(__imp__sub_820FB540) {
   const SaveRef save(ctx.r3.u32);
   ppc::GuestStackFrame frame(ctx, base, 16);
   ppc::Call(ctx, base, sub_82360F10, frame.local(0));
-  ppc::Call(ctx, base, sub_82364000, save + kSaveTimeStamp, frame.local(0));
+  ppc::Call(ctx, base, sub_82364000, kSaveTimeStamp.at(save), frame.local(0));
   kSaveNewGame6924.Store(base, save, 0);
 }
 

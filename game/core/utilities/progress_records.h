@@ -71,7 +71,14 @@ constexpr uint32_t kEventDisabled = 0x8;
 constexpr uint32_t kRewardNameStride = 24;
 
 // `ProgressSave` (at least 6936 bytes).
+constexpr rex::Field<ProgressSave, uint32_t> kSaveTimeStamp{0};  // seconds since 2000
 constexpr rex::Field<ProgressSave, float> kSaveFloat4{4};
+constexpr uint32_t kSaveName = 8;  // the player's name, 9 UTF-16 units
+constexpr uint32_t kSaveNameUnits = 9;
+constexpr rex::Field<ProgressSave, int32_t> kSaveLevel{64};
+constexpr rex::Field<ProgressSave, uint32_t> kSaveUnlockedCount{68};
+constexpr rex::Field<ProgressSave, uint32_t> kSaveTopGradeCount{72};  // first states equal to 3
+constexpr rex::Field<ProgressSave, uint32_t> kSaveRatingWord{76};
 constexpr uint32_t kSaveWords80 = 80;  // 13 words
 constexpr rex::Field<ProgressSave, uint16_t> kSaveHalf132{132};
 constexpr rex::Field<ProgressSave, uint16_t> kSaveHalf134{134};
