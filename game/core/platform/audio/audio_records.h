@@ -24,13 +24,21 @@ using rex::Vec3Field;
 
 // ---- Audio library lock --------------------------------------------------------------------
 
-// Holds the audio library's lock for a scope (nests freely).
+// Holds the audio library's lock for a scope (nests freely); the lock is left before the
+// holder's result counts.
 class LibraryLock {
  public:
   LibraryLock(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) {
     rex::ppc::Call(ctx_, base_, sub_82565408, sdk::audio::kLockEnter);
   }
-  ~LibraryLock() { rex::ppc::Call(ctx_, base_, sub_82565408, sdk::audio::kLockLeave); }
+  // Leaves the lock; the result registers the holder set (r3, f1) stay as they are.
+  ~LibraryLock() {
+    const uint64_t r3 = ctx_.r3.u64;
+    const double f1 = ctx_.f1.f64;
+    rex::ppc::Call(ctx_, base_, sub_82565408, sdk::audio::kLockLeave);
+    ctx_.r3.u64 = r3;
+    ctx_.f1.f64 = f1;
+  }
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 
