@@ -83,7 +83,7 @@ PPC_FUNC_IMPL(__imp__sub_8210B580) {
     }
   }
   if (std::fabs(result) > F(base, kActivityThreshold)) {
-    StoreU32(base, kActivityTime.at(r), LoadU32(base, kGameTimeWord));
+    StoreU32(base, kLastActivity.at(r), LoadU32(base, kGameTimeWord));
   }
   ctx.f1.f64 = result;
 }

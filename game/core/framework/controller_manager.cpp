@@ -48,7 +48,7 @@ PPC_FUNC_IMPL(__imp__sub_8210F650) {
     const RecordRef r = Record(m, c);
     kControllerNumber.Store(base, r, c);
     kRecordPad.Store(base, r, Pad(m, c));
-    StoreU32(base, kActivityTime.at(r), LoadU32(base, kGameTimeWord));
+    StoreU32(base, kLastActivity.at(r), LoadU32(base, kGameTimeWord));
     StoreU8(base, m + (kVibrationAllowed + c), 0);
   }
   for (uint32_t s = 0; s < 2; ++s) {
@@ -140,7 +140,7 @@ PPC_FUNC_IMPL(__imp__sub_8210F7E0) {
   float t = F(base, 0x820144A8);
   for (uint32_t r : sel.record) {
     if (r == 0) continue;
-    const float d = LoadF32(base, kGameTimeWord) - kActivityTime.Load(base, RecordRef(r));
+    const float d = LoadF32(base, kGameTimeWord) - kLastActivity.Load(base, RecordRef(r));
     if (d < t) t = d;
   }
   ctx.f1.f64 = t;
@@ -150,7 +150,7 @@ PPC_FUNC_IMPL(__imp__sub_8210F7E0) {
 PPC_FUNC_IMPL(__imp__sub_8210F858) {
   const Selection sel = SelectRecords(ctx, base, ManagerRef(ctx.r3.u32), Selector(ctx.r4.u64));
   for (uint32_t r : sel.record) {
-    if (r != 0) StoreU32(base, kActivityTime.at(RecordRef(r)), LoadU32(base, kGameTimeWord));
+    if (r != 0) StoreU32(base, kLastActivity.at(RecordRef(r)), LoadU32(base, kGameTimeWord));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/core/framework/game_time.h"
 #include "game/core/main_game_object.h"
 #include "rex/memory/field.h"
 #include "rex/ppc/context.h"
@@ -49,7 +50,7 @@ constexpr rex::Field<ControllerManager, float> kSlotFloatB[2] = {{2520}, {2524}}
 constexpr rex::Field<ControllerRecord, uint32_t> kControllerNumber{0};
 constexpr rex::Field<ControllerRecord, rex::GuestRef<PadState>> kRecordPad{4};
 constexpr uint32_t kControls = 12;  // the controls record
-constexpr rex::Field<ControllerRecord, float> kActivityTime{356};
+constexpr rex::Field<ControllerRecord, float> kLastActivity{356};
 
 constexpr rex::Field<ControlsRecord, float> kControlsFloat0{0};
 constexpr rex::Field<ControlsRecord, float> kControlsFloat1{4};
@@ -67,7 +68,6 @@ constexpr uint32_t kFullyPressed = 0x82000B34;
 constexpr uint32_t kLowerClamp = 0x8200D098;
 constexpr uint32_t kInputCodeTable = 0x820130C8;  // u32 input index per control code
 constexpr uint32_t kActivityThreshold = 0x8201317C;
-constexpr uint32_t kGameTimeWord = main_game::kMainGameObject + 128;
 constexpr uint32_t kVibrationOff = 0x82D12F7B;  // u8: vibration off for the whole game
 
 constexpr ManagerRef kGameControllers{main_game::kMainGameObject + main_game::kControllerManager};

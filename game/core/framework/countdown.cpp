@@ -64,7 +64,7 @@ PPC_FUNC_IMPL(__imp__sub_82111A08) {
   const float start = LoadF32(base, player + kStartTime);
   const float race = LoadF32(base, kRaceClockValue);
   const float stamp = LoadF32(base, kCountdownStamp);
-  const float since_stamp = LoadF32(base, kMainGameObject + 0x80) - stamp;
+  const float since_stamp = LoadF32(base, kGameTimeWord) - stamp;
   const bool online = LoadU8(base, net_session::kNetSession + 0x3CB01) != 0;
   const bool two_views = kUploadIdFromRecord.Load(base, kGame) != 0;
   const bool status_hides = LoadU8(base, status + kStatusHidesNumber) != 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/core/framework/game_time.h"
 #include "game/core/main_game_object.h"
 #include "rex/memory/field.h"
 
@@ -42,7 +43,5 @@ constexpr uint32_t kHudManagerRecord = 0x82A51300;
 constexpr uint32_t kPlayerRecords = 0x82CE0030;
 constexpr uint32_t kSecondPlayerRecord = 0x82CE4B30;
 constexpr uint32_t kAudioObject = 0x826798F0;
-constexpr uint32_t kGameTimer = main_game::kMainGameObject + 92;
-constexpr uint32_t kModeTimeWord = main_game::kMainGameObject + 0x80;
 
 }  // namespace framework

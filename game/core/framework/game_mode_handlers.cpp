@@ -56,7 +56,7 @@ void FrameTail(PPCContext& ctx, uint8_t* base) {
 }
 
 void StampPlayers(uint8_t* base) {
-  const uint32_t now = LoadU32(base, kModeTimeWord);
+  const uint32_t now = LoadU32(base, kGameTimeWord);
   StoreU32(base, kMainGameObject + 0x2D32C, now);
   StoreU32(base, kMainGameObject + 0x2D350, now);
   StoreU8(base, kMainGameObject + 0x2D330, 1);
@@ -234,7 +234,7 @@ PPC_FUNC_IMPL(__imp__sub_82113B80) {
 PPC_FUNC_IMPL(__imp__sub_821124D0) {
   const GuestRef<PlayerInputRecord> record(ctx.r3.u32);
   if (Call(ctx, base, sub_8210B630, kInputController.Load(base, record)).u32() != 0) {
-    StoreU32(base, kInputTime.at(record), LoadU32(base, kModeTimeWord));
+    StoreU32(base, kInputTime.at(record), LoadU32(base, kGameTimeWord));
   }
 }
 

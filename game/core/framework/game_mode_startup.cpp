@@ -25,7 +25,7 @@ void SetUp(PPCContext& ctx, uint8_t* base, ModeRef mode) {
     const GuestRef<PlayerInputRecord> record = part.In(g);
     kInputController.Store(base, record, PlayerControllerRecord(base, g, record));
   }
-  const uint32_t now = LoadU32(base, g + 0x80);
+  const uint32_t now = LoadU32(base, kGameTimeWord);
   for (const auto& part : {kPlayerInputRecord0, kPlayerInputRecord1}) {
     StoreU32(base, kInputTime.at(part.In(g)), now);
     kInputByte20.Store(base, part.In(g), 1);

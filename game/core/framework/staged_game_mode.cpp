@@ -50,7 +50,7 @@ void DrawLoading(PPCContext& ctx, uint8_t* base, uint32_t level_constant) {
   Call(ctx, base, sub_82181AB8, kRenderObject, LoadF32(base, level_constant));
 }
 
-float GameTime(const uint8_t* base) { return LoadF32(base, kMainGameObject + 128); }
+float GameTime(const uint8_t* base) { return LoadF32(base, kGameTimeWord); }
 
 uint32_t Finish(PPCContext& ctx, uint8_t* base, ModeRef mode) {
   if (Call(ctx, base, sub_822224B8, kCarryOver).boolean()) {
@@ -117,7 +117,7 @@ PPC_FUNC_IMPL(__imp__sub_82114AD0) {
         if (kDrawLoading.Load(base, mode) == 0) {
           Call(ctx, base, sub_82201110, kFrontEndManager);
           if (Call(ctx, base, sub_821FD810, kFrontEndManager).boolean()) {
-            StoreU32(base, kWaitStamp.at(mode), LoadU32(base, kMainGameObject + 128));
+            StoreU32(base, kWaitStamp.at(mode), LoadU32(base, kGameTimeWord));
           }
         }
         kStep.Store(base, mode, 3);

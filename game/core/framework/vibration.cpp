@@ -16,7 +16,6 @@ float F(const uint8_t* base, uint32_t a) { return LoadF32(base, a); }
 constexpr uint32_t kFadeFactor = 0x820144A4;
 constexpr uint32_t kOutputScale = 0x820133C8;
 constexpr uint32_t kBaseLevelScale = 0x820130A4;
-constexpr uint32_t kGameTimer = main_game::kMainGameObject + 92;
 constexpr uint32_t kModeWithoutReset = 0x8287C698;
 constexpr uint32_t kResetPlayerCount = 0x82CE000C;
 constexpr uint32_t kPlayerRecords = 0x82CE0030;
