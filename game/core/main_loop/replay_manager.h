@@ -37,6 +37,7 @@ constexpr uint32_t kFetchIdA = 0x820133F8;
 constexpr uint32_t kFetchIdB = 0x82013404;
 constexpr uint32_t kPublishReport = 0x82119AC8;
 
+constexpr ManagerField<uint8_t> kHeadersReleased{0x2B49};
 constexpr ManagerField<uint32_t> kOperationState{0x2CD4};
 constexpr ManagerField<uint32_t> kRequestKind{0x2CD8};
 constexpr ManagerField<uint32_t> kSortMode{0x2CDC};
@@ -49,7 +50,8 @@ constexpr ManagerField<uint32_t> kSlotCount{0x2F6C};
 constexpr ManagerField<int32_t> kPendingMode{0x2F70};
 constexpr uint32_t kKeptOwner = 0x2F98;  // char[16]
 constexpr ManagerField<uint8_t> kKeptKind{0x2FA9};
-constexpr ManagerField<uint32_t> kStoreResult{0x3030};
+constexpr ManagerField<uint32_t> kTransferBuffer{0x302C};  // header area + 0x50000
+constexpr ManagerField<uint32_t> kStoreResult{0x3030};     // also the transfer size
 constexpr ManagerField<uint32_t> kLastStoreResult{0x3034};
 constexpr rex::SubRecord<ReplayManager, TransferRecord> kOwnListing{0x3038};
 constexpr ManagerField<uint32_t> kActionSlot{0x3480};
@@ -62,6 +64,8 @@ constexpr ManagerField<uint8_t> kSignInFollowUp{0x348D};
 constexpr ManagerField<uint32_t> kActionFailed{0x3490};
 constexpr ManagerField<uint32_t> kKindEntry{0x3494};
 constexpr ManagerField<uint32_t> kSortPosition{0x3498};
+constexpr uint32_t kActions = 0x349C;  // up to 9 action codes
+constexpr ManagerField<uint32_t> kActionCount{0x34C0};
 constexpr ManagerField<uint32_t> kModeCallback{0x34C4};
 constexpr ManagerField<uint32_t> kModeContext{0x34C8};
 constexpr ManagerField<uint32_t> kRequestCallback{0x34CC};
