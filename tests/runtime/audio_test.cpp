@@ -2,7 +2,9 @@
 // stopping and ending input, submixes; the packet decoders; the SDL output on the dummy driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "rex/audio/audio_system.h"
@@ -152,6 +154,22 @@ TEST(AudioMixer, SubmixCarriesItsSourcesToTheDeviceWithItsGainAndLevels) {
   mixer.Start(voice);
   // Left: 0.5 direct + 0.25 * 0.5 (level) * 0.5 (gain); right: 0.5 * 1 * 0.5.
   EXPECT_EQ(Render(mixer, 1), (std::vector<float>{0.5625f, 0.25f}));
+}
+
+TEST(AudioMixer, RealTimeRenderGivesSilenceWhileAnotherThreadHoldsTheLock) {
+  Mixer mixer(48000, 1);
+  const uint32_t voice = mixer.CreateSourceVoice(1, 48000);
+  mixer.Submit(voice, Mono(Eighths({1, 2, 3})));
+  mixer.Start(voice);
+  std::vector<float> out(2, -9.0f);
+  {
+    std::lock_guard held(mixer.lock());
+    std::thread([&] { mixer.RenderWithin(out.data(), 2, std::chrono::milliseconds(1)); }).join();
+  }
+  EXPECT_EQ(out, (std::vector<float>{0, 0}));
+  // Nothing advanced: the voice starts from its first frame once the lock is free.
+  mixer.RenderWithin(out.data(), 2, std::chrono::milliseconds(1000));
+  EXPECT_EQ(out, Eighths({1, 2}));
 }
 
 TEST(AudioMixer, OutputIsClampedToFullScale) {

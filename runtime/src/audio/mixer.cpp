@@ -306,6 +306,15 @@ void Mixer::Render(float* out, uint32_t frames) {
   completion_ready_.notify_all();
 }
 
+void Mixer::RenderWithin(float* out, uint32_t frames, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!lock.try_lock_for(wait)) {
+    std::fill_n(out, size_t(frames) * device_channels_, 0.0f);
+    return;
+  }
+  Render(out, frames);
+}
+
 std::vector<Completion> Mixer::TakeCompletions() {
   std::lock_guard lock(completion_mutex_);
   std::vector<Completion> taken;

@@ -10,7 +10,8 @@ namespace {
 void Pull(void* user, Uint8* stream, int length) {
   Mixer& mixer = *static_cast<Mixer*>(user);
   const uint32_t frames = static_cast<uint32_t>(length) / (sizeof(float) * mixer.device_channels());
-  mixer.Render(reinterpret_cast<float*>(stream), frames);
+  // Never held up for long, so that closing the device cannot hang on a lock left held.
+  mixer.RenderWithin(reinterpret_cast<float*>(stream), frames, std::chrono::milliseconds(100));
 }
 
 }  // namespace

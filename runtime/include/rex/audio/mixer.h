@@ -4,6 +4,7 @@
 // any number of device frames; the real-time device calls it, and tests call it directly.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -68,7 +69,7 @@ class Mixer {
 
   // The one lock of the mixer, recursive. Every call below takes it; Render holds it for its
   // whole pass, so a caller that holds it keeps the mixer still.
-  std::recursive_mutex& lock() { return mutex_; }
+  std::recursive_timed_mutex& lock() { return mutex_; }
 
   // A new voice (ids start at 1; 0 is none), stopped, sending to the device through an
   // identity map (output channel j takes source channel j mod channels at level 1).
@@ -100,6 +101,9 @@ class Mixer {
 
   // Mixes `frames` device frames (interleaved, device_channels per frame) into `out`.
   void Render(float* out, uint32_t frames);
+  // The same for a real-time device: when the lock stays held longer than `wait` (a guest
+  // thread inside the library lock), the frames are silence and nothing advances.
+  void RenderWithin(float* out, uint32_t frames, std::chrono::milliseconds wait);
 
   // Completions since the last call, in the order the packets ended.
   std::vector<Completion> TakeCompletions();
@@ -118,7 +122,7 @@ class Mixer {
 
   const uint32_t device_rate_;
   const uint32_t device_channels_;
-  mutable std::recursive_mutex mutex_;
+  mutable std::recursive_timed_mutex mutex_;
   std::map<uint32_t, std::unique_ptr<Voice>> voices_;
   uint32_t next_id_ = 1;
   std::vector<float> master_;
