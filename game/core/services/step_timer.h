@@ -8,8 +8,10 @@
 #include "rex/memory/field.h"
 
 namespace step_timer {
-constexpr rex::Field<StepTimerRecord, int64_t> kSecondLength{24};  // performance-counter ticks
-constexpr rex::Field<StepTimerRecord, int64_t> kStepLength{32};    // performance-counter ticks
-constexpr rex::Field<StepTimerRecord, int32_t> kSetUpMark{44};     // -1 after set-up
-constexpr rex::Field<StepTimerRecord, int32_t> kSetUpClear{48};    // 0 after set-up
+constexpr rex::Field<main_game::StepTimerRecord, int64_t> kSecondLength{
+    24};  // performance-counter ticks
+constexpr rex::Field<main_game::StepTimerRecord, int64_t> kStepLength{
+    32};  // performance-counter ticks
+constexpr rex::Field<main_game::StepTimerRecord, int32_t> kSetUpMark{44};   // -1 after set-up
+constexpr rex::Field<main_game::StepTimerRecord, int32_t> kSetUpClear{48};  // 0 after set-up
 }  // namespace step_timer
