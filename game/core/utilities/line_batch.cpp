@@ -9,15 +9,22 @@ using namespace rex;
 
 namespace utilities {
 
-uint32_t PackColour(const uint8_t* base, uint32_t colour, uint32_t bias) {
-  const uint32_t c = colour & ~15u;
+uint32_t PackColourLanes(const float (&lanes)[4]) {
   uint32_t word = 0;
-  for (uint32_t lane = 0; lane < 4; ++lane) {
-    const float sum = LoadF32(base, c + 4 * lane) + LoadF32(base, bias + 4 * lane);
-    const uint32_t low = std::bit_cast<uint32_t>(sum) & 0xFFFF;
+  for (float lane : lanes) {
+    const uint32_t low = std::bit_cast<uint32_t>(lane) & 0xFFFF;
     word = (word << 8) | (low > 255 ? 255 : low);
   }
   return word;
+}
+
+uint32_t PackColour(const uint8_t* base, uint32_t colour, uint32_t bias) {
+  const uint32_t c = colour & ~15u;
+  float lanes[4];
+  for (uint32_t lane = 0; lane < 4; ++lane) {
+    lanes[lane] = LoadF32(base, c + 4 * lane) + LoadF32(base, bias + 4 * lane);
+  }
+  return PackColourLanes(lanes);
 }
 
 void FlushLineBatch(PPCContext& ctx, uint8_t* base) {

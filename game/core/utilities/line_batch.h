@@ -24,6 +24,8 @@ constexpr uint32_t kLineColourBias = 0x825EBCD0;
 // each lane is added to the bias vector's lane in single precision, and the low half of the
 // sum's bits, saturated to a byte, is the lane's byte (most significant byte first).
 uint32_t PackColour(const uint8_t* base, uint32_t colour, uint32_t bias);
+// The same packing of four lanes already summed.
+uint32_t PackColourLanes(const float (&lanes)[4]);
 
 // Draws what the batch holds as a line list and empties it: an odd count first drops its last,
 // unpaired vertex; nothing is drawn (and the count is left) when no vertex remains.

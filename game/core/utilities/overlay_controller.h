@@ -16,7 +16,7 @@ struct OverlayDrawFlags;  // the toggle bytes at +7488
 
 constexpr rex::GuestRef<OverlayController> kOverlayController{0x825E80D0};
 
-constexpr rex::Field<OverlayController, uint8_t> kOverlayActive{0};  // the first mode flag
+// Byte 0, the controller's active byte, is `main_game::kFirstModeFlag`.
 constexpr rex::Field<OverlayController, uint8_t> kOverlayByte1{1};
 constexpr rex::Field<OverlayController, uint8_t> kOverlayByte2{2};
 constexpr rex::Field<OverlayController, uint8_t> kOverlayByte3{3};
@@ -26,11 +26,25 @@ constexpr rex::SubRecord<OverlayController, OverlaySubObject> kOverlaySubObject{
 constexpr rex::SubRecord<OverlayController, OverlayDrawFlags> kOverlayDrawFlags{7488};
 constexpr uint32_t kOverlayBoxToggle = 7495;  // gate of the box-volume overlay
 constexpr uint32_t kOverlayToggle7497 = 7497;
+// Colour clamp: while the switch is set, each update limits the 16 colour components to 0..255
+// and copies the value word to 0x82825BC8.
+constexpr rex::Field<OverlayController, uint8_t> kOverlayColourClamp{0x1D4C};
+constexpr uint32_t kOverlayColourTable = 0x1D54;  // `OverlayColourTable`, 16 u32
+constexpr rex::Field<OverlayController, uint32_t> kOverlayColourValue{0x1D94};
 constexpr rex::Field<OverlayController, uint8_t> kOverlayByte10667{10667};
 constexpr rex::Field<OverlayController, uint32_t> kOverlayWord10668{10668};
 constexpr rex::Field<OverlayController, uint32_t> kOverlayWord10688{10688};
 constexpr rex::Field<OverlayController, uint32_t> kOverlayWord10692{10692};
 constexpr rex::Field<OverlayController, uint32_t> kOverlayWord10696{10696};
+
+// `OverlayDrawFlags` bytes (0 = off).
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kDrawFootprints{0};
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kDrawRouteWalls{1};
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kDrawFlag2{2};
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kDrawFlag3{3};
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kKeepStageByte{4};  // 0: updates clear 0x82AFAC04
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kDrawQuadStrips{5};
+constexpr rex::Field<OverlayDrawFlags, uint8_t> kDrawMarkers{6};
 
 // Overlay request bytes cleared with the controller.
 constexpr uint32_t kOverlayRequestByte = 0x82825C37;
