@@ -49,6 +49,7 @@ class StandInLibrary {
     Add("volume", 0x82564F60);
     Add("pitch", 0x82564FD8);
     Add("create", 0x82565228, [this](PPCContext& c, uint8_t* b) {
+      descriptor.assign(b + c.r3.u32, b + c.r3.u32 + 92);
       rex::StoreU32(b, c.r4.u32, next_voice);
       next_voice += 0x100;
     });
@@ -77,7 +78,14 @@ class StandInLibrary {
     return out;
   }
 
+  // A big-endian word of the last voice descriptor handed to the voice creation.
+  uint32_t DescriptorWord(uint32_t offset) const {
+    return static_cast<uint32_t>(descriptor[offset]) << 24 | descriptor[offset + 1] << 16 |
+           descriptor[offset + 2] << 8 | descriptor[offset + 3];
+  }
+
   std::vector<LibraryCommand> commands;
+  std::vector<uint8_t> descriptor;
   std::map<uint32_t, bool> playing;
   int depth = 0;
   int max_depth = 0;

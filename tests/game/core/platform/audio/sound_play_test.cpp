@@ -250,7 +250,9 @@ TEST_F(SoundPlayTest, StartDelayPanAndLoopFollowTheRequest) {
     const uint32_t slot = U32(Play(request) + 4);
     ASSERT_NE(slot, 0u);
     EXPECT_EQ(U16(slot + kFlags), c.flags);
-    if (c.flags & 0x2) EXPECT_EQ(F32(slot + kDelay), c.delay);
+    if (c.flags & 0x2) {
+      EXPECT_EQ(F32(slot + kDelay), c.delay);
+    }
     EXPECT_FLOAT_EQ(F32(slot + kGainA), c.gain_a);
     EXPECT_FLOAT_EQ(F32(slot + kGainB), c.gain_b);
     EXPECT_EQ(U32(slot + kLoopCount), c.loop_count);
