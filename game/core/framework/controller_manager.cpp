@@ -35,7 +35,7 @@ int32_t Selector(uint64_t reg) { return static_cast<int8_t>(reg & 0xFF); }
 
 // Whether vibration is allowed on the controller the slot names (bound or not).
 bool VibrationAllowed(const uint8_t* base, ManagerRef m, uint32_t s) {
-  const int32_t c = kSlotController[s].Load(base, m);
+  const int32_t c = kSlotController(s).Load(base, m);
   return LoadU8(base, m + (kVibrationAllowed + static_cast<uint32_t>(c))) != 0;
 }
 
@@ -52,16 +52,13 @@ PPC_FUNC_IMPL(__imp__sub_8210F650) {
     StoreU8(base, m + (kVibrationAllowed + c), 0);
   }
   for (uint32_t s = 0; s < 2; ++s) {
-    kSlotController[s].Store(base, m, static_cast<int8_t>(s));
-    kSlotBound[s].Store(base, m, 0);
+    kSlotController(s).Store(base, m, static_cast<int8_t>(s));
+    kSlotBound(s).Store(base, m, 0);
     const float released = F(base, kReleasedValue);
-    for (const auto* level :
-         {kPulseLevel, kEffectLevel, kBaseLevel, kPulseTime, kEffectTime, kPeak, kFadeTime}) {
-      level[s].Store(base, m, released);
-    }
-    kVibrationReset[s].Store(base, m, 0);
-    kSlotFloatA[s].Store(base, m, F(base, kLowerClamp));
-    kSlotFloatB[s].Store(base, m, F(base, kLowerClamp));
+    for (auto field : kVibrationState) field(s).Store(base, m, released);
+    kVibrationReset(s).Store(base, m, 0);
+    kSlotFloatA(s).Store(base, m, F(base, kLowerClamp));
+    kSlotFloatB(s).Store(base, m, F(base, kLowerClamp));
   }
   kVibrationStopped.Store(base, m, 0);
   kSlotsReleasedMark.Store(base, m, 0xFF);
@@ -172,7 +169,7 @@ PPC_FUNC_IMPL(__imp__sub_8210F940) {
   const Selection sel = SelectRecords(ctx, base, m, -1);
   int32_t number[2];
   for (uint32_t s = 0; s < 2; ++s) {
-    number[s] = kSlotBound[s].Load(base, m) ? kSlotController[s].Load(base, m) : -1;
+    number[s] = kSlotBound(s).Load(base, m) ? kSlotController(s).Load(base, m) : -1;
   }
   bool yes = false;
   for (uint32_t s = 0; s < 2; ++s) {
@@ -187,15 +184,15 @@ PPC_FUNC_IMPL(__imp__sub_8210F940) {
 PPC_FUNC_IMPL(__imp__sub_821045E8) {
   const ManagerRef m(ctx.r3.u32);
   const uint32_t s = static_cast<uint32_t>(Selector(ctx.r4.u64));
-  kSlotBound[s].Store(base, m, 1);
-  kSlotController[s].Store(base, m, static_cast<int8_t>(ctx.r5.u8));
+  kSlotBound(s).Store(base, m, 1);
+  kSlotController(s).Store(base, m, static_cast<int8_t>(ctx.r5.u8));
 }
 
 // The controller bound to a slot, or -1: r3 = manager, r4 = slot.
 PPC_FUNC_IMPL(__imp__sub_82104600) {
   const ManagerRef m(ctx.r3.u32);
   const uint32_t s = static_cast<uint32_t>(Selector(ctx.r4.u64));
-  const int64_t c = kSlotBound[s].Load(base, m) ? kSlotController[s].Load(base, m) : -1;
+  const int64_t c = kSlotBound(s).Load(base, m) ? kSlotController(s).Load(base, m) : -1;
   ctx.r3.s64 = c;
 }
 
@@ -204,9 +201,9 @@ PPC_FUNC_IMPL(__imp__sub_82104620) {
   const ManagerRef m(ctx.r3.u32);
   const uint32_t list = ctx.r4.u32;
   const int32_t s = Selector(ctx.r5.u64);
-  if (s >= 0 && kSlotBound[s].Load(base, m) != 0) {
+  if (s >= 0 && kSlotBound(s).Load(base, m) != 0) {
     for (uint32_t c = 0; c < kControllerCount; ++c) StoreU32(base, list + 4 * c, 0);
-    const uint32_t b = static_cast<uint32_t>(kSlotController[s].Load(base, m));
+    const uint32_t b = static_cast<uint32_t>(kSlotController(s).Load(base, m));
     StoreU32(base, list + 4 * b, Record(m, b).address());
     return;
   }
@@ -214,16 +211,16 @@ PPC_FUNC_IMPL(__imp__sub_82104620) {
     StoreU32(base, list + 4 * c, Record(m, c).address());
   if (s < 0) return;
   for (uint32_t u = 0; u < 2; ++u) {
-    if (kSlotBound[u].Load(base, m) != 0) {
-      StoreU32(base, list + 4 * static_cast<uint32_t>(kSlotController[u].Load(base, m)), 0);
+    if (kSlotBound(u).Load(base, m) != 0) {
+      StoreU32(base, list + 4 * static_cast<uint32_t>(kSlotController(u).Load(base, m)), 0);
     }
   }
 }
 
 // Vibration reset request: r3 = manager, r4 = slot.
 PPC_FUNC_IMPL(__imp__sub_82104798) {
-  kVibrationReset[static_cast<uint32_t>(Selector(ctx.r4.u64))].Store(base, ManagerRef(ctx.r3.u32),
-                                                                     1);
+  kVibrationReset(static_cast<uint32_t>(Selector(ctx.r4.u64)))
+      .Store(base, ManagerRef(ctx.r3.u32), 1);
 }
 
 // Effect request: r3 = manager, r4 = slot, r9 = enable bits, f1 = effect time, f3 = peak,
@@ -235,12 +232,12 @@ PPC_FUNC_IMPL(__imp__sub_82104708) {
     return;
   }
   const float peak = static_cast<float>(ctx.f3.f64);
-  if (!(peak > kPeak[s].Load(base, m))) return;
-  kPeak[s].Store(base, m, peak);
-  kEffectTime[s].Store(base, m, static_cast<float>(ctx.f1.f64));
-  kFadeTime[s].Store(base, m, static_cast<float>(ctx.f4.f64));
+  if (!(peak > kPeak(s).Load(base, m))) return;
+  kPeak(s).Store(base, m, peak);
+  kEffectTime(s).Store(base, m, static_cast<float>(ctx.f1.f64));
+  kFadeTime(s).Store(base, m, static_cast<float>(ctx.f4.f64));
   const float cap = F(base, 0x82012F4C);
-  if (peak > cap) kPeak[s].Store(base, m, cap);
+  if (peak > cap) kPeak(s).Store(base, m, cap);
 }
 
 // Controls update: r3 = controls record, r4 = its controller record, f1 = frame time step. Each

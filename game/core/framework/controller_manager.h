@@ -30,22 +30,28 @@ constexpr uint32_t kPadStateSize = 220;
 constexpr uint32_t kRecords = 1000;  // 360 bytes each
 constexpr uint32_t kRecordSize = 360;
 
-constexpr rex::Field<ControllerManager, uint8_t> kSlotsReleasedMark{2440};
-constexpr rex::Field<ControllerManager, int8_t> kSlotController[2] = {{2441}, {2442}};
-constexpr rex::Field<ControllerManager, uint8_t> kSlotBound[2] = {{2443}, {2444}};
+// Per-slot fields (s = 0, 1; the guest adds the slot to the offset as it stands).
+using SlotByte = rex::Field<ControllerManager, uint8_t>;
+using SlotFloat = rex::Field<ControllerManager, float>;
+constexpr SlotByte kSlotsReleasedMark{2440};
+constexpr rex::Field<ControllerManager, int8_t> kSlotController(uint32_t s) { return {2441 + s}; }
+constexpr SlotByte kSlotBound(uint32_t s) { return {2443 + s}; }
 constexpr uint32_t kVibrationAllowed = 2445;  // u8 per controller
 // Vibration state of the two slots.
-constexpr rex::Field<ControllerManager, float> kPulseLevel[2] = {{2452}, {2456}};
-constexpr rex::Field<ControllerManager, float> kEffectLevel[2] = {{2460}, {2464}};
-constexpr rex::Field<ControllerManager, float> kBaseLevel[2] = {{2468}, {2472}};
-constexpr rex::Field<ControllerManager, float> kPulseTime[2] = {{2476}, {2480}};
-constexpr rex::Field<ControllerManager, float> kEffectTime[2] = {{2484}, {2488}};
-constexpr rex::Field<ControllerManager, float> kPeak[2] = {{2492}, {2496}};
-constexpr rex::Field<ControllerManager, float> kFadeTime[2] = {{2500}, {2504}};
-constexpr rex::Field<ControllerManager, uint8_t> kVibrationStopped{2508};
-constexpr rex::Field<ControllerManager, uint8_t> kVibrationReset[2] = {{2509}, {2510}};
-constexpr rex::Field<ControllerManager, float> kSlotFloatA[2] = {{2512}, {2516}};
-constexpr rex::Field<ControllerManager, float> kSlotFloatB[2] = {{2520}, {2524}};
+constexpr SlotFloat kPulseLevel(uint32_t s) { return {2452 + 4 * s}; }
+constexpr SlotFloat kEffectLevel(uint32_t s) { return {2460 + 4 * s}; }
+constexpr SlotFloat kBaseLevel(uint32_t s) { return {2468 + 4 * s}; }
+constexpr SlotFloat kPulseTime(uint32_t s) { return {2476 + 4 * s}; }
+constexpr SlotFloat kEffectTime(uint32_t s) { return {2484 + 4 * s}; }
+constexpr SlotFloat kPeak(uint32_t s) { return {2492 + 4 * s}; }
+constexpr SlotFloat kFadeTime(uint32_t s) { return {2500 + 4 * s}; }
+constexpr SlotByte kVibrationStopped{2508};
+constexpr SlotByte kVibrationReset(uint32_t s) { return {2509 + s}; }
+constexpr SlotFloat kSlotFloatA(uint32_t s) { return {2512 + 4 * s}; }
+constexpr SlotFloat kSlotFloatB(uint32_t s) { return {2520 + 4 * s}; }
+// The seven vibration floats of a slot.
+constexpr SlotFloat (*const kVibrationState[])(uint32_t) = {
+    kPulseLevel, kEffectLevel, kBaseLevel, kPulseTime, kEffectTime, kPeak, kFadeTime};
 
 constexpr rex::Field<ControllerRecord, uint32_t> kControllerNumber{0};
 constexpr rex::Field<ControllerRecord, rex::GuestRef<PadState>> kRecordPad{4};

@@ -21,6 +21,7 @@ using rex::ppc::CallVirtualOffset;
 namespace {
 
 constexpr uint32_t kGranule = 2048;  // compressed files are read in whole granules
+constexpr uint32_t kCreateSuspended = 4;
 
 uint32_t Next(uint32_t index) { return index == kRequestCount - 1 ? 0 : index + 1; }
 
@@ -187,9 +188,13 @@ PPC_FUNC_IMPL(__imp__sub_8210DE48) {
       kCompleteMark.Store(base, reader, 0);
       kJobRequest.Store(base, kInflateJob, head);
       kJobReader.Store(base, kInflateJob, reader);
+      // Created suspended and resumed once its handle is in the job: the worker pins itself
+      // through that handle.
       const uint32_t handle =
-          Call(ctx, base, sub_825AF158, 0u, 0u, 0x8210DD18u, kInflateJob, 0u, 0u).u32();
+          Call(ctx, base, sub_825AF158, 0u, 0u, 0x8210DD18u, kInflateJob, kCreateSuspended, 0u)
+              .u32();
       kJobThread.Store(base, kInflateJob, handle);
+      Call(ctx, base, sub_825AEE00, handle);
       return;
     }
     StoreU8(base, kCompletionByte.Load(base, head), 1);

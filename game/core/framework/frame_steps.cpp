@@ -91,8 +91,8 @@ PPC_FUNC_IMPL(__imp__sub_8210EFE8) {
   const ManagerRef m(ctx.r3.u32);
   const uint32_t out = ctx.r4.u32;
   for (uint32_t s = 0; s < 2; ++s) {
-    if (kSlotBound[s].Load(base, m) == 0) continue;
-    const uint32_t c = static_cast<uint32_t>(kSlotController[s].Load(base, m));
+    if (kSlotBound(s).Load(base, m) == 0) continue;
+    const uint32_t c = static_cast<uint32_t>(kSlotController(s).Load(base, m));
     const PadRef pad = kRecordPad.Load(base, Record(m, c));
     if (Call(ctx, base, sub_823608F8, pad).s32() == -1) {
       if (out != 0) StoreU8(base, out, static_cast<uint8_t>(s));

@@ -151,6 +151,44 @@ TEST_F(PadControllerTest, ValueReadsStampActivityAboveTheThreshold) {
   EXPECT_EQ(F32(Rec(0) + 356), 1.0f);
 }
 
+TEST_F(PadControllerTest, QueriesOverAllControllers) {
+  // Repeat entries back to their start: released floats, previous value fully pressed.
+  PlaceU16(EntryOf(2, 5), 1);
+  PlaceU16(EntryOf(2, 5) + 2, 1);
+  PlaceF32(Rec(2) + 12, 0.5f);
+  GuestDouble nothing(0x820FC018);
+  EXPECT_EQ(Call(ctx, base(), sub_821143B0, M).u32(), 1u);
+  ASSERT_EQ(nothing.count(), 5u);
+  EXPECT_EQ(nothing.calls()[0].u32(3), M);
+  EXPECT_EQ(nothing.calls()[4].u32(3), PadOf(3));
+  EXPECT_EQ(U16(EntryOf(2, 5)), 0);
+  EXPECT_EQ(U16(EntryOf(2, 5) + 2), 0);
+  EXPECT_EQ(F32(EntryOf(2, 5) + 4), 1.0f);
+  EXPECT_EQ(F32(Rec(2) + 12), 0.0f);
+  // Connected: the first connected pad answers.
+  for (uint32_t c = 0; c < 4; ++c) PlaceU8(PadOf(c) + 8, 0);
+  EXPECT_EQ(Call(ctx, base(), sub_8210F8B8, M).u32(), 0u);
+  PlaceU8(PadOf(3) + 8, 1);
+  EXPECT_EQ(Call(ctx, base(), sub_8210F8B8, M).u32(), 1u);
+  // Activity: a negative axis does not count, its directional input does.
+  Press(3, 24, -0.9f);
+  EXPECT_EQ(Call(ctx, base(), sub_8210F1C0, M, -1).u32(), 0u);
+  Press(3, 6, 0.9f);
+  EXPECT_EQ(Call(ctx, base(), sub_8210F1C0, M, -1).u32(), 1u);
+  Call(ctx, base(), sub_821045E8, M, 0, 3);
+  EXPECT_EQ(Call(ctx, base(), sub_8210F1C0, M, 1).u32(), 0u) << "controller 3 belongs to slot 0";
+  // A stick vector read stamps when either axis is beyond the threshold.
+  PlaceF32(kTime, 8.5f);
+  PlaceF32(Rec(3) + 356, 0.0f);
+  Press(3, 24, 0.0f);
+  Press(3, 25, 0.5f);
+  const uint32_t out = Alloc(8);
+  EXPECT_EQ(Call(ctx, base(), sub_8210B9B8, out, Rec(3)).u32(), out);
+  EXPECT_EQ(F32(out), 0.0f);
+  EXPECT_EQ(F32(out + 4), 0.5f);
+  EXPECT_EQ(F32(Rec(3) + 356), 8.5f);
+}
+
 TEST_F(PadControllerTest, FixedCombinationOverButtonStates) {
   struct Case {
     std::vector<uint32_t> held;

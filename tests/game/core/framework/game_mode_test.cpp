@@ -404,6 +404,72 @@ TEST_F(GameModeTest, RaceStepWithoutComponentsOnlyStoresTheStepAndMovesTheCamera
   EXPECT_EQ(cameras.calls()[1].f[1], 0.03125);
 }
 
+TEST_F(GameModeTest, RaceStepWithARunningModeStepsWorldModeAndSnapshot) {
+  const uint32_t w = 0x82AB6F80;
+  PlaceU8(0x825E80D0, 1);
+  PlaceU8(0x825E80D1, 0);
+  PlaceU8(G + 0x73FA4, 1);
+  PlaceU8(w + 0x25BFF8, 0);
+  PlaceU8(w + 0x25BFF9, 0);
+  const uint32_t table = Alloc(16);
+  PlaceU32(mode, table);
+  PlaceU32(table + 0x8, 0x82410E10);
+  PlaceU32(table + 0xC, 0x82410E90);
+  uint8_t running_in_step = 0;
+  GuestDouble session(0x82231138, order.Recorder("session"));
+  GuestDouble clock_on(0x82370C88, order.Recorder("clock on"));
+  GuestDouble clock_off(0x82370CC0, order.Recorder("clock off"));
+  GuestDouble world(0x82346810, order.Recorder("world"));
+  GuestDouble timed(0x82410E90, order.Recorder("timed", [&](PPCContext&, uint8_t* b) {
+    running_in_step = rex::LoadU8(b, G + 0x54EC);
+  }));
+  GuestDouble frame(0x82410E10, order.Recorder("frame"));
+  GuestDouble held(0x8232DD18, [](PPCContext& c, uint8_t*) { SetResult(c, 1); });
+  GuestDouble session_step(0x8222FD48, order.Recorder("session step"));
+  GuestDouble snapshot(0x82346C68, order.Recorder("snapshot"));
+  Call(ctx, base(), sub_8210ECF0, G);
+  EXPECT_EQ(order.names, (Names{"session", "clock on", "world", "step", "timed", "frame", "step",
+                                "session step", "snapshot"}));
+  EXPECT_EQ(world.calls()[0].u32(3), w);
+  EXPECT_EQ(world.calls()[0].u32(5), 1u);
+  EXPECT_EQ(timed.calls()[0].u32(3), mode);
+  EXPECT_EQ(timed.calls()[0].f[1], 0.03125);
+  EXPECT_EQ(running_in_step, 1);
+  EXPECT_EQ(U8(G + 0x54EC), 0);
+  EXPECT_EQ(snapshot.calls()[0].u32(3), w + 0x474C0);
+  // Mode not active: the race clock is switched off instead, unless the world holds it.
+  order.names.clear();
+  PlaceU8(G + 0x73FA4, 0);
+  Call(ctx, base(), sub_8210ECF0, G);
+  EXPECT_EQ(order.names, (Names{"session", "frame", "step", "clock off", "session step"}));
+  order.names.clear();
+  PlaceU8(w + 0x25BFF9, 1);
+  Call(ctx, base(), sub_8210ECF0, G);
+  EXPECT_EQ(order.names, (Names{"session", "frame", "step", "session step"}));
+}
+
+TEST_F(GameModeTest, StateEightStepAdvancesTheClocksAndReportsTheCheck) {
+  for (bool reported : {false, true}) {
+    order.names.clear();
+    PlaceU32(0x82A667E0, 41);
+    GuestDouble counter(0x82363C10, order.Recorder("counter"));
+    GuestDouble timer(0x8236BE50, order.Recorder("timer"));
+    GuestDouble session(0x82231138, order.Recorder("session"));
+    GuestDouble check(0x82103F10, order.Recorder("check", [reported](PPCContext& c, uint8_t*) {
+      SetResult(c, reported ? 0x100 | 1 : 0x100);
+    }));
+    GuestDouble listener(0x82362AA0, order.Recorder("listener"));
+    GuestDouble session_step(0x8222FD48, order.Recorder("session step"));
+    EXPECT_EQ(Call(ctx, base(), sub_8210EF60, G).u32(), reported ? 1u : 0u);
+    EXPECT_EQ(order.names,
+              (Names{"counter", "timer", "timer", "session", "check", "listener", "session step"}));
+    EXPECT_EQ(U32(0x82A667E0), 42u);
+    EXPECT_EQ(timer.calls()[0].u32(3), G + 92);
+    EXPECT_EQ(timer.calls()[1].u32(3), 0x82AB6F80u);
+    EXPECT_EQ(listener.calls()[0].u32(3), 0x82A59E98u);
+  }
+}
+
 TEST_F(GameModeTest, CountdownDrawsTheSecondsLeft) {
   const uint32_t player = 0x82CE0030;
   PlaceU8(NS + 0x3CB01, 0);
