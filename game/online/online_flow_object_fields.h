@@ -16,4 +16,8 @@ constexpr rex::GuestRef<StorageTaskState> kStorageTaskState{0x82A5BF50};
 // Its word +24, the task kind (also called the online flow mode; guest 0x82A5BF68).
 constexpr rex::Field<StorageTaskState, uint32_t> kStorageTaskKind{24};
 
+// The identity taken in place of a user's when the online flow has no user record: one fixed
+// value for every such use, which no real user's identity equals.
+constexpr uint64_t kFallbackIdentity = 0xFFFFFFFFFFFFFFFEull;
+
 }  // namespace online_flow
