@@ -110,7 +110,7 @@ class LibraryLock {
 
  private:
   std::shared_ptr<Mixer> mixer_;
-  std::lock_guard<std::recursive_timed_mutex> mixer_lock_;
+  std::lock_guard<std::recursive_mutex> mixer_lock_;
   std::lock_guard<std::mutex> records_;
 };
 

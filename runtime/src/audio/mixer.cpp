@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace rex::audio {
 
@@ -307,11 +308,16 @@ void Mixer::Render(float* out, uint32_t frames) {
 }
 
 void Mixer::RenderWithin(float* out, uint32_t frames, std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  if (!lock.try_lock_for(wait)) {
-    std::fill_n(out, size_t(frames) * device_channels_, 0.0f);
-    return;
+  // A guest thread holds the lock for a few voice operations at a time: try again until then.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!mutex_.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fill_n(out, size_t(frames) * device_channels_, 0.0f);
+      return;
+    }
+    std::this_thread::yield();
   }
+  std::lock_guard lock(mutex_, std::adopt_lock);
   Render(out, frames);
 }
 

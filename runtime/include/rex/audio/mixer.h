@@ -69,7 +69,7 @@ class Mixer {
 
   // The one lock of the mixer, recursive. Every call below takes it; Render holds it for its
   // whole pass, so a caller that holds it keeps the mixer still.
-  std::recursive_timed_mutex& lock() { return mutex_; }
+  std::recursive_mutex& lock() { return mutex_; }
 
   // A new voice (ids start at 1; 0 is none), stopped, sending to the device through an
   // identity map (output channel j takes source channel j mod channels at level 1).
@@ -122,7 +122,7 @@ class Mixer {
 
   const uint32_t device_rate_;
   const uint32_t device_channels_;
-  mutable std::recursive_timed_mutex mutex_;
+  mutable std::recursive_mutex mutex_;
   std::map<uint32_t, std::unique_ptr<Voice>> voices_;
   uint32_t next_id_ = 1;
   std::vector<float> master_;
