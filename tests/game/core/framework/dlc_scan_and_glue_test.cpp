@@ -143,9 +143,9 @@ TEST_F(DlcScanTest, ScanReadsNoMoreThanElevenPackages) {
   EXPECT_EQ(Calls(0x820FB130).size(), 0u);
 }
 
-class GlueTest : public FrameworkTest {};
+class FrameworkGlueTest : public FrameworkTest {};
 
-TEST_F(GlueTest, RecordSettersAndTheCountdownStamp) {
+TEST_F(FrameworkGlueTest, RecordSettersAndTheCountdownStamp) {
   const uint32_t r = Alloc(64);
   for (uint32_t i = 0; i < 64; i += 4) PlaceU32(r + i, 0xEEEEEEEE);
   Run(sub_82108A90, r);
@@ -168,7 +168,7 @@ TEST_F(GlueTest, RecordSettersAndTheCountdownStamp) {
   EXPECT_EQ(F32(0x825E7E40), 12.75f);
 }
 
-TEST_F(GlueTest, ForwardingTestAndTheProgressBlock) {
+TEST_F(FrameworkGlueTest, ForwardingTestAndTheProgressBlock) {
   const uint32_t object = Alloc(8), table = Alloc(32), r = Alloc(32);
   PlaceU32(object, table);
   PlaceU32(table + 28, 0x82500900);
@@ -200,7 +200,7 @@ TEST_F(GlueTest, ForwardingTestAndTheProgressBlock) {
   EXPECT_EQ(Calls(0x820FAD68)[0].u32(3), 0x82823328u);
 }
 
-TEST_F(GlueTest, NumberAfterTheSeparatorAndThePairText) {
+TEST_F(FrameworkGlueTest, NumberAfterTheSeparatorAndThePairText) {
   PlaceText(0x8201363C, ":");
   PlaceU8(0x82010E58, 0);
   struct Case {

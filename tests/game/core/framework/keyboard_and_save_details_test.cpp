@@ -21,9 +21,9 @@ constexpr uint32_t kActiveUser = W + 219;
 constexpr uint32_t kFailedText = 0x82013F00;
 constexpr uint32_t kRoutine = 0x82500400;
 
-class KeyboardTest : public FrameworkTest {};
+class KeyboardRequestTest : public FrameworkTest {};
 
-TEST_F(KeyboardTest, PresenceIsSetForEachSignedInOnlinePlayer) {
+TEST_F(KeyboardRequestTest, PresenceIsSetForEachSignedInOnlinePlayer) {
   Quiet({0x82361460});
   struct Case {
     int8_t active;
@@ -59,7 +59,7 @@ TEST_F(KeyboardTest, PresenceIsSetForEachSignedInOnlinePlayer) {
   }
 }
 
-TEST_F(KeyboardTest, KeyboardOpensAndItsPollDeliversOnce) {
+TEST_F(KeyboardRequestTest, KeyboardOpensAndItsPollDeliversOnce) {
   Quiet({0x825AF678});
   PlaceU8(kActiveUser, 1);
   for (uint32_t i = 0; i < 28; i += 4) PlaceU32(K + 512 + i, 0xEEEEEEEE);
@@ -104,7 +104,7 @@ TEST_F(KeyboardTest, KeyboardOpensAndItsPollDeliversOnce) {
   }
 }
 
-TEST_F(KeyboardTest, SaveNameKeyboardAndItsCheck) {
+TEST_F(KeyboardRequestTest, SaveNameKeyboardAndItsCheck) {
   Returns(0x8210FCF8, 0x40000500);
   Quiet({0x825AF678});
   PlaceU8(kActiveUser, 2);

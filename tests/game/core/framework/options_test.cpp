@@ -14,9 +14,9 @@ constexpr uint32_t G = 0x828465E0;
 constexpr uint32_t kProgressWord = 0x82824E40;
 constexpr uint32_t kLevelScale = 0x8200F9D8;
 
-class OptionsTest : public FrameworkTest {
+class GameOptionsTest : public FrameworkTest {
  protected:
-  OptionsTest() {
+  GameOptionsTest() {
     PlaceF32(kLevelScale, 0.0137f);
     progress_ = Alloc(0x1B20);
     PlaceU32(kProgressWord, progress_);
@@ -26,7 +26,7 @@ class OptionsTest : public FrameworkTest {
   uint32_t progress_ = 0;
 };
 
-TEST_F(OptionsTest, DefaultsAndTheFiftyHertzBand) {
+TEST_F(GameOptionsTest, DefaultsAndTheFiftyHertzBand) {
   PlaceF32(0x8200F984, 60.5f);
   PlaceF32(0x8200ED28, 9.25f);
   PlaceF32(0x82012D80, 11.75f);
@@ -62,7 +62,7 @@ TEST_F(OptionsTest, DefaultsAndTheFiftyHertzBand) {
   EXPECT_EQ(U8(G + 0x4B), 0xEE);
 }
 
-TEST_F(OptionsTest, ApplySetsViewsRenderSteps) {
+TEST_F(GameOptionsTest, ApplySetsViewsRenderSteps) {
   PlaceF32(0x820145B4, 0.031f);
   PlaceF32(0x820145B8, -2.7f);
   Quiet({0x8210AE30});
@@ -79,7 +79,7 @@ TEST_F(OptionsTest, ApplySetsViewsRenderSteps) {
 }
 
 // A record built from the options passes the check; any changed byte, or another version, fails.
-TEST_F(OptionsTest, BuiltRecordPassesItsCheckAndAChangedOneFails) {
+TEST_F(GameOptionsTest, BuiltRecordPassesItsCheckAndAChangedOneFails) {
   Returns(0x8210AD08, 1);
   Returns(0x8210ADC8, 1);
   for (uint32_t i = 0; i < 92; ++i) PlaceU8(G + i, static_cast<uint8_t>(i * 7 + 3));
@@ -130,7 +130,7 @@ TEST_F(OptionsTest, BuiltRecordPassesItsCheckAndAChangedOneFails) {
   EXPECT_EQ(Calls(0x820FB5A0).size(), 1u);
 }
 
-TEST_F(OptionsTest, LoadedRecordIsApplied) {
+TEST_F(GameOptionsTest, LoadedRecordIsApplied) {
   const uint32_t buffer = Alloc(0x1C00);
   const uint32_t c = buffer + 0x1C;
   for (uint32_t i = 0; i < 92; ++i) PlaceU8(c + i, static_cast<uint8_t>(0x40 + i));
@@ -167,7 +167,7 @@ TEST_F(OptionsTest, LoadedRecordIsApplied) {
   EXPECT_EQ(U32(buffer), 0xABCD1234u);
 }
 
-TEST_F(OptionsTest, LevelsStepWithinZeroToHundred) {
+TEST_F(GameOptionsTest, LevelsStepWithinZeroToHundred) {
   struct Case {
     uint8_t from;
     int32_t step;
@@ -187,7 +187,7 @@ TEST_F(OptionsTest, LevelsStepWithinZeroToHundred) {
   }
 }
 
-TEST_F(OptionsTest, VibrationOptionsReachTheBoundPorts) {
+TEST_F(GameOptionsTest, VibrationOptionsReachTheBoundPorts) {
   const uint32_t m = G + 144;
   struct Case {
     uint8_t bound0, port0, option0, bound1, port1, option1;
@@ -211,7 +211,7 @@ TEST_F(OptionsTest, VibrationOptionsReachTheBoundPorts) {
   }
 }
 
-TEST_F(OptionsTest, SavedListsAreComparedWithTheGamesLists) {
+TEST_F(GameOptionsTest, SavedListsAreComparedWithTheGamesLists) {
   const uint32_t record = Alloc(0x1B80);
   const uint32_t catalogue = Alloc(16), groups = Alloc(80), items0 = Alloc(72 * 3),
                  items1 = Alloc(72 * 2);

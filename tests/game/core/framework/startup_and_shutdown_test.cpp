@@ -162,9 +162,9 @@ TEST_F(StartupSettingsTest, TuningVariablesAreRegisteredAndRemovedOnce) {
   EXPECT_EQ(std::set<uint32_t>(removed.begin(), removed.end()), expected);
 }
 
-class ShutdownTest : public FrameworkTest {
+class GameShutdownTest : public FrameworkTest {
  protected:
-  ShutdownTest() {
+  GameShutdownTest() {
     // Class tables of the game mode, the view state machines and the sign-in record.
     const uint32_t table = Alloc(32);
     PlaceU32(table + 4, 0x82500804);
@@ -186,7 +186,7 @@ class ShutdownTest : public FrameworkTest {
   uint32_t mode_ = 0;
 };
 
-TEST_F(ShutdownTest, FirstStageStopsTheGameInOrder) {
+TEST_F(GameShutdownTest, FirstStageStopsTheGameInOrder) {
   Record({{0x8212BB98, "empty"},
           {0x8233CB58, "world"},
           {0x822AE8F0, "music"},
@@ -231,7 +231,7 @@ TEST_F(ShutdownTest, FirstStageStopsTheGameInOrder) {
   EXPECT_EQ(Calls(0x8250080C)[0].u32(3), G + 0x738A0);
 }
 
-TEST_F(ShutdownTest, SecondStageReleasesEverythingInOrder) {
+TEST_F(GameShutdownTest, SecondStageReleasesEverythingInOrder) {
   Record({{0x821018E8, "reader"},
           {0x82175300, "frame"},
           {0x822D0A28, "audio"},

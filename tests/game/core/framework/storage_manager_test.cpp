@@ -17,9 +17,9 @@ constexpr uint32_t kEmpty = 0x82010E58;
 constexpr uint32_t kStorageOff = 0x828B9F5E;
 constexpr uint32_t kProgressWord = 0x82824E40;
 
-class StorageManagerTest : public FrameworkTest {
+class StorageRecordTest : public FrameworkTest {
  protected:
-  StorageManagerTest() {
+  StorageRecordTest() {
     PlaceU8(kEmpty, 0);
     ConvertTexts();
   }
@@ -30,7 +30,7 @@ class StorageManagerTest : public FrameworkTest {
   }
 };
 
-TEST_F(StorageManagerTest, SettersRequestTheirKindFromStepZero) {
+TEST_F(StorageRecordTest, SettersRequestTheirKindFromStepZero) {
   struct Case {
     PPCFunc* setter;
     uint32_t kind, step_word;
@@ -52,7 +52,7 @@ TEST_F(StorageManagerTest, SettersRequestTheirKindFromStepZero) {
   }
 }
 
-TEST_F(StorageManagerTest, ProfileLoadSetterEmptiesTheSlotTextsAndFlags) {
+TEST_F(StorageRecordTest, ProfileLoadSetterEmptiesTheSlotTextsAndFlags) {
   PlaceU32(S + 12, 9);
   uint32_t names[3];
   for (uint32_t i = 0; i < 3; ++i) {
@@ -73,7 +73,7 @@ TEST_F(StorageManagerTest, ProfileLoadSetterEmptiesTheSlotTextsAndFlags) {
   }
 }
 
-TEST_F(StorageManagerTest, ImageSaveSetterTakesTheBufferAndHandsOnTheThumbnail) {
+TEST_F(StorageRecordTest, ImageSaveSetterTakesTheBufferAndHandsOnTheThumbnail) {
   const uint32_t image = Alloc(0x4000);
   const uint32_t receiver = Alloc(64);
   PlaceU32(S + 1468, receiver);
@@ -110,7 +110,7 @@ TEST_F(StorageManagerTest, ImageSaveSetterTakesTheBufferAndHandsOnTheThumbnail) 
   EXPECT_EQ(U32(receiver + 52), 0xAAAAu);
 }
 
-TEST_F(StorageManagerTest, PackageSettersCopyTheNameWithinTheFileNameField) {
+TEST_F(StorageRecordTest, PackageSettersCopyTheNameWithinTheFileNameField) {
   Returns(0x820FA120, 0x40000000);
   struct Case {
     PPCFunc* setter;
@@ -134,7 +134,7 @@ TEST_F(StorageManagerTest, PackageSettersCopyTheNameWithinTheFileNameField) {
   EXPECT_EQ(U32(S + 2356), 0x40000000u) << "kind 10 takes the image buffer";
 }
 
-TEST_F(StorageManagerTest, BackgroundLoadSetterKeepsItsParameters) {
+TEST_F(StorageRecordTest, BackgroundLoadSetterKeepsItsParameters) {
   PlaceU32(S + 48, 14);
   Run(sub_82105780, S, 0x40010000u, 0xDEADu, 0x201u, 3u, 0x82500200u, 0x77u);
   EXPECT_EQ(U32(S + 2360), 0x40010000u);
@@ -146,7 +146,7 @@ TEST_F(StorageManagerTest, BackgroundLoadSetterKeepsItsParameters) {
   EXPECT_EQ(U32(S), 12u);
 }
 
-TEST_F(StorageManagerTest, EightBitOptionsSetTheWaitOnlyForANonEmptyFirstOption) {
+TEST_F(StorageRecordTest, EightBitOptionsSetTheWaitOnlyForANonEmptyFirstOption) {
   struct Case {
     const char* first;
     uint8_t waiting_before, waiting_after;
@@ -166,7 +166,7 @@ TEST_F(StorageManagerTest, EightBitOptionsSetTheWaitOnlyForANonEmptyFirstOption)
   }
 }
 
-TEST_F(StorageManagerTest, WideOptionsAreConvertedCountedAndWaitedFor) {
+TEST_F(StorageRecordTest, WideOptionsAreConvertedCountedAndWaitedFor) {
   SetOptions("OLD", "OLD", "OLD", "OLD");
   PlaceU8(S + 1414, 0);
   Run(sub_82105B30, S, Text16("YES"), 0u, Text16("NO"), 0u);
@@ -187,7 +187,7 @@ TEST_F(StorageManagerTest, WideOptionsAreConvertedCountedAndWaitedFor) {
   EXPECT_EQ(U32(S + 1400), 2u);
 }
 
-TEST_F(StorageManagerTest, QuestionTextJoinsItsPartsWithinTheField) {
+TEST_F(StorageRecordTest, QuestionTextJoinsItsPartsWithinTheField) {
   struct Case {
     std::string a;
     const char* b;
@@ -215,7 +215,7 @@ TEST_F(StorageManagerTest, QuestionTextJoinsItsPartsWithinTheField) {
   }
 }
 
-TEST_F(StorageManagerTest, ClearEmptiesTextAndOptions) {
+TEST_F(StorageRecordTest, ClearEmptiesTextAndOptions) {
   PlaceText(S + 52, "OLD QUESTION");
   SetOptions("A", "B", "C", "D");
   PlaceU8(S + 1414, 0);
@@ -228,7 +228,7 @@ TEST_F(StorageManagerTest, ClearEmptiesTextAndOptions) {
   EXPECT_EQ(static_cast<int32_t>(U32(S + 1432)), -1);
 }
 
-TEST_F(StorageManagerTest, ControllerMessageIsCopiedWithItsOptions) {
+TEST_F(StorageRecordTest, ControllerMessageIsCopiedWithItsOptions) {
   const uint32_t message = Text16("INSERT DEVICE");
   const uint32_t options[4] = {Text16("RETRY"), Text16(""), Text16("CANCEL"), Text16("")};
   Returns(0x82363460, message);
@@ -248,7 +248,7 @@ TEST_F(StorageManagerTest, ControllerMessageIsCopiedWithItsOptions) {
   EXPECT_EQ(U8(S + 1414), 0);
 }
 
-TEST_F(StorageManagerTest, AnswerGoesToTheControllerWhileItAsks) {
+TEST_F(StorageRecordTest, AnswerGoesToTheControllerWhileItAsks) {
   Quiet({0x82362FE8});
   PlaceU8(kController + 192, 0);
   PlaceU8(S + 1414, 1);
@@ -269,7 +269,7 @@ TEST_F(StorageManagerTest, AnswerGoesToTheControllerWhileItAsks) {
   EXPECT_EQ(U8(S + 1414), 1);
 }
 
-TEST_F(StorageManagerTest, ReadersHandOutAndTakeTheirFlags) {
+TEST_F(StorageRecordTest, ReadersHandOutAndTakeTheirFlags) {
   PlaceU8(S + 1413, 1);
   EXPECT_EQ(Run(sub_821058D8, S) & 0xFFFFFFFF, S + 52);
   EXPECT_EQ(Run(sub_821058D8, S) & 0xFFFFFFFF, 0u);
@@ -286,7 +286,7 @@ TEST_F(StorageManagerTest, ReadersHandOutAndTakeTheirFlags) {
   EXPECT_EQ(Run(sub_82106048, S) & 0xFFFFFFFF, S + 1336);
 }
 
-TEST_F(StorageManagerTest, PlayerNameIsKeptAndCopiedIntoTheProgressBlock) {
+TEST_F(StorageRecordTest, PlayerNameIsKeptAndCopiedIntoTheProgressBlock) {
   WidenTexts();
   Quiet({0x820FB5A0});
   const uint32_t progress = Alloc(64);
@@ -308,7 +308,7 @@ TEST_F(StorageManagerTest, PlayerNameIsKeptAndCopiedIntoTheProgressBlock) {
   EXPECT_EQ(Read16(Calls(0x820FB5A0)[1].u32(4)), "DRIVER");
 }
 
-TEST_F(StorageManagerTest, DeviceCheckAsksOnlyForASelectedDevice) {
+TEST_F(StorageRecordTest, DeviceCheckAsksOnlyForASelectedDevice) {
   struct Case {
     uint8_t storage_off;
     uint32_t device, data_answer, expected;
@@ -332,7 +332,7 @@ TEST_F(StorageManagerTest, DeviceCheckAsksOnlyForASelectedDevice) {
   EXPECT_EQ(U32(S + 22388), 0u);
 }
 
-TEST_F(StorageManagerTest, NewestSlotIsTheUsableOneWithTheGreatestOrdering) {
+TEST_F(StorageRecordTest, NewestSlotIsTheUsableOneWithTheGreatestOrdering) {
   struct Case {
     uint8_t present[3], damaged[3];
     uint32_t order[3];
