@@ -1,5 +1,7 @@
 // The rating total and the level it reaches, the achievement rules over the ratings, and the
 // per-level event lists with the slot choice the front end proposes.
+#include <algorithm>
+
 #include "game/core/main_game_object.h"
 #include "game/core/utilities/progress_records.h"
 #include "game/core/utilities/progress_walk.h"
@@ -140,7 +142,9 @@ PPC_FUNC_IMPL(__imp__sub_820FD360) {
     for (uint32_t slot = 0; slot < 8; ++slot) StoreU32(base, ListCount(state, 8 * level + slot), 0);
   }
   const CatalogueRef catalogue = Catalogue(base);
-  const int32_t level_count = kLevelCount.Load(base, catalogue);
+  // The state has lists for 11 levels: levels past them (bad catalogue data) are not listed.
+  const int32_t level_count =
+      std::min(kLevelCount.Load(base, catalogue), static_cast<int32_t>(kLevelListCount));
   for (int32_t level = 0; level < level_count; ++level) {
     const uint32_t levels = kLevels.Load(base, catalogue).address();
     const rex::GuestRef<ProgressLevel> entry(levels + kLevelSize * static_cast<uint32_t>(level));

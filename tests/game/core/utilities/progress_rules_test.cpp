@@ -205,6 +205,20 @@ TEST_F(ListsTest, AFullListDropsTheFifteenthEvent) {
   EXPECT_EQ(list.back(), e[13]);
 }
 
+TEST_F(ListsTest, LevelsPastTheElevenListsAreNotListed) {
+  for (int32_t level = 2; level < 14; ++level) AddLevel(3, level, 1000);
+  AddGroup({{.id = 1, .level = 10, .reward_names = {0x2}},
+            {.id = 2, .level = 11, .reward_names = {0x2}},
+            {.id = 3, .type = 10, .level = 12, .reward_names = {0x2}}});
+  PlaceU32(S + 4, 13);
+  for (uint32_t o = 6532 + 44; o < 6700; ++o) PlaceU8(S + o, 0xA5);
+  ctx.r3.u64 = S;
+  sub_820FD360(ctx, base());
+  EXPECT_EQ(List(10, 2).size(), 1u);
+  EXPECT_EQ(U32(S + 6540), 0u) << "where level 11's list count would be";
+  for (uint32_t o = 6532 + 44; o < 6700; ++o) EXPECT_EQ(U8(S + o), 0xA5) << o;
+}
+
 TEST_F(ListsTest, SlotHoldsAFinishedEvent) {
   GuestDouble slot_of_event(0x822D4430, [this](PPCContext& c, uint8_t*) {
     SetResult(c, SlotOfName(rex::LoadU64(base(), U32(c.r3.u32 + 56))));
