@@ -328,4 +328,118 @@ TEST_F(StreamPlayerTest, TheOpenStepReadsTheHeaderAndAttachesTheStreamsDefinitio
   EXPECT_EQ(open.count(), 1u);
 }
 
+TEST_F(StreamPlayerTest, PrimingReadsUntilTheRingIsFullAndHandsOverHalfOfIt) {
+  // Opened: the bookkeeping restarts, the file goes past the header and the first chunk is read.
+  PlaceU32(player + kState, 6);
+  pass_bytes = 0x1000;
+  ready = false;
+  ctx.r3.u64 = player;
+  sub_8234F980(ctx, base());
+  EXPECT_EQ(U32(player + kState), 7u);
+  EXPECT_EQ(U32(player + kChunkSize), 0x40000u);
+  EXPECT_EQ(U32(player + kChunkCount), 4u);
+  EXPECT_EQ(seek.calls().back().u32(4), 0x3000u + 2048);
+  EXPECT_EQ(read.count(), 1u);
+  // Each update accounts the last read and reads on until the ring is full.
+  PlaceU32(player + kChunkSize, 0x100);
+  ready = true;
+  for (uint32_t fill = 2; fill <= 4; ++fill) {
+    ctx.r3.u64 = player;
+    sub_8234F980(ctx, base());
+    EXPECT_EQ(read.count(), fill);
+    EXPECT_EQ(U32(player + kState), 7u);
+  }
+  EXPECT_EQ(U32(player + kFill), 0u);  // round to the hand-over index
+  ctx.r3.u64 = player;
+  sub_8234F980(ctx, base());
+  EXPECT_EQ(read.count(), 4u);
+  EXPECT_EQ(U32(player + kState), 8u);
+  EXPECT_EQ(U32(player + kHandOver), 2u);  // half of the four chunks
+  EXPECT_EQ(library.Named("queue").size(), 2u);
+  EXPECT_EQ(U8(player + kPacketsOut), 2);
+
+  // Playing: a pending read is accounted and the voice takes the player's volume.
+  PlaceU32(player + kState, 11);
+  PlaceF32(player + 288, 0.375f);
+  PlaceU8(player + kReadNext, 1);
+  float volume = 0;
+  uint32_t mask = 0;
+  GuestDouble update(0x8234EDF8, [&](PPCContext& c, uint8_t* b) {
+    mask = rex::LoadU32(b, c.r4.u32 + 140);
+    volume = rex::LoadF32(b, c.r4.u32 + 84);
+  });
+  ctx.r3.u64 = player;
+  sub_8234FC98(ctx, base());
+  EXPECT_EQ(read.count(), 5u);
+  EXPECT_EQ(U8(player + kPending), 0);
+  EXPECT_EQ(update.calls()[0].u32(3), voice);
+  EXPECT_EQ(mask, 0x8u);
+  EXPECT_EQ(volume, 0.375f);
+  // A stop request finishes once the read in flight is accounted.
+  PlaceU32(player + kState, 12);
+  PlaceU8(player + kPending, 1);
+  ready = false;
+  ctx.r3.u64 = player;
+  sub_8234FC98(ctx, base());
+  EXPECT_EQ(U32(player + kState), 12u);
+  ready = true;
+  ctx.r3.u64 = player;
+  sub_8234FC98(ctx, base());
+  EXPECT_EQ(U32(player + kState), 13u);
+  EXPECT_EQ(U32(player + kToHandOver), 0x1000u);
+}
+
+TEST_F(StreamPlayerTest, SetUpBuffersAndDriverAccessors) {
+  const uint32_t slots[2] = {Alloc(696), Alloc(696)};
+  const uint32_t descriptor = Alloc(16);
+  PlaceU32(descriptor, 0xDE71CE00);
+  PlaceU32(descriptor + 4, 2);
+  PlaceU32(descriptor + 8, slots[0]);
+  PlaceU32(descriptor + 12, slots[1]);
+  ctx.r3.u64 = player;
+  ctx.r4.u64 = descriptor;
+  sub_82349CD8(ctx, base());
+  EXPECT_EQ(U32(player + kState), 1u);
+  EXPECT_EQ(U32(player + 444), slots[1]);
+  EXPECT_EQ(U32(slots[0] + 660), player + 308);
+  EXPECT_EQ(U32(slots[1] + 660), player + 308);
+  EXPECT_EQ(U32(player + kFile + 12), 0xDE71CE00u);
+  EXPECT_EQ(U32(player + kFile + 4), 4u);
+  EXPECT_EQ(U32(player + kRing), 0u);
+  // Buffers from the first child arena; a full arena leaves them 0.
+  const uint32_t memory = Alloc(88);
+  const uint32_t block = Alloc(0x101000, 2048);
+  PlaceU32(memory + 28 + 8, block);
+  PlaceU32(memory + 28 + 12, block + 0x100800);
+  PlaceU32(memory + 28 + 16, block);
+  PlaceU32(memory + 28 + 20, 2048);
+  ctx.r3.u64 = player;
+  ctx.r4.u64 = memory;
+  sub_82349D68(ctx, base());
+  EXPECT_EQ(U32(player + kHeader), block);
+  EXPECT_EQ(U32(player + kRing), block + 2048);
+  ctx.r3.u64 = player;
+  ctx.r4.u64 = memory;
+  sub_82349D68(ctx, base());
+  EXPECT_EQ(U32(player + kHeader), 0u);
+  EXPECT_EQ(U32(player + kRing), 0u);
+
+  PlaceU32(player + kState, 11);
+  ctx.r3.u64 = player;
+  sub_82348660(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u);
+  PlaceU16(player + 296, 0x8001);
+  for (uint8_t flag : {1, 0}) {
+    ctx.r3.u64 = player;
+    ctx.r4.u64 = flag;
+    sub_82348680(ctx, base());
+    EXPECT_EQ(U16(player + 296), flag ? 0x8201 : 0x8001);
+  }
+  PlaceF32(player + 288 + 8, 0.625f);
+  ctx.r3.u64 = player;
+  ctx.r4.u64 = 2;
+  sub_823486B8(ctx, base());
+  EXPECT_EQ(ctx.f1.f64, 0.625);
+}
+
 }  // namespace
