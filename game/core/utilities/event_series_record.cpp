@@ -49,8 +49,11 @@ bool NeedsTurn(const uint8_t* base, EntryRef entry, int32_t target) {
          kEntryScore.Load(base, entry) < target;
 }
 
+// n - 1, wrapping as the guest's 32-bit arithmetic does.
+int32_t OneLess(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) - 1u); }
+
 bool LastStage(const uint8_t* base, SeriesRef series) {
-  return kCurrentStage.Load(base, series) == kStageCount.Load(base, series) - 1;
+  return kCurrentStage.Load(base, series) == OneLess(kStageCount.Load(base, series));
 }
 
 }  // namespace
@@ -168,14 +171,14 @@ PPC_FUNC_IMPL(__imp__sub_820FAC80) {
 PPC_FUNC_IMPL(__imp__sub_820FA9E8) {
   const SeriesRef series(ctx.r3.u32);
   const bool last =
-      kCurrentParticipant.Load(base, series) == kParticipantCount.Load(base, series) - 1;
+      kCurrentParticipant.Load(base, series) == OneLess(kParticipantCount.Load(base, series));
   ctx.r3.u64 = (last && LastStage(base, series)) ? 1 : 0;
 }
 
 // Forces the end: the last stage, finished, the participant one past the last.
 PPC_FUNC_IMPL(__imp__sub_820FA920) {
   const SeriesRef series(ctx.r3.u32);
-  kCurrentStage.Store(base, series, kStageCount.Load(base, series) - 1);
+  kCurrentStage.Store(base, series, OneLess(kStageCount.Load(base, series)));
   kSeriesFinished.Store(base, series, 1);
   kCurrentParticipant.Store(base, series, kParticipantCount.Load(base, series));
 }
@@ -209,8 +212,9 @@ PPC_FUNC_IMPL(__imp__sub_820FA370) {
   if (net_session::kSessionSuspendOnLoss.Load(base, net_session::kNetSession) != 0) {
     n = net_session::kSessionPlayerCount.Load(base, net_session::kNetSession);
   } else {
-    n = kStageGroup1Size.Load(base, stage) + kStageGroup2Size.Load(base, stage) +
-        kStageGroup3Size.Load(base, stage);
+    n = static_cast<int32_t>(static_cast<uint32_t>(kStageGroup1Size.Load(base, stage)) +
+                             static_cast<uint32_t>(kStageGroup2Size.Load(base, stage)) +
+                             static_cast<uint32_t>(kStageGroup3Size.Load(base, stage)));
   }
   const int32_t limit = static_cast<int32_t>(kStageLimit.Load(base, stage));
   for (int32_t p = 0; p < n; ++p) {

@@ -35,9 +35,12 @@ PPC_FUNC_IMPL(__imp__sub_82101E18) {
   Call(ctx, base, sub_8212BB98, controller + kOverlayBoxToggle);
   Call(ctx, base, sub_82143748);
   // ((v + 1) mod 5) - 1 with truncating divisions: the mode stays in -1..3.
-  const int32_t n = static_cast<int32_t>(LoadU32(base, kOverlayMode)) + 1;
-  const int32_t m = n + 5 - 5 * ppc::DivS32(n, 5);
-  const int32_t mode = m - 5 * ppc::DivS32(m, 5) - 1;
+  // 32-bit arithmetic wraps as the guest's does.
+  const int32_t n = static_cast<int32_t>(LoadU32(base, kOverlayMode) + 1u);
+  const int32_t m = static_cast<int32_t>(static_cast<uint32_t>(n) + 5u -
+                                         5u * static_cast<uint32_t>(ppc::DivS32(n, 5)));
+  const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(m) -
+                                            5u * static_cast<uint32_t>(ppc::DivS32(m, 5)) - 1u);
   StoreU32(base, kOverlayMode, static_cast<uint32_t>(mode));
   StoreU32(base, kOverlayModeMirror, static_cast<uint32_t>(mode));
   if (kOverlayColourClamp.Load(base, controller) != 0) {

@@ -229,7 +229,11 @@ PPC_FUNC_IMPL(__imp__sub_82100270) {
       const int32_t type = kEventType.Load(base, event);
       if (type == 2 || type == 8) continue;
       const int32_t position = kEventPosition.Load(base, event);
-      const int32_t u = position < 0 ? -1 : kLevelPositions.Load(base, entry) - position - 1;
+      const int32_t u =
+          position < 0
+              ? -1
+              : static_cast<int32_t>(static_cast<uint32_t>(kLevelPositions.Load(base, entry)) -
+                                     static_cast<uint32_t>(position) - 1u);
       if (u > best) {
         best = u;
         choice = slot;

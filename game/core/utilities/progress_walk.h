@@ -85,7 +85,8 @@ inline int32_t UnlockThreshold(const uint8_t* base, EventRef event) {
   const uint32_t level = static_cast<uint32_t>(kEventLevel.Load(base, event));
   const rex::GuestRef<ProgressLevel> entry(kLevels.Load(base, Catalogue(base)).address() +
                                            kLevelSize * level);
-  return kLevelPositions.Load(base, entry) - position - 1;
+  return static_cast<int32_t>(static_cast<uint32_t>(kLevelPositions.Load(base, entry)) -
+                              static_cast<uint32_t>(position) - 1u);
 }
 
 // The counter an event's unlock is measured on (types 2 and 8 use the second bank), relative to

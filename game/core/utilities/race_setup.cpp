@@ -67,7 +67,9 @@ PPC_FUNC_IMPL(__imp__sub_821042B0) {
     const int32_t size3 = kStageGroup3Size.Load(base, stage);
     const int32_t capped2 = std::min(size2, 5);
     Call(ctx, base, sub_8232D168, kRaceWorldBlock, size1, capped2, size3);
-    StoreU32(base, kRacerTotal, static_cast<uint32_t>(size1 + size2 + size3));
+    StoreU32(
+        base, kRacerTotal,
+        static_cast<uint32_t>(size1) + static_cast<uint32_t>(size2) + static_cast<uint32_t>(size3));
     const int32_t kind = kStageKind.Load(base, stage);
     if (kind == 14 || kind == 15) {
       const uint32_t current = static_cast<uint32_t>(kCurrentParticipant.Load(base, series));
