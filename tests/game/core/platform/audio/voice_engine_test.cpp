@@ -312,4 +312,63 @@ TEST_F(VoiceTest, PoolSetUpFillsTheFourTemplatesAndSetsUpEverySlot) {
   EXPECT_EQ(ramps.calls()[0].u32(3), pool);
 }
 
+TEST_F(SlotUpdateTest, APositionedSlotTakesItsLevelsFromThe3dCalculation) {
+  library.playing[0x7E00BB00] = true;
+  PlaceU8(0x82D13328, 6);
+  PlaceU8(slot + 665, 1);
+  PlaceU16(slot + kFlags, 0x0C00);  // attached to listener 0
+  PlaceU8(slot + kKind, 1);
+  PlaceU8(slot + kOutputs, 2);  // two source channels: coefficients every second float
+  PlaceF32(slot + 688, 0.5f);   // spread of speaker channel 2
+  PlaceF32(0x8200ED28, -0.01f);
+  PlaceF32(0x82045978, 0.01f);
+  PlaceF32(0x82045974, 2.0f);
+  PlaceF32(0x82045A40, 0.25f);
+  PlaceF32(0x82D13140 + 20 * 2 + 12, 1.5f);  // third factor: clamped to one
+  PlaceF32(0x82000B30, 0.0f);
+  PlaceF32(0x8200ED28, -0.01f);
+  const uint32_t list = Alloc(16), listener = Alloc(192);
+  PlaceU32(list + 4, listener);
+  PlaceVec3(listener + 32, 0.0f, 1.0f, 0.0f);
+  PlaceVec3(listener + 48, 0.0f, 0.0f, 1.0f);
+  PlaceF32(slot + 668, 1.0f);
+  PlaceF32(slot + 672, 1.0f);
+  uint32_t settings_seen = 0;
+  GuestDouble calculation(0x825861E8, [&](PPCContext& c, uint8_t* b) {
+    const uint32_t settings = c.r6.u32;
+    settings_seen = rex::LoadU32(b, settings + 8) << 8 | rex::LoadU32(b, settings + 12);
+    const uint32_t coefficients = rex::LoadU32(b, settings);
+    for (uint32_t i = 0; i < 12; ++i) rex::StoreF32(b, coefficients + 4 * i, 0.1f * i);
+    rex::StoreF32(b, settings + 28, 2.0f);
+  });
+  ctx.r3.u64 = slot;
+  ctx.f1.f64 = 0.5;
+  ctx.f2.f64 = 1.0;
+  ctx.f4.f64 = 0.25;
+  ctx.f5.f64 = 0.875;
+  ctx.r8.u64 = list;
+  sub_8234E778(ctx, base());
+  ASSERT_EQ(calculation.count(), 1u);
+  EXPECT_EQ(calculation.calls()[0].u32(3), listener + 112);
+  EXPECT_EQ(calculation.calls()[0].u32(4), slot + 48);
+  EXPECT_EQ(calculation.calls()[0].u32(5), 0x21u);
+  EXPECT_EQ(settings_seen, (2u << 8) | 6u);
+  const uint32_t description = library.Named("levels")[0].arg2;
+  const uint32_t e0 = U32(U32(U32(description + 4) + 4) + 4);
+  // Entry i from coefficient 2i; the spread moves sin(1.0) * L2 * 0.25 of channel 2 to
+  // channels 0 and 1 and keeps cos(1.0) * L2; channel 3 is the third factor, clamped.
+  const float l2 = 0.1f * 4;
+  const float share = static_cast<float>(std::sin(1.0)) * l2 * 0.25f;
+  EXPECT_EQ(F32(e0 + 4), 0.0f + share);
+  EXPECT_EQ(F32(e0 + 12), 0.1f * 2 + share);
+  EXPECT_EQ(F32(e0 + 20), static_cast<float>(std::cos(1.0)) * l2);
+  EXPECT_EQ(F32(e0 + 28), 1.0f);
+  EXPECT_EQ(F32(e0 + 36), 0.1f * 8);
+  EXPECT_EQ(F32(e0 + 44), 0.1f * 10);
+  // The calculation's frequency factor enters the pitch.
+  const float frequency = 22050.0f * 1.5f * 1.25f * 1.0f;
+  EXPECT_FLOAT_EQ(static_cast<float>(library.Named("pitch")[0].f1),
+                  std::log2(frequency * 2.0f / 44100.0f));
+}
+
 }  // namespace
