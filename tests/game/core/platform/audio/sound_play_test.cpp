@@ -329,4 +329,94 @@ TEST_F(SoundPlayTest, AnUpdateChangesOnlyThePlayingSlotsMaskedFields) {
   EXPECT_EQ(F32(slot + kSecondLevel), 0.75f);
 }
 
+TEST_F(SoundPlayTest, SlotSetUpLeavesASilentSlotReadyForTheLibrary) {
+  const uint32_t slot = pool + kArrayS;  // array S: template T2
+  const uint32_t t2 = pool + 181188;
+  for (uint32_t i = 0; i < 56; ++i) EXPECT_EQ(U8(slot + 212 + i), U8(t2 + i)) << i;
+  EXPECT_EQ(U32(slot + 692), t2);
+  EXPECT_EQ(U32(slot + 100), 4u);
+  EXPECT_EQ(U32(slot + 108), slot + 636);
+  EXPECT_EQ(U32(slot + 172), slot + 180);
+  EXPECT_EQ(U32(slot + 176), 4u);
+  EXPECT_EQ(F32(slot + 132), 48000.0f);
+  for (uint32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(U8(slot + 356 + 8 * k), 6);
+    EXPECT_EQ(U32(slot + 360 + 8 * k), slot + 372 + 48 * k);
+    EXPECT_EQ(U32(slot + 480 + 8 * k), slot + 356 + 8 * k);
+  }
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(U32(slot + 640 + 4 * i), 0x3F800000u);
+  EXPECT_EQ(F32(slot + kGainA), 1.0f);  // four source channels: both gains full
+  EXPECT_EQ(F32(slot + kGainB), 1.0f);
+  EXPECT_EQ(U32(slot + 48), 0u);  // neutral playback parameters
+  EXPECT_EQ(U16(slot + kFlags), 0);
+  EXPECT_EQ(U32(slot + kVoice), 0u);
+}
+
+TEST_F(SoundPlayTest, RatesAreKeptWithinTheirBand) {
+  PlaceF32(0x820459E8, 4.0f);
+  PlaceF64(0x82045A28, 4.0);
+  PlaceF32(0x820459E4, 0.25f);
+  PlaceF64(0x82045A20, 0.25);
+  PlaceF32(0x820295E4, 0.5f);
+  const uint32_t slot = SlotM(0);
+  const struct {
+    float value, ratio, scaled;
+  } cases[] = {{96000.0f, 2.0f, 4.0f},
+               {480000.0f, 4.0f, 4.0f},
+               {4800.0f, 0.25f, 4.0f},
+               {1.0f, 0.25f, 0.5f},
+               {0.25f, 0.25f, 0.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ctx.r3.u64 = slot;
+    ctx.f1.f64 = c.value;
+    sub_8234CF30(ctx, base());
+    EXPECT_EQ(F32(slot + 188), c.ratio);
+    ctx.r3.u64 = slot;
+    ctx.f1.f64 = c.value;
+    sub_8234CFB8(ctx, base());
+    EXPECT_EQ(F32(slot + 196), c.scaled);
+  }
+  EXPECT_EQ(library.depth, 0);
+}
+
+TEST_F(SoundPlayTest, AStreamStartsOnItsVoiceWithTheDefinitionsLoop) {
+  GuestDouble start(0x8234F138, [](PPCContext& c, uint8_t*) { SetResult(c, 1); });
+  const uint32_t player = Alloc(496);
+  PlaceU32(player + 440, SlotM(4));
+  const struct {
+    uint32_t mask;
+    uint8_t loop, expected;
+  } cases[] = {{0x1000, 3, 3}, {0x0FFF, 3, 0}};
+  for (const auto& c : cases) {
+    const uint32_t d = Definition(1);
+    PlaceU32(d + 140, c.mask);
+    PlaceU8(d + 145, c.loop);
+    ctx.r3.u64 = player;
+    ctx.r4.u64 = d;
+    ctx.f1.f64 = 0.75;
+    sub_8234FDD0(ctx, base());
+    EXPECT_EQ(start.calls().back().u32(3), SlotM(4));
+    EXPECT_EQ(start.calls().back().u32(4), d);
+    EXPECT_EQ(start.calls().back().u32(5), 0u);
+    EXPECT_EQ(start.calls().back().f[1], 0.75);
+    EXPECT_EQ(U32(player + 4), 11u);
+    EXPECT_EQ(U8(player + 306), c.expected);
+  }
+}
+
+TEST_F(SoundPlayTest, PanGainsOfARecord) {
+  PlaceF32(0x820459F0, 0.5f);
+  PlaceF32(0x82045A00, 0.25f);
+  const uint32_t record = Alloc(400);
+  PlaceU8(record + 397, 9);
+  ctx.r3.u64 = record;
+  ctx.f1.f64 = 2.0;
+  sub_82349FA8(ctx, base());
+  EXPECT_EQ(F32(record + 340), static_cast<float>(std::sin(1.25)));
+  EXPECT_EQ(F32(record + 352), static_cast<float>(std::sin(1.5)));
+  EXPECT_EQ(static_cast<float>(ctx.f1.f64), static_cast<float>(std::sin(1.5)));
+  EXPECT_EQ(U8(record + 397), 0);
+}
+
 }  // namespace
