@@ -23,7 +23,7 @@ constexpr uint32_t kFileFormat = 0x8207BE38, kDeleteFileFormat = 0x8207BE50;
 
 constexpr uint32_t kFlagRead = 0x1, kFlagWrite = 0x2, kFlagCreate = 0x200;
 constexpr uint32_t kAccessRead = 0x80000000, kAccessWrite = 0x40000000;
-constexpr uint32_t kCreateAlways = 2, kOpenExisting = 3;
+constexpr uint32_t kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4;
 constexpr uint32_t kAttributesNormal = 0x80, kAttributesReadOnly = 1;
 constexpr uint32_t kShareAll = 7;
 constexpr uint32_t kInvalidHandle = 0xFFFFFFFF;
@@ -139,7 +139,11 @@ PPC_FUNC_IMPL(__imp__sub_820962D0) {
     kContentDataType.Store(base, context, kSavedGame);
     const uint32_t id = LoadU32(base, device);
     kContentDataDevice.Store(base, context, id ? id : kChosenDevice.Load(base, context));
-    container_disposition = file_disposition = kCreateAlways;
+    // The container is opened, or made when missing, rather than emptied: an existing save
+    // keeps its files until the new file replaces its own when it is closed, so a write that
+    // fails leaves the earlier save whole.
+    container_disposition = kOpenAlways;
+    file_disposition = kCreateAlways;
     access = kAccessWrite;
   } else {
     if (flags & kFlagRead) access = kAccessRead;

@@ -1,0 +1,205 @@
+// A save written end to end: the client's write step posts the save request, the worker (its
+// real passes) finds no save, checks the space, shows its progress message, creates the file and
+// hands it over; the client writes the header and both blocks through write requests and the
+// worker closes the file and reports. The file on the device holds the header and the blocks,
+// and an overwrite asks first and keeps the save's other files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "storage_fixture.h"
+
+namespace {
+
+using morvane::test::CallOrder;
+using morvane::test::GuestDouble;
+using morvane::test::SetResult;
+using morvane::test::StorageTest;
+using rex::ppc::Call;
+
+constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
+constexpr uint32_t kService = 0x82300000, kServiceTable = 0x82300040;
+constexpr uint32_t kPlatform = 0x82300200, kPlatformTable = 0x82300240;
+constexpr uint32_t kLock = 0x82300300, kLockTable = 0x82300340;
+constexpr uint32_t kThread = 0x82300500, kThreadTable = 0x82300540;
+constexpr uint32_t kCallbacks = 0x82300600, kCallbacksTable = 0x82300640;
+constexpr uint32_t kEstimator = 0x826B0860, kEstimatorTable = 0x82300700;
+constexpr uint32_t kLookup = 0x82300800;
+constexpr uint32_t kPostSave = 0x82300900;
+
+class SaveRoundTripTest : public StorageTest {
+ protected:
+  SaveRoundTripTest() {
+    PlaceU32(kQueueTable, 0x820950D0);
+    PlaceU32(kQueueTable + 4, 0x82095150);
+    PlaceU32(kQueue, kQueueTable);
+    for (uint32_t o = 4; o < 0x50; o += 4) PlaceU32(kQueue + o, 0);
+    // Request records as the image holds them: their queue and kind.
+    for (auto [record, kind] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0x826B09BC, 6}, {0x826B0D10, 25}, {0x826B0E60, 30}}) {
+      PlaceU32(record + 4, kQueue);
+      PlaceU32(record + 8, kind);
+      PlaceU32(record, 0x82300A00);  // a table whose clearing does nothing
+    }
+    PlaceU32(0x82300A04, 0x82300A80);
+    // The worker's lock and thread; the service's platform object locks the same way.
+    for (uint32_t object : {kLock, kPlatform}) {
+      PlaceU32(object, object == kLock ? kLockTable : kPlatformTable);
+    }
+    for (uint32_t table : {kLockTable, kPlatformTable}) {
+      PlaceU32(table + 12, 0x82300A84);
+      PlaceU32(table + 16, 0x82300A84);
+    }
+    PlaceU32(0x82D40F10, kLock);
+    PlaceU32(kThread, kThreadTable);
+    PlaceU32(kThreadTable + 24, 0x82300A88);
+    PlaceU32(0x82D40F0C, kThread);
+    PlaceU32(0x82D40F14, 0);
+    PlaceU32(0x82D4120C, 0);
+    PlaceU8(0x82D40F0A, 0);
+    PlaceU8(0x82D40F24, 0);
+    PlaceU32(0x82D40F30, 40);  // progress messages stay up for 40 ms
+    // The service: its slots as the client uses them.
+    PlaceU32(kService, kServiceTable);
+    PlaceU32(kService + 0x10, kLookup);
+    PlaceU32(kService + 0x18, kPlatform);
+    PlaceU32(kServiceTable + 6 * 4, kPostSave);
+    PlaceU32(kServiceTable + 15 * 4, 0x8209EBB8);  // write request
+    PlaceU32(kServiceTable + 20 * 4, 0x82095B20);  // take result
+    PlaceU32(kServiceTable + 21 * 4, 0x82095C48);  // reply
+    PlaceU32(kServiceTable + 24 * 4, 0x82300A8C);
+    PlaceU32(0x82D40EFC, kLookup);
+    // The estimator: reset, device, account, and a block count.
+    PlaceU32(kEstimator, kEstimatorTable);
+    PlaceU32(kEstimatorTable, 0x8209F450);
+    PlaceU32(kEstimatorTable + 4, 0x82300A90);
+    PlaceU32(kEstimatorTable + 8, 0x8209F460);
+    PlaceU32(kEstimatorTable + 12, 0x8209F480);
+    PlaceF64(0x8207C1E0, 1.0);
+    // Client and tracker.
+    client = Alloc(512);
+    tracker = Alloc(324);
+    PlaceU32(client + 0x14, kCallbacks);
+    PlaceU32(client + 0x18, kService);
+    PlaceU32(client + 0x1C, tracker);
+    PlaceU32(tracker, client);
+    PlaceU32(tracker + 4, kCallbacks);
+    PlaceU32(kCallbacks, kCallbacksTable);
+    PlaceU32(kCallbacksTable, 0x82300B00);       // show
+    PlaceU32(kCallbacksTable + 4, 0x82300B04);   // dismiss
+    PlaceU32(kCallbacksTable + 64, 0x82300B08);  // masks changed
+    for (uint32_t i = 0; i < 256; ++i) PlaceU32(0x826B02C0 + 4 * i, i * 0x04C11DB7u ^ (i << 24));
+    PlaceU32(client + 0x6C, kDevice);  // the content device
+  }
+
+  // One worker pass.
+  void WorkerPass() {
+    PlaceU8(0x82D40F09, 0);
+    Call(ctx, base(), sub_820957E0, 0u);
+  }
+  // Worker passes and pump calls until the operation ends; the game answers questions by
+  // `answer` (10 + item index), 0 = leave them.
+  void Run(uint32_t answer = 0) {
+    for (int i = 0; i < 200 && U32(client + 0x88) != 0; ++i) {
+      WorkerPass();
+      const size_t shown = show.count();
+      Call(ctx, base(), sub_820948B8, client, 16u);
+      if (show.count() != shown && answer != 0) {
+        messages.push_back(U32(0x82D40F34 + 0x10));
+        Call(ctx, base(), sub_82095C48, kService, answer, 0u);
+      }
+    }
+  }
+  void Save(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t answer = 0) {
+    const uint32_t block_a = Alloc(uint32_t(a.size()) + 1), block_b = Alloc(uint32_t(b.size()) + 1);
+    PlaceBytes(block_a, a.data(), a.size());
+    PlaceBytes(block_b, b.data(), b.size());
+    const uint32_t object = Alloc(0x70);
+    PlaceU32(object + 0x3C, 5);
+    PlaceU32(object + 0x58, uint32_t(a.size()));
+    PlaceU32(object + 0x5C, uint32_t(b.size()));
+    PlaceU32(object + 0x64, Wide(u"Career"));
+    Call(ctx, base(), sub_82091DD8, client, Text("CAREER"), block_a, block_b, object);
+    Run(answer);
+  }
+  std::vector<uint8_t> FileOnDevice(const std::string& package, const std::string& file) {
+    const auto path = manager_->ItemFolder(1, package) / file;
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  uint32_t client = 0, tracker = 0;
+  std::vector<uint32_t> messages;
+  GuestDouble clear{0x82300A80};
+  GuestDouble lock{0x82300A84};
+  GuestDouble pause{0x82300A88, [](PPCContext&, uint8_t* b) { rex::StoreU8(b, 0x82D40F09, 1); }};
+  GuestDouble register_device{0x82300A8C};
+  GuestDouble blocks{0x82300A90, [](PPCContext& c, uint8_t*) { SetResult(c, 3); }};
+  GuestDouble lookup{kLookup, [this](PPCContext& c, uint8_t*) { SetResult(c, Wide(u"Text")); }};
+  GuestDouble post_save{kPostSave, [](PPCContext& c, uint8_t* b) {
+                          // Slot 6: the save request (kind 6) for the triple and descriptor.
+                          rex::ppc::Call(c, b, sub_8209E700, c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32,
+                                         1u);
+                        }};
+  GuestDouble complete{0x82097AE8};
+  GuestDouble show{0x82300B00};
+  GuestDouble dismiss{0x82300B04};
+};
+
+TEST_F(SaveRoundTripTest, ASaveIsWrittenAsHeaderAndBlocks) {
+  std::vector<uint8_t> a(3000), b(777);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 7 + 1);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 13 + 3);
+  Save(a, b);
+  ASSERT_EQ(U32(client + 0x88), 0u);
+  ASSERT_EQ(complete.count(), 1u);
+  EXPECT_EQ(complete.calls()[0].u32(4), 0u);  // status
+  EXPECT_EQ(complete.calls()[0].u32(5), 0u);  // code
+  EXPECT_EQ(complete.calls()[0].u32(6), client + 0xEC);
+
+  const std::vector<uint8_t> file = FileOnDevice("CAREER", "CAREER");
+  ASSERT_EQ(file.size(), 28 + a.size() + b.size());
+  std::vector<uint8_t> header(28);
+  for (uint32_t i = 0; i < 28; ++i) header[i] = U8(client + 0x158 + i);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "MC02");
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), file.begin() + 28));
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), file.begin() + 28 + a.size()));
+  EXPECT_EQ(U32(0x826B0884 + 4), 0u);  // the queue is empty
+}
+
+TEST_F(SaveRoundTripTest, AnOverwriteAsksAndKeepsTheSavesOtherFiles) {
+  Save({1, 2, 3, 4}, {5, 6});
+  ASSERT_EQ(complete.count(), 1u);
+  // Another file in the save.
+  PlaceText(context + 752, "CAREER");
+  ASSERT_EQ(Call(ctx, base(), sub_825AF168, 0u, Text("save"), context + 488, 3u, 0u, 0u, 0u).u32(),
+            0u);
+  Call(ctx, base(), sub_825AED30,
+       Call(ctx, base(), sub_825AF2F0, Text("save:\\EXTRA"), 0x40000000u, 0u, 0u, 2u, 0x80u, 0u)
+           .u32());
+  Call(ctx, base(), sub_825AF190, Text("save"), 0u);
+
+  // Declined (first item): nothing is written, status 2.
+  Save({9, 9, 9, 9}, {9}, 10);
+  ASSERT_EQ(complete.count(), 2u);
+  EXPECT_EQ(complete.calls()[1].u32(4), 2u);
+  EXPECT_EQ(FileOnDevice("CAREER", "CAREER").size(), 28u + 6);
+
+  // Accepted (second item): the new content replaces the file, the other file stays.
+  Save({7, 7, 7, 7, 7}, {8, 8}, 11);
+  ASSERT_EQ(complete.count(), 3u);
+  EXPECT_EQ(complete.calls()[2].u32(4), 0u);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), 13u);  // the overwrite question
+  const std::vector<uint8_t> file = FileOnDevice("CAREER", "CAREER");
+  ASSERT_EQ(file.size(), 28u + 7);
+  EXPECT_EQ(file[28], 7);
+  EXPECT_TRUE(std::filesystem::exists(manager_->ItemFolder(1, "CAREER") / "EXTRA"));
+}
+
+}  // namespace
