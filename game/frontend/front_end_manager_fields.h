@@ -20,6 +20,9 @@ constexpr rex::GuestRef<FrontEndManager> kManager{0x82A528B0};
 // names: the session host holder, the `GameOptions` word +552.
 constexpr rex::Field<FrontEndManager, rex::GuestRef<SessionEventRecord>> kEventRecord{1736};
 
+// While set, a race-event handler's front-end state test answers 0.
+constexpr rex::Field<FrontEndManager, uint8_t> kManagerByte1827{1827};
+
 constexpr auto kEventRecordId = progress::kEventId;
 constexpr auto kEventHostKind = progress::kEventType;
 

@@ -21,7 +21,7 @@ constexpr uint32_t kMusicGlueSub = 21744;  // an empty step's argument inside th
 PPC_FUNC_IMPL(__imp__sub_821040D8) {
   const GuestRef<MainGameObject> g(ctx.r3.u32);
   const bool both =
-      kStateEnable.Load(base, g) != 0 && kOverlayActive.Load(base, kOverlayController) != 0;
+      kStateEnable.Load(base, g) != 0 && kFirstModeFlag.Load(base, kOverlayController) != 0;
   ctx.r3.u64 = both ? 0 : 1;
 }
 
@@ -36,7 +36,7 @@ PPC_FUNC_IMPL(__imp__sub_82104110) {
 // Per-frame music glue: (object).
 PPC_FUNC_IMPL(__imp__sub_82104038) {
   const uint32_t object = ctx.r3.u32;
-  if (kOverlayActive.Load(base, kOverlayController) != 0) {
+  if (kFirstModeFlag.Load(base, kOverlayController) != 0) {
     ppc::Call(ctx, base, sub_8212BB98, object + kMusicGlueSub);
   }
   const bool paused = LoadU8(base, kMusicPauseByte) != 0 || LoadU32(base, kMusicPauseWord) != 0;
@@ -63,7 +63,7 @@ PPC_FUNC_IMPL(__imp__sub_82101C38) {
   StoreU8(base, kOverlayRequestByte, 0);
   for (uint32_t k = 0; k < kOverlayRequestByteCount; ++k)
     StoreU8(base, kOverlayRequestBytes + k, 0);
-  kOverlayActive.Store(base, block, 1);
+  kFirstModeFlag.Store(base, block, 1);
   kOverlayByte1.Store(base, block, 1);
   kOverlayWord10688.Store(base, block, 0);
   kOverlayWord10692.Store(base, block, 0);
