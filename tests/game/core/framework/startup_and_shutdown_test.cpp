@@ -175,7 +175,9 @@ class GameShutdownTest : public FrameworkTest {
     for (uint32_t o : {0x2D360u, 0x301F0u, 0x738A0u}) PlaceU32(G + o, table);
   }
   void Record(std::initializer_list<std::pair<uint32_t, const char*>> doubles) {
-    for (auto [a, name] : doubles) {
+    for (const auto& entry : doubles) {
+      const uint32_t a = entry.first;
+      const char* name = entry.second;
       On(a, order_.Recorder(name, [this, name](PPCContext& c, uint8_t*) {
         args_.push_back(std::string(name) + ":" + std::to_string(c.r3.u32));
       }));
