@@ -101,6 +101,25 @@ TEST_F(GameModeTest, ForwardersCallOnlyThePresentComponents) {
   ASSERT_EQ(fallback.count(), 1u);
   EXPECT_EQ(fallback.calls()[0].u32(3), 0x82CC8940u);
   EXPECT_EQ(fallback.calls()[0].u32(4), 0x1234u) << "other registers pass through";
+  // Slot 3 of the component at +4 (none: nothing called); slot 19 of an object with r4 = r5.
+  order.names.clear();
+  PlaceU32(holder + 4, primary);
+  PlaceU32(U32(primary) + 12, kSlotB);
+  Call(ctx, base(), sub_821045B8, holder);
+  EXPECT_EQ(order.names, (Names{"primary update"}));
+  PlaceU32(holder + 4, 0);
+  Call(ctx, base(), sub_821045B8, holder);
+  EXPECT_EQ(order.names.size(), 1u);
+  PlaceU32(U32(primary) + 76, kSlotC);
+  Call(ctx, base(), sub_82104B68, primary, 0u, 0x55u);
+  ASSERT_EQ(start.count(), 1u);
+  EXPECT_EQ(start.calls()[0].u32(3), primary);
+  EXPECT_EQ(start.calls()[0].u32(4), 0x55u);
+  // The camera forwarder passes r3 on with r4 = 0.
+  GuestDouble behaviour(0x822E6A78);
+  Call(ctx, base(), sub_8210EA18, 0x82500000u, 0x99u);
+  EXPECT_EQ(behaviour.calls()[0].u32(3), 0x82500000u);
+  EXPECT_EQ(behaviour.calls()[0].u32(4), 0u);
 }
 
 TEST_F(GameModeTest, UpdatesAndTheViewChoice) {

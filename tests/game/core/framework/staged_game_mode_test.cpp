@@ -264,6 +264,11 @@ TEST_F(DiscTest, NoticeIsDrawnInTheLanguageAndItsThreadStartsOnce) {
   EXPECT_EQ(thread.calls()[0].u32(5), 0x8210BD20u);
   EXPECT_EQ(thread.calls()[0].u32(6), 0u);
   EXPECT_EQ(U32(0x82825DB8), 0x40000010u);
+  // The thread asks the console for its message for the active user.
+  GuestDouble message(0x825AF6A0);
+  PlaceU8(0x828B9F5B, 2);
+  Call(ctx, base(), sub_8210BD20);
+  EXPECT_EQ(message.calls()[0].u32(3), 2u);
 }
 
 }  // namespace
