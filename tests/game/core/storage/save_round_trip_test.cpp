@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -39,8 +40,12 @@ class SaveRoundTripTest : public StorageTest {
     PlaceU32(kQueue, kQueueTable);
     for (uint32_t o = 4; o < 0x50; o += 4) PlaceU32(kQueue + o, 0);
     // Request records as the image holds them: their queue and kind.
-    for (auto [record, kind] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {0x826B09BC, 6}, {0x826B0D10, 25}, {0x826B0E60, 30}}) {
+    for (auto [record, kind] : std::vector<std::pair<uint32_t, uint32_t>>{{0x826B09BC, 6},
+                                                                          {0x826B0D10, 25},
+                                                                          {0x826B0E60, 30},
+                                                                          {0x826B0A54, 4},
+                                                                          {0x826B0D84, 24},
+                                                                          {0x826B0D4C, 23}}) {
       PlaceU32(record + 4, kQueue);
       PlaceU32(record + 8, kind);
       PlaceU32(record, 0x82300A00);  // a table whose clearing does nothing
@@ -72,6 +77,10 @@ class SaveRoundTripTest : public StorageTest {
     PlaceU32(kServiceTable + 20 * 4, 0x82095B20);  // take result
     PlaceU32(kServiceTable + 21 * 4, 0x82095C48);  // reply
     PlaceU32(kServiceTable + 24 * 4, 0x82300A8C);
+    PlaceU32(kServiceTable + 5 * 4, 0x8209E5F8);   // load request
+    PlaceU32(kServiceTable + 14 * 4, 0x8209ED00);  // read request
+    PlaceU32(kServiceTable + 16 * 4, 0x8209EC60);  // seek request
+    PlaceU32(kServiceTable + 19 * 4, 0x82300A94);  // the save scan (its results are fed here)
     PlaceU32(0x82D40EFC, kLookup);
     // The estimator: reset, device, account, and a block count.
     PlaceU32(kEstimator, kEstimatorTable);
@@ -126,14 +135,52 @@ class SaveRoundTripTest : public StorageTest {
     Call(ctx, base(), sub_82091DD8, client, Text("CAREER"), block_a, block_b, object);
     Run(answer);
   }
+  // Loads the save into buffers of the given sizes (guarded by junk after them); the worker's
+  // save scan is stood in for by its two results: the file's size, then its end.
+  std::pair<std::vector<uint8_t>, std::vector<uint8_t>> Load(uint32_t size_a, uint32_t size_b,
+                                                             uint32_t answer = 10) {
+    block_a = Alloc(size_a + 16);
+    block_b = Alloc(size_b + 16);
+    for (uint32_t i = 0; i < 16; ++i) {
+      PlaceU8(block_a + size_a + i, 0xEE);
+      PlaceU8(block_b + size_b + i, 0xEE);
+    }
+    Call(ctx, base(), sub_82091FD0, client, Text("CAREER"), block_a, block_b, Wide(u"Career"), 0u);
+    EXPECT_EQ(U32(client + 0x88), 16u);
+    const auto file = FileOnDevice("CAREER", "CAREER");
+    for (uint32_t kind : {28u, 14u}) {
+      for (uint32_t o = 0; o < 156; o += 4) PlaceU32(0x82D40F34 + o, 0);
+      PlaceU32(0x82D40F34 + 4, kind);
+      PlaceU32(0x82D40F34 + 0x58, uint32_t(file.size()));
+      PlaceU32(0x82D40F14, 0x82D40F34);
+      Call(ctx, base(), sub_820948B8, client, 16u);
+    }
+    Run(answer);
+    for (uint32_t i = 0; i < 16; ++i) {
+      EXPECT_EQ(U8(block_a + size_a + i), 0xEE);
+      EXPECT_EQ(U8(block_b + size_b + i), 0xEE);
+    }
+    const uint8_t* pa = rex::GuestToHost(base(), block_a);
+    const uint8_t* pb = rex::GuestToHost(base(), block_b);
+    return {std::vector<uint8_t>(pa, pa + size_a), std::vector<uint8_t>(pb, pb + size_b)};
+  }
+  void Damage(const std::function<void(std::vector<uint8_t>&)>& change) {
+    const auto path = manager_->ItemFolder(1, "CAREER") / "CAREER";
+    std::vector<uint8_t> file = FileOnDevice("CAREER", "CAREER");
+    change(file);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+
   std::vector<uint8_t> FileOnDevice(const std::string& package, const std::string& file) {
     const auto path = manager_->ItemFolder(1, package) / file;
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
-  uint32_t client = 0, tracker = 0;
+  uint32_t client = 0, tracker = 0, block_a = 0, block_b = 0;
   std::vector<uint32_t> messages;
+  GuestDouble scan{0x82300A94};
   GuestDouble clear{0x82300A80};
   GuestDouble lock{0x82300A84};
   GuestDouble pause{0x82300A88, [](PPCContext&, uint8_t* b) { rex::StoreU8(b, 0x82D40F09, 1); }};
@@ -200,6 +247,55 @@ TEST_F(SaveRoundTripTest, AnOverwriteAsksAndKeepsTheSavesOtherFiles) {
   ASSERT_EQ(file.size(), 28u + 7);
   EXPECT_EQ(file[28], 7);
   EXPECT_TRUE(std::filesystem::exists(manager_->ItemFolder(1, "CAREER") / "EXTRA"));
+}
+
+TEST_F(SaveRoundTripTest, ASaveLoadedBackIsIdenticalAndVerifies) {
+  std::vector<uint8_t> a(2500), b(600);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 11 + 5);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 3 + 9);
+  Save(a, b);
+  ASSERT_EQ(complete.count(), 1u);
+  const auto [read_a, read_b] = Load(2500, 600);
+  EXPECT_EQ(read_a, a);
+  EXPECT_EQ(read_b, b);
+  ASSERT_EQ(complete.count(), 2u);
+  EXPECT_EQ(complete.calls()[1].u32(4), 0u);  // status
+  EXPECT_EQ(complete.calls()[1].u32(5), 0u);  // code
+  EXPECT_EQ(U32(client + 0x88), 0u);
+  EXPECT_EQ(U32(0x826B0884 + 4), 0u);
+  EXPECT_FALSE(rex::filesystem::IsDeviceMounted("save"));
+}
+
+TEST_F(SaveRoundTripTest, ADamagedSaveFailsItsVerification) {
+  struct Case {
+    std::string what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    uint32_t code;  // as the tracker gets it
+  } cases[] = {
+      {"a flipped byte in block A", [](std::vector<uint8_t>& f) { f[28 + 100] ^= 0x20; }, 8},
+      {"a flipped byte in block B", [](std::vector<uint8_t>& f) { f[28 + 400 + 7] ^= 1; }, 8},
+      {"a flipped byte in the header", [](std::vector<uint8_t>& f) { f[9] ^= 0x80; }, 8},
+      {"one byte missing", [](std::vector<uint8_t>& f) { f.pop_back(); }, 8},
+      {"one byte more", [](std::vector<uint8_t>& f) { f.push_back(0); }, 8},
+      {"only part of the header", [](std::vector<uint8_t>& f) { f.resize(10); }, 8},
+  };
+  std::vector<uint8_t> a(400), b(300);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(255 - i);
+  for (const Case& c : cases) {
+    Save(a, b, 11);  // a fresh save each time, over the damaged one
+    ASSERT_EQ(FileOnDevice("CAREER", "CAREER").size(), 28u + 700) << c.what;
+    Damage(c.damage);
+    messages.clear();
+    const size_t reports = complete.count();
+    Load(400, 300);
+    ASSERT_EQ(complete.count(), reports + 1) << c.what;
+    EXPECT_EQ(complete.calls().back().u32(4), 1u) << c.what;  // failed
+    EXPECT_EQ(complete.calls().back().u32(5), c.code) << c.what;
+    EXPECT_EQ(messages.back(), 11u) << c.what;  // the failure message names the save
+    EXPECT_EQ(U32(0x826B0884 + 4), 0u);
+    EXPECT_FALSE(rex::filesystem::IsDeviceMounted("save"));
+  }
 }
 
 }  // namespace
