@@ -141,6 +141,8 @@ constexpr rex::Field<StorageManager, uint8_t> kManagerAsking{192};  // it asks a
 constexpr uint32_t kManagerDeviceSlot = 20;  // virtual slot: the selected device id, 0 = none
 constexpr uint32_t kManagerTaskStatus = 96;  // the current task's 44-byte status block
 constexpr rex::Field<StorageManager, uint32_t> kManagerBusyWord{32988};
+constexpr rex::Field<StorageManager, uint32_t> kManagerRequestedState{32984};  // 1 to 4, 0 = none
+constexpr uint32_t kManagerStepHolder = 144;  // holder of the storage state machine
 constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
 
 // `ProfileSlot` (7032 bytes).
