@@ -169,18 +169,6 @@ class FileReaderTest : public KernelTest {
                     [this](PPCContext& c, uint8_t* b) { Call(c, b, sub_825AED30, handle); }};
   bool movie_playing = false;
   GuestDouble movie{0x82101848, [this](PPCContext& c, uint8_t*) { SetResult(c, !movie_playing); }};
-  // zlib's allocation hook: a bump allocator over the job's arena words, no alignment.
-  GuestDouble alloc{0x821019A8, [](PPCContext& c, uint8_t* b) {
-                      const uint32_t next = rex::LoadU32(b, kJob + 28);
-                      const uint32_t end = rex::LoadU32(b, kJob + 24) + rex::LoadU32(b, kJob + 32);
-                      const uint32_t want = next + c.r4.u32 * c.r5.u32;
-                      if (want < end) {
-                        rex::StoreU32(b, kJob + 28, want);
-                        SetResult(c, next);
-                      } else {
-                        SetResult(c, 0);
-                      }
-                    }};
 };
 
 TEST_F(FileReaderTest, CompressedFileIsInflatedInPlaceAndCompletes) {

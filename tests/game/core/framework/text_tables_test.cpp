@@ -118,26 +118,6 @@ class TextTableTest : public GuestTest {
                       rex::StoreU8(b, c.r5.u32, 0);
                       SetResult(c, ticket);
                     }};
-  // Binary search of a relocated table by signed key; the entry's text, or 0.
-  GuestDouble search{0x82361B70, [](PPCContext& c, uint8_t* b) {
-                       const int32_t n = static_cast<int32_t>(rex::LoadU32(b, c.r3.u32 + 8));
-                       const uint32_t array = rex::LoadU32(b, c.r3.u32 + 12);
-                       const int32_t key = static_cast<int32_t>(c.r4.u32);
-                       int32_t low = 0, high = n - 1;
-                       while (low <= high) {
-                         const int32_t mid = low + (high - low) / 2;
-                         const uint32_t e = rex::LoadU32(b, array + 4 * mid);
-                         const int32_t k = static_cast<int32_t>(rex::LoadU32(b, e));
-                         if (key < k) {
-                           high = mid - 1;
-                         } else if (key > k) {
-                           low = mid + 1;
-                         } else {
-                           return SetResult(c, e + 4);
-                         }
-                       }
-                       SetResult(c, 0);
-                     }};
   GuestDouble choose{0x8210FA70, [](PPCContext& c, uint8_t*) { SetResult(c, 5); }};
 };
 
