@@ -50,15 +50,6 @@ void Fill(uint8_t* base, uint32_t at, uint32_t size, uint8_t value) {
   for (uint32_t k = 0; k < size; ++k) StoreU8(base, at + k, value);
 }
 
-// Position of a key among the first count keys of the save block's item list, or -1.
-int32_t ItemPosition(const uint8_t* base, SaveRef save, uint64_t key) {
-  const uint32_t count = kSaveEventCount.Load(base, save);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (LoadU64(base, save + kSaveEventIds + 8 * i) == key) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
-
 void Apply(PPCContext& ctx, uint8_t* base, SaveRef save) {
   ppc::Call(ctx, base, sub_82101220, kProgressState, save);
   ppc::Call(ctx, base, sub_820FF800, kAchievementTracker, save);
@@ -197,15 +188,14 @@ PPC_FUNC_IMPL(__imp__sub_820FCB70) {
 // Item completed: (progress, key) -> 1 when its first state byte is above 0.
 PPC_FUNC_IMPL(__imp__sub_820FCBD0) {
   const StateRef s(ctx.r3.u32);
-  const int32_t i = ItemPosition(base, kSave.Load(base, s), ctx.r4.u64);
-  ctx.r3.u64 =
-      i >= 0 && static_cast<int8_t>(LoadU8(base, s + kGrades + static_cast<uint32_t>(i))) > 0;
+  const auto i = IdIndexInSave(base, kSave.Load(base, s), ctx.r4.u64);
+  ctx.r3.u64 = i && static_cast<int8_t>(LoadU8(base, s + kGrades + *i)) > 0;
 }
 
 // Item position: (save block, key) -> position or -1.
 PPC_FUNC_IMPL(__imp__sub_820FCA50) {
-  const int32_t i = ItemPosition(base, SaveRef(ctx.r3.u32), ctx.r4.u64);
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(i));
+  const auto i = IdIndexInSave(base, SaveRef(ctx.r3.u32), ctx.r4.u64);
+  ctx.r3.u64 = i ? *i : 0xFFFFFFFFFFFFFFFFull;
 }
 
 // Item key: (save block, index).

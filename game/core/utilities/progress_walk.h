@@ -35,15 +35,18 @@ bool ForEachEnabledEvent(const uint8_t* base, F&& f) {
   return true;
 }
 
-// Index of the event's id in the save's event id list, or none.
-inline std::optional<uint32_t> EventIndexInSave(const uint8_t* base, SaveRef save, EventRef event) {
+// Index of an id in the save's event id list, or none.
+inline std::optional<uint32_t> IdIndexInSave(const uint8_t* base, SaveRef save, uint64_t id) {
   const uint32_t n = kSaveEventCount.Load(base, save);
-  if (n == 0) return std::nullopt;
-  const uint64_t id = kEventId.Load(base, event);
   for (uint32_t i = 0; i < n; ++i) {
     if (rex::LoadU64(base, save + (kSaveEventIds + 8 * i)) == id) return i;
   }
   return std::nullopt;
+}
+
+// Index of the event's id in the save's event id list, or none.
+inline std::optional<uint32_t> EventIndexInSave(const uint8_t* base, SaveRef save, EventRef event) {
+  return IdIndexInSave(base, save, kEventId.Load(base, event));
 }
 
 inline std::optional<uint32_t> EventIndex(const uint8_t* base, StateRef state, EventRef event) {
