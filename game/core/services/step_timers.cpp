@@ -38,9 +38,9 @@ PPC_FUNC_IMPL(__imp__sub_82363D80) {
   const float step = static_cast<float>(ctx.f1.f64);
   const float second = static_cast<float>(ctx.f2.f64);
   kStepLength.Store(base, timer, CounterTicks(ctx, base, step));
-  kSetUpMark.Store(base, timer, -1);
-  kSetUpClear.Store(base, timer, 0);
-  kSecondLength.Store(base, timer, CounterTicks(ctx, base, second));
+  kCountedSteps.Store(base, timer, -1);
+  kExtraStepRequest.Store(base, timer, 0);
+  kCatchUpThreshold.Store(base, timer, CounterTicks(ctx, base, second));
 }
 
 // Advances the global tick counter by one fixed step.
