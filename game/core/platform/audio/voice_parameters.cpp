@@ -142,7 +142,9 @@ PPC_FUNC_IMPL(__imp__sub_8234E778) {
   uint32_t listener = 0;
   if (positioned) {
     flags = kFlags.Load(base, slot);
-    if ((flags & kFlagAttached) == 0) {
+    if ((flags & kFlagAttached) == 0 && !listeners) {
+      positioned = false;  // no listener list yet: levels as for a slot that is not placed
+    } else if ((flags & kFlagAttached) == 0) {
       const uint32_t own = ppc::CallAddress(ctx, base, ppc::VirtualSlot(base, slot.address(), 4),
                                             local + kPositionRecord, slot)
                                .u32();

@@ -371,4 +371,21 @@ TEST_F(SlotUpdateTest, APositionedSlotTakesItsLevelsFromThe3dCalculation) {
                   std::log2(frequency * 2.0f / 44100.0f));
 }
 
+TEST_F(SlotUpdateTest, APositionedSlotWithoutAListenerKeepsItsOwnGains) {
+  library.playing[0x7E00BB00] = true;
+  GuestDouble calculation(0x825861E8);
+  PlaceU8(slot + 665, 1);
+  for (uint16_t flags : {uint16_t{0x0000}, uint16_t{0x0400}}) {  // no list; attached to none
+    SCOPED_TRACE(flags);
+    library.commands.clear();
+    PlaceU16(slot + kFlags, flags);
+    Update();
+    const uint32_t description = library.Named("levels")[0].arg2;
+    const uint32_t e0 = U32(U32(U32(description + 4) + 4) + 4);
+    EXPECT_EQ(F32(e0 + 4), 0.3f);
+    EXPECT_EQ(F32(e0 + 12), 0.6f);
+  }
+  EXPECT_EQ(calculation.count(), 0u);
+}
+
 }  // namespace
