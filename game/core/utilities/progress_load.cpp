@@ -32,8 +32,10 @@ PPC_FUNC_IMPL(__imp__sub_82101220) {
   kByte1243.Store(base, state, kSaveByte4624.Load(base, save) ? 1 : 0);
   for (uint32_t row = 0; row < 8; ++row) {
     for (uint32_t k = 0; k < 8; ++k) {
+      // Earned, seen and announced together; the item byte's other bits are kept.
       const bool earned = LoadU8(base, save + (kSaveItems + row + 8 * k)) != 0;
-      StoreU8(base, state + (kItemFlags + row + 8 * k), earned ? 0x7 : 0x0);
+      const uint32_t item = state + (kItemFlags + row + 8 * k);
+      StoreU8(base, item, (LoadU8(base, item) & ~0x7) | (earned ? 0x7 : 0x0));
     }
     for (uint32_t group = 0; group < 3; ++group) {
       const uint8_t set = LoadU8(base, save + (kSaveUnlocks + 8 * group + row)) ? 1 : 0;

@@ -44,6 +44,8 @@ TEST_F(LoadTest, StateComesFromTheSaveAndAnnouncesWhatItHolds) {
   PlaceU8(save_ + 704 + 2 + 8 * 5, 9);
   PlaceU8(save_ + 704 + 7 + 8 * 0, 1);
   PlaceU8(S + 280 + 3, 0x7);
+  PlaceU8(S + 280 + 4, 0x8A);  // bits other than 0x1, 0x2 and 0x4 are kept
+  PlaceU8(S + 280 + 7, 0x10);
   PlaceU8(save_ + 768 + 8 * 1 + 4, 3);  // group 1, position 4
   PlaceU8(S + 345 + 0, 1);
   PlaceU8(S + 369 + 0, 1);
@@ -71,7 +73,9 @@ TEST_F(LoadTest, StateComesFromTheSaveAndAnnouncesWhatItHolds) {
   EXPECT_EQ(ctx.r3.u64, 1u);
   EXPECT_EQ(U32(S + 1248), save_);
   for (uint32_t i = 0; i < 64; ++i) {
-    const uint8_t expected = (i == 2 + 8 * 5 || i == 7) ? 0x7 : 0;
+    uint8_t expected = (i == 2 + 8 * 5 || i == 7) ? 0x7 : 0;
+    if (i == 4) expected = 0x88;
+    if (i == 7) expected = 0x17;
     EXPECT_EQ(U8(S + 280 + i), expected) << i;
   }
   for (uint32_t i = 0; i < 24; ++i) {
