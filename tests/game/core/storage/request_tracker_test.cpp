@@ -111,8 +111,6 @@ TEST_F(RequestTrackerTest, QueueStepsStartAnIdleTrackerOrWaitBehindTheRunningSte
   EXPECT_EQ(Last("write").u32(3), client);
   EXPECT_EQ(Last("write").u32(4), 0x1111u);
   EXPECT_EQ(Last("write").u32(5), 1u);
-  const uint32_t array = Last("write").u32(6);
-  (void)array;
 
   // Busy: step 1, the depth lowered while no operation waits.
   PlaceU32(tracker + 0x110, 1);
