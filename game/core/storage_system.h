@@ -142,8 +142,20 @@ constexpr uint32_t kManagerDeviceSlot = 20;  // virtual slot: the selected devic
 constexpr uint32_t kManagerTaskStatus = 96;  // the current task's 44-byte status block
 constexpr rex::Field<StorageManager, uint32_t> kManagerBusyWord{32988};
 constexpr rex::Field<StorageManager, uint32_t> kManagerRequestedState{32984};  // 1 to 4, 0 = none
-constexpr uint32_t kManagerStepHolder = 144;  // holder of the storage state machine
-constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
+// Task arguments and flags, the step holder and the record's buffers (system services).
+constexpr rex::Field<StorageManager, uint8_t> kManagerFlag92{92};
+constexpr rex::Field<StorageManager, uint32_t> kManagerBuffer{140};  // freed on release
+// The holder through which the storage step functions reach the current step object.
+constexpr rex::Field<StorageManager, uint32_t> kManagerStepHolder{144};
+constexpr rex::Field<StorageManager, uint32_t> kManagerSecondBuffer{148};  // freed on release
+constexpr rex::Field<StorageManager, uint8_t> kManagerFlag193{193};
+constexpr rex::Field<StorageManager, uint8_t> kManagerArgumentsSet{194};
+constexpr rex::Field<StorageManager, uint32_t> kManagerWord204{204};
+constexpr rex::Field<StorageManager, uint32_t> kManagerReleased{32980};  // 55 once released
+constexpr uint32_t kManagerBlock32992 = 32992;
+constexpr uint32_t kManagerRecords128 = 35040;  // 128-byte records
+constexpr uint32_t kManagerRecords64 = 35700;   // 64-byte records
+constexpr uint32_t kManagerContentSlot = 21;    // virtual slot: open the content
 
 // `ProfileSlot` (7032 bytes).
 constexpr uint32_t kProfileSlotSize = 7032;

@@ -274,13 +274,13 @@ PPC_FUNC_IMPL(__imp__sub_8236BDB0) {
   const int32_t rate = rex::ppc::Call(ctx, base, sub_82424350).s32();
   const int32_t ms = rex::ppc::DivS32(static_cast<int32_t>(ticks * 1000u), rate);
   const uint32_t result =
-      rex::ppc::Call(ctx, base, sub_820905C0, manager + kManagerStepHolder, ms).u32();
+      rex::ppc::Call(ctx, base, sub_820905C0, kManagerStepHolder.Load(base, manager), ms).u32();
   kManagerBusyWord.Store(base, manager, result);
   if (kManagerAsking.Load(base, manager) != 0) {
     const uint32_t requested = kManagerRequestedState.Load(base, manager);
     kManagerRequestedState.Store(base, manager, 0);
     if (requested != 0) {
-      rex::ppc::Call(ctx, base, sub_82090300, manager + kManagerStepHolder, requested);
+      rex::ppc::Call(ctx, base, sub_82090300, kManagerStepHolder.Load(base, manager), requested);
       kManagerAsking.Store(base, manager, 0);
     }
   }

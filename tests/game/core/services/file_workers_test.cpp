@@ -326,6 +326,7 @@ TEST_F(FileWorkerTest, ThreadWrapperMethods) {
 
 TEST_F(FileWorkerTest, StorageStepInMilliseconds) {
   const uint32_t manager = Alloc(33000);
+  PlaceU32(manager + 144, 0x82AB0000);  // the step holder
   GuestDouble ticks(0x82424268, [](PPCContext& c, uint8_t*) { SetResult(c, 7); });
   GuestDouble rate(0x82424350, [](PPCContext& c, uint8_t*) { SetResult(c, 60); });
   GuestDouble step(0x820905C0, [](PPCContext& c, uint8_t*) { SetResult(c, 0x44); });
@@ -342,14 +343,14 @@ TEST_F(FileWorkerTest, StorageStepInMilliseconds) {
     PlaceU32(manager + 32984, c.requested);
     const size_t before = request.count();
     Call(ctx, base(), sub_8236BDB0, manager);
-    EXPECT_EQ(step.calls().back().u32(3), manager + 144);
+    EXPECT_EQ(step.calls().back().u32(3), 0x82AB0000u);
     EXPECT_EQ(step.calls().back().u32(4), 116u);  // 7000 / 60
     EXPECT_EQ(U32(manager + 32988), 0x44u);
     EXPECT_EQ(U8(manager + 192), c.pending_after);
     EXPECT_EQ(U32(manager + 32984), c.pending ? 0u : c.requested);
     ASSERT_EQ(request.count() - before, c.handed);
     if (c.handed) {
-      EXPECT_EQ(request.calls().back().u32(3), manager + 144);
+      EXPECT_EQ(request.calls().back().u32(3), 0x82AB0000u);
       EXPECT_EQ(request.calls().back().u32(4), c.requested);
     }
   }
