@@ -99,6 +99,9 @@ class Walls {
     const float dx = to.x - from.x;
     const float dz = to.z - from.z;
     const float len = std::sqrt(dx * dx + dz * dz);
+    // Points that coincide horizontally give the stub no direction: it is drawn with no extent
+    // rather than with coordinates that are not finite.
+    if (!(len > 0.0f)) return {0.0f, 0.0f, 0.0f};
     const float s = scale_ / len;
     const float m = depth_ < len ? depth_ : len;
     return {dx * s * m, k0_ * s * m, dz * s * m};

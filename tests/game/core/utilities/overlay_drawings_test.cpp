@@ -233,7 +233,11 @@ TEST_F(WallTest, StubsOfKindFive) {
   for (size_t v = 0; v < 6; ++v) EXPECT_EQ(draws_[1][v].first, stub0[v]) << v;
   const uint32_t colours0[6] = {kB, kA, kB, kB, kA, kA};
   for (size_t v = 0; v < 6; ++v) EXPECT_EQ(draws_[1][v].second, colours0[v]) << v;
-  EXPECT_EQ(draws_.size(), 4u) << "node 1's second stub and node 2's first";
+  ASSERT_EQ(draws_.size(), 4u) << "node 1's second stub and node 2's first";
+  // Node 2's points coincide horizontally: a stub with no extent, every coordinate finite.
+  const P3 l{4, -1, 1}, h{4, 4, 1};
+  const std::vector<P3> flat = {l, l, h, h, l, h};
+  for (size_t v = 0; v < 6; ++v) EXPECT_EQ(draws_[3][v].first, flat[v]) << v;
 }
 
 TEST_F(WallTest, NothingDrawnButTheStateResetWhenGatedOrOutOfRange) {
