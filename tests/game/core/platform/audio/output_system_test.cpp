@@ -447,4 +447,68 @@ TEST_F(ListenerTest, ConeTest) {
   }
 }
 
+TEST_F(OutputSystemTest, TheFrameUpdateStepsPlayersThenThePoolThenTheListeners) {
+  CallOrder order;
+  GuestDouble step(0x8234FC98, order.Recorder("player"));
+  GuestDouble pass(0x82500A00, order.Recorder("pool"));
+  GuestDouble list_update(0x823483F8, order.Recorder("listeners"));
+  Register(players[0]);
+  Register(players[1]);
+  PlaceU8(system + kTable + 8 + 5, 1);
+  ctx.r3.u64 = system;
+  ctx.f1.f64 = 1.0;
+  ctx.f2.f64 = 2.0;
+  ctx.f3.f64 = 3.0;
+  ctx.f4.f64 = 4.0;
+  ctx.f5.f64 = 5.0;
+  sub_82350A28(ctx, base());
+  EXPECT_EQ(order.names, (std::vector<std::string>{"player", "pool", "listeners"}));
+  EXPECT_EQ(step.calls()[0].u32(3), players[1]);
+  EXPECT_EQ(pass.calls()[0].u32(3), system + kPool);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(pass.calls()[0].f[i], i);
+  EXPECT_EQ(list_update.calls()[0].u32(3), system + kUpdaterList);
+  EXPECT_EQ(list_update.calls()[0].f[1], 3.0);
+}
+
+TEST_F(OutputSystemTest, BankManagerSetUpAndTheArenaChoice) {
+  PlaceU32(0x82D13460, 0xDE71CE00);
+  PlaceBytes(0x82013410, "%sSound/", 9);
+  PlaceBytes(0x82010E58, "", 1);
+  const uint32_t manager = system + 8, memory_word = Alloc(4), memory = Alloc(88);
+  PlaceU32(memory_word, memory);
+  for (uint32_t j : {0u, 63u}) {
+    PlaceU32(manager + 5232 * j + 5160, 9);
+    PlaceU8(manager + 5232 * j + 5165, 1);
+    PlaceU8(manager + 5232 * j + 5104, 'x');
+    PlaceU32(manager + 5232 * j + 5228, 6);
+  }
+  ctx.r3.u64 = manager;
+  ctx.r4.u64 = memory_word;
+  sub_8234C0B8(ctx, base());
+  for (uint32_t j : {0u, 63u}) {
+    const uint32_t bank = manager + 5232 * j;
+    EXPECT_EQ(U32(bank + 5160), 0u);
+    EXPECT_EQ(U8(bank + 5165), 0);
+    EXPECT_EQ(U8(bank + 5104), 0);
+    EXPECT_EQ(U32(bank + 5228), 0u);
+    EXPECT_EQ(U32(bank + 5168 + 4), 4u);
+    EXPECT_EQ(U32(bank + 5168 + 12), 0xDE71CE00u);
+  }
+  EXPECT_EQ(U32(manager + 334848), memory);
+  EXPECT_EQ(U32(manager + 334852), 0u);
+  EXPECT_EQ(U32(manager + 334856), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(base() + manager + 334860), "Sound/");
+  GuestDouble load(0x8234C198, [](PPCContext& c, uint8_t*) { SetResult(c, 0xB0); });
+  for (uint32_t choice : {0u, 1u, 7u}) {
+    ctx.r3.u64 = manager;
+    ctx.r4.u64 = 0x82001234;
+    ctx.r5.u64 = 1;
+    ctx.r6.u64 = choice;
+    sub_8234C2F8(ctx, base());
+    EXPECT_EQ(ctx.r3.u32, 0xB0u);
+    EXPECT_EQ(load.calls().back().u32(4), 0x82001234u);
+    EXPECT_EQ(load.calls().back().u32(6), memory + (choice == 0 ? 28u : 56u));
+  }
+}
+
 }  // namespace
