@@ -4,9 +4,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "rex/ppc/context.h"
+
+// XamLoaderSetLaunchData: r3 = block, r4 = its size; keeps a copy for the next run and answers 0.
+PPC_EXTERN_FUNC(__imp__XamLoaderSetLaunchData);
+// XamLoaderGetLaunchData: r3 = buffer, r4 = its size; copies the block handed to this run (cut
+// to the buffer) and answers 0, or answers 1168 (not found) when there is none.
+PPC_EXTERN_FUNC(__imp__XamLoaderGetLaunchData);
 
 namespace rex::kernel {
+
+inline constexpr uint32_t kErrorNotFound = 1168;
+
+// The block a title hands to its next run. A title cannot be started again here, so the next
+// run of the title is the next start of the program, which gets no block: a block set is kept
+// only for the rest of this run.
+void SetLaunchData(std::span<const uint8_t> data);
+// The block handed to this run; empty when there is none.
+std::vector<uint8_t> LaunchData();
+void ClearLaunchData();
 
 // Called with the image path and flags the title launched. The default logs the request, ends
 // every other guest thread and ends the calling guest thread with exit code 0, so the program
