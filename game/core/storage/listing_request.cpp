@@ -15,21 +15,12 @@ constexpr uint32_t kNameCell = 0x82D41168, kCleared = 0x82D4116C;
 constexpr uint32_t kItem = 0x826B06C0;  // 156 bytes of result words, then the name field
 constexpr uint32_t kItemName = kItem + 0x9C, kItemNameSize = 260;
 constexpr uint32_t kPattern = 0x34, kMatches = 0x48;
-constexpr uint32_t kSearchEndRoot = 0x8207BEA0;
 constexpr uint32_t kFound = 11;
 
 enum State : uint32_t { kStart = 0, kList = 12, kFinish = 126 };
 
 void ZeroWords(uint8_t* base, uint32_t at, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) StoreU32(base, at + 4 * i, 0);
-}
-
-// Ends a file search that `sub_82096E70` left running, with the save it opened.
-void EndSearch(PPCContext& ctx, uint8_t* base, ContextRef context) {
-  if (kSearchHandle.Load(base, context) == 0xFFFFFFFF) return;
-  ppc::Call(ctx, base, sub_825AED30, kSearchHandle.Load(base, context));
-  kSearchHandle.Store(base, context, 0xFFFFFFFF);
-  ppc::Call(ctx, base, sub_825AF190, kSearchEndRoot, 0u);
 }
 
 }  // namespace
@@ -87,7 +78,7 @@ PPC_FUNC_IMPL(__imp__sub_8209DA98) {
     if (kContextUser.Load(base, context) != -1 &&
         ppc::Call(ctx, base, sub_82096B70, context.address(), escaped, info).u32() == kFound) {
       if (ppc::Call(ctx, base, sub_82096E70, context.address()).u32() == kFound) {
-        EndSearch(ctx, base, context);
+        EndFileSearch(ctx, base, context);  // a second file: the search ends here
       }
       read = true;
     }

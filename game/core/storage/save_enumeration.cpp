@@ -31,8 +31,10 @@ int32_t SignedInUser(PPCContext& ctx, uint8_t* base, ContextRef context) {
   return user;
 }
 
+}  // namespace
+
 // The caller's `FileInfo` from the find-data record.
-void FillInfo(uint8_t* base, ContextRef context, uint32_t info) {
+void storage_service::FillFileInfo(uint8_t* base, ContextRef context, uint32_t info) {
   const uint32_t find = context + kFindData;
   StoreU32(base, info, find + kFindName);
   StoreU32(base, info + 4, LoadU32(base, find + kFindSizeLow));
@@ -41,6 +43,16 @@ void FillInfo(uint8_t* base, ContextRef context, uint32_t info) {
   CopyWords(base, info + 24, find + kFindAccess, 2);
   StoreU32(base, info + 32, kContentDataDevice.Load(base, context));
 }
+
+// Ends a file search that is still running, with the save it opened.
+void storage_service::EndFileSearch(PPCContext& ctx, uint8_t* base, ContextRef context) {
+  if (kSearchHandle.Load(base, context) == kNoHandle) return;
+  ppc::Call(ctx, base, sub_825AED30, kSearchHandle.Load(base, context));
+  kSearchHandle.Store(base, context, kNoHandle);
+  ppc::Call(ctx, base, sub_825AF190, kRootSearchEnd, 0u);
+}
+
+namespace {
 
 uint32_t CloseEnumeration(PPCContext& ctx, uint8_t* base, ContextRef context) {
   const uint32_t result =
@@ -163,7 +175,7 @@ PPC_FUNC_IMPL(__imp__sub_82096B70) {
       ppc::Call(ctx, base, sub_825AF190, kRootNoMatch, 0u);
       result = kNoMore;
     } else {
-      FillInfo(base, context, info);
+      FillFileInfo(base, context, info);
     }
   }
   StoreU8(base, info + 44, 0);
@@ -197,7 +209,7 @@ PPC_FUNC_IMPL(__imp__sub_82096D80) {
     ctx.r3.u64 = kNoMore;
     return;
   }
-  FillInfo(base, context, info);
+  FillFileInfo(base, context, info);
   ctx.r3.u64 = kFound;
 }
 
@@ -206,7 +218,7 @@ PPC_FUNC_IMPL(__imp__sub_82096E70) {
   const ContextRef context = Context(base);
   if (ppc::Call(ctx, base, sub_825B4088, kSearchHandle.Load(base, context), context + kFindData)
           .u32() != 0) {
-    FillInfo(base, context, kSearchInfo.Load(base, context));
+    FillFileInfo(base, context, kSearchInfo.Load(base, context));
     ctx.r3.u64 = kFound;
     return;
   }

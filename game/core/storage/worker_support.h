@@ -53,4 +53,11 @@ inline void StorageFree(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t
   rex::ppc::CallVirtualSlot(ctx, base, rex::LoadU32(base, kAllocatorHolder), 1, block, size);
 }
 
+// Fills a `FileInfo` (36 bytes: name address, size, three times, device id) from the find-data
+// record of the context's running file search.
+void FillFileInfo(uint8_t* base, ContextRef context, uint32_t info);
+
+// Ends the context's file search when one is still running, and closes the save it opened.
+void EndFileSearch(PPCContext& ctx, uint8_t* base, ContextRef context);
+
 }  // namespace storage_service
