@@ -199,6 +199,14 @@ class CompressionRoundTripTest : public KernelTest {
       std::this_thread::yield();
     }
     EXPECT_EQ(U32(kSlot45Word), 2u) << "slot 45 is posted before the result word";
+    // The worker goes on to leave the kernel state after its result; wait for that too.
+    while (kernel().running_thread_count() != 0) {
+      if (std::chrono::steady_clock::now() > limit) {
+        ADD_FAILURE() << "the worker never ended";
+        break;
+      }
+      std::this_thread::yield();
+    }
     return static_cast<int32_t>(value);
   }
 
