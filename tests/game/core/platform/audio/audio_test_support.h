@@ -61,7 +61,7 @@ class StandInLibrary {
     Add("prepare", 0x82564D48);
     Add("route", 0x82564B88);
     Add("submix", 0x82565288,
-        [this](PPCContext& c, uint8_t* b) { rex::StoreU32(b, c.r4.u32, 0x7E570000); });
+        [](PPCContext& c, uint8_t* b) { rex::StoreU32(b, c.r4.u32, 0x7E570000); });
   }
 
   // The commands other than the lock, in order.

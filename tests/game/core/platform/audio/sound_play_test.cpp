@@ -25,7 +25,7 @@ using morvane::test::SetResult;
 constexpr uint32_t kPoolSize = 181004 + 4 * 92;
 constexpr uint32_t kArrayM = 404, kArrayC = 157332, kArrayS = 135060, kArrayD = 179604;
 constexpr uint32_t kSlotSize = 696;
-constexpr uint32_t kCountM = 135008, kCountC = 135020, kStackM = 134805;
+constexpr uint32_t kCountM = 135008, kCountC = 135020;
 constexpr uint32_t kSlotDefinition = 4, kSlotId = 8, kVolume = 16, kSecondLevel = 20, kDelay = 40,
                    kCategory = 44, kFlags = 46, kGainA = 680, kGainB = 684, kCategoryLevel = 688,
                    kVoice = 656, kPaused = 666, kLoopCount = 276;
