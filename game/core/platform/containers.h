@@ -26,9 +26,9 @@ static_assert(sizeof(ByteBufferCursor) == 24);
 static_assert(offsetof(ByteBufferCursor, position) == 8 &&
               offsetof(ByteBufferCursor, alignment) == 20);
 
-// `LinearArena` (28 bytes; the render code's `BufferCursor` is the same record): a bump
-// allocator over a memory range. The owner's bytes +0 and +4 say whether an outside buffer is
-// attached and which block the record owns.
+// `LinearArena` (28 bytes; the render code's `BufferCursor` and the audio layer's `AudioArena`
+// are the same record): a bump allocator over a memory range. The owner's bytes +0 and +4 say
+// whether an outside buffer is attached and which block the record owns.
 struct LinearArena {
   be<uint8_t> attached;  // 1 when an outside buffer is attached
   uint8_t unused1[3];
