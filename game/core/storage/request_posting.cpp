@@ -40,10 +40,14 @@ constexpr RequestRef kOpenFileRequest{0x826B0F88};    // kind 20
 constexpr RequestRef kDeleteFileRequest{0x826B102C};  // kind 22
 constexpr RequestRef kAttributesRequest{0x826B10C4};  // kind 27
 
+// The service's platform object is locked as the posting methods lock it; the storage lock is
+// taken inside it as well, so that no record is rewritten while the worker runs a handler.
 void LockService(PPCContext& ctx, uint8_t* base, uint32_t service) {
   ppc::CallVirtualSlot(ctx, base, LoadU32(base, service + kPlatformObject), kLockSlot);
+  LockStorage(ctx, base);
 }
 void UnlockService(PPCContext& ctx, uint8_t* base, uint32_t service) {
+  UnlockStorage(ctx, base);
   ppc::CallVirtualSlot(ctx, base, LoadU32(base, service + kPlatformObject), kUnlockSlot);
 }
 

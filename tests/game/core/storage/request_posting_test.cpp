@@ -35,6 +35,11 @@ class RequestPostingTest : public GuestTest {
     PlaceU32(kQueue, kQueueTable);
     PlaceU32(kQueueTable, kAdd);
     PlaceU32(kRecordTable + 4, kClear);
+    // The storage lock, taken inside the service's lock.
+    PlaceU32(0x82D40F10, 0x82300800);
+    PlaceU32(0x82300800, 0x82300840);
+    PlaceU32(0x82300840 + 12, 0x82300880);
+    PlaceU32(0x82300840 + 16, 0x82300884);
     triple = Alloc(12);
     block = Alloc(64);
     for (uint32_t i = 0; i < 3; ++i) PlaceU32(triple + 4 * i, 0x100 + i);
@@ -66,6 +71,8 @@ class RequestPostingTest : public GuestTest {
   GuestDouble add{kAdd, order.Recorder("add")};
   GuestDouble clear{kClear, order.Recorder("clear")};
   GuestDouble name{0x82095DF8, order.Recorder("name")};
+  GuestDouble storage_lock{0x82300880, order.Recorder("storage lock")};
+  GuestDouble storage_unlock{0x82300884, order.Recorder("storage unlock")};
 };
 
 TEST_F(RequestPostingTest, EveryPosterFillsTheHeaderUnderTheLockAndAddsTheRecord) {
@@ -123,9 +130,9 @@ TEST_F(RequestPostingTest, EveryPosterFillsTheHeaderUnderTheLockAndAddsTheRecord
     std::vector<std::string> expected;
     if (c.kind == 1) expected = {"lookup", "lookup"};
     if (c.named) expected.push_back("name");
-    expected.push_back("lock");
+    expected.insert(expected.end(), {"lock", "storage lock"});
     if (c.cleared) expected.insert(expected.end(), {"clear", "clear"});
-    expected.insert(expected.end(), {"add", "unlock"});
+    expected.insert(expected.end(), {"add", "storage unlock", "unlock"});
     EXPECT_EQ(order.names, expected) << c.what;
     ASSERT_EQ(add.count(), adds + 1) << c.what;
     EXPECT_EQ(add.calls().back().u32(3), kQueue);
@@ -226,7 +233,8 @@ TEST_F(RequestPostingTest, NamesOfTheFileRequests) {
   for (uint32_t i = 0; i < 28; ++i) PlaceU16(0x82D410D4 + 2 * i, 0x4444);
   order.names.clear();
   Call(ctx, base(), sub_8209EB20, kService, triple);
-  EXPECT_EQ(order.names, (std::vector<std::string>{"lock", "name", "unlock"}));
+  EXPECT_EQ(order.names,
+            (std::vector<std::string>{"lock", "storage lock", "name", "storage unlock", "unlock"}));
   EXPECT_EQ(name.calls().back().u32(4), 0x82D410D4u);
   for (uint32_t i = 0; i < 28; ++i) EXPECT_EQ(U16(0x82D410D4 + 2 * i), 0u);
 }
