@@ -419,4 +419,64 @@ TEST_F(SoundPlayTest, PanGainsOfARecord) {
   EXPECT_EQ(U8(record + 397), 0);
 }
 
+TEST_F(SoundPlayTest, PoolWidePauseAndTheReleasePassesCoverTheirArrays) {
+  std::vector<uint32_t> paused;
+  GuestDouble pause_one(0x8234E660, [&](PPCContext& c, uint8_t*) {
+    paused.push_back(c.r3.u32);
+    EXPECT_EQ(c.r4.u8, 1);
+  });
+  ctx.r3.u64 = pool;
+  ctx.r4.u64 = 1;
+  sub_82350B08(ctx, base());
+  ASSERT_EQ(paused.size(), 258u);
+  EXPECT_EQ(paused[0], pool + kArrayM);
+  EXPECT_EQ(paused[192], pool + kArrayS);
+  EXPECT_EQ(paused[224], pool + kArrayC);
+  EXPECT_EQ(paused[256], pool + kArrayD);
+  EXPECT_EQ(paused[257], pool + kArrayD + kSlotSize);
+  paused.clear();
+  ctx.r3.u64 = pool;
+  ctx.r4.u64 = 1;
+  sub_82350AC8(ctx, base());  // array M only
+  EXPECT_EQ(paused.size(), 192u);
+
+  std::vector<uint32_t> released;
+  GuestDouble release(0x8234CA90, [&](PPCContext& c, uint8_t*) { released.push_back(c.r3.u32); });
+  const struct {
+    void (*pass)(PPCContext&, uint8_t*);
+    uint32_t array, count;
+  } passes[] = {
+      {sub_8234D610, kArrayS, 32}, {sub_8234D5C0, kArrayC, 32}, {sub_8234D660, kArrayD, 2}};
+  for (const auto& p : passes) {
+    released.clear();
+    ctx.r3.u64 = pool;
+    p.pass(ctx, base());
+    ASSERT_EQ(released.size(), p.count);
+    for (uint32_t i = 0; i < p.count; ++i) EXPECT_EQ(released[i], pool + p.array + kSlotSize * i);
+  }
+  // Release with the taken flag cleared after it.
+  released.clear();
+  const uint32_t slot = pool + kArrayS;
+  PlaceU16(slot + kFlags, 0x0101);
+  ctx.r3.u64 = 0x1234;
+  ctx.r4.u64 = slot;
+  sub_8234E170(ctx, base());
+  EXPECT_EQ(released, std::vector<uint32_t>{slot});
+  EXPECT_EQ(U16(slot + kFlags), 0x0100);
+}
+
+TEST_F(SoundPlayTest, APlayingStateThroughAHandle) {
+  Pass();
+  const uint32_t handle = Play(Request(Definition(1), 0));
+  Pass();
+  ctx.r3.u64 = handle;
+  sub_8234E060(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 1u);
+  library.playing[U32(U32(handle + 4) + kVoice)] = false;
+  ctx.r3.u64 = handle;
+  sub_8234E060(ctx, base());
+  EXPECT_EQ(ctx.r3.u32, 0u);
+  EXPECT_EQ(U8(handle + 12), 0);  // the check found it over
+}
+
 }  // namespace
