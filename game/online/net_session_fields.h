@@ -12,10 +12,10 @@ namespace net_session {
 struct NetSession;       // the network session
 struct OnlineManager;    // the online manager (Quillnet interface); also called the lobby part
 struct LockerRequest;    // the clip-store (Locker) request; also called the online requests
-struct SessionLobby;     // the lobby part with the session's player list; also the network manager
+struct NetworkManager;   // the session's player list and peer messages; also `SessionLobby`
 struct ServiceInstance;  // the instance record of a front-end service of the session
 struct ProtocolModule;   // a Quillnet protocol module (an HTTP download)
-struct NATDataManager;   // the session lobby's NAT data manager (`SessionLobby` +1988)
+struct NATDataManager;   // the session lobby's NAT data manager (`NetworkManager` +1988)
 struct NatSlot;          // one of its six per-player slots (56 bytes)
 
 using SessionRef = rex::GuestRef<NetSession>;
@@ -27,7 +27,7 @@ constexpr SessionRef kNetSession{0x82A66880};
 // Embedded records.
 constexpr rex::SubRecord<NetSession, OnlineManager> kOnlineManagerPart{2896};
 constexpr rex::SubRecord<NetSession, LockerRequest> kLockerRequestPart{91400};
-constexpr rex::SubRecord<NetSession, SessionLobby> kSessionLobby{0x18};
+constexpr rex::SubRecord<NetSession, NetworkManager> kSessionLobby{0x18};
 constexpr rex::SubRecord<NetSession, ServiceInstance> kSessionInstance20{0x33E18};
 constexpr rex::SubRecord<NetSession, ServiceInstance> kSessionInstance19{0x34260};
 constexpr rex::GuestRef<OnlineManager> kOnlineManager = kOnlineManagerPart.In(kNetSession);
@@ -54,7 +54,7 @@ constexpr rex::Field<OnlineManager, int16_t> kDownloadCountdown{4664};
 // `NATDataManager` and `NatSlot` fields. The manager's class-table slot 0 answers the `NatSlot`
 // of a player id, or 0.
 constexpr uint32_t kNatSlotOfPlayer = 0;
-constexpr rex::Field<NATDataManager, rex::GuestRef<SessionLobby>> kNatOwner{4};
+constexpr rex::Field<NATDataManager, rex::GuestRef<NetworkManager>> kNatOwner{4};
 constexpr rex::Field<NatSlot, uint8_t> kNatSlotAcknowledged{33};
 constexpr rex::Field<NatSlot, uint8_t> kNatSlotResend{34};
 

@@ -1,0 +1,19 @@
+// 16-bit stamps and sequence numbers of the online manager, compared on the 65536 circle by
+// thirds: a value below 21845 and one above 43690 lie in neighbouring periods.
+#pragma once
+
+#include <cstdint>
+
+namespace network_ticks {
+
+inline constexpr uint16_t kLowThird = 21844;   // highest value of the first third
+inline constexpr uint16_t kHighThird = 43690;  // values above it are in the last third
+
+// x lies after y: across the wrap when x is in the first third and y in the last.
+constexpr bool Newer(uint16_t x, uint16_t y) {
+  if (x <= kLowThird && y > kHighThird) return true;
+  if (y <= kLowThird && x > kHighThird) return false;
+  return x > y;
+}
+
+}  // namespace network_ticks
