@@ -13,13 +13,13 @@ namespace {
 
 using morvane::test::GuestDouble;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 
 constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
 constexpr uint32_t kResult = 0x82D40F34;
 
-class DeviceRequestsTest : public StorageTest {
+class DeviceRequestsTest : public StorageWorkerTest {
  protected:
   DeviceRequestsTest() {
     PlaceText(0x8207BE7C, "save:\\");

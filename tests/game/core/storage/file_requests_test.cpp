@@ -12,13 +12,13 @@ namespace {
 
 using morvane::test::GuestDouble;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 
 constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
 constexpr uint32_t kResult = 0x82D40F34;
 
-class FileRequestsTest : public StorageTest {
+class FileRequestsTest : public StorageWorkerTest {
  protected:
   FileRequestsTest() {
     PlaceU32(kQueueTable, 0x820950D0);

@@ -12,14 +12,14 @@ namespace {
 
 using morvane::test::GuestDouble;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 
 constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
 constexpr uint32_t kResult = 0x82D40F34;
 constexpr uint32_t kListing = 0x826B0AE0, kDelete = 0x826B0B2C;
 
-class ListingDeleteTest : public StorageTest {
+class ListingDeleteTest : public StorageWorkerTest {
  protected:
   ListingDeleteTest() {
     PlaceU32(kQueueTable, 0x820950D0);

@@ -14,13 +14,13 @@ namespace {
 
 using morvane::test::GuestDouble;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCreate = 0x200, kRead = 1, kWrite = 2;
 
-class SaveContainersTest : public StorageTest {};
+class SaveContainersTest : public StorageWorkerTest {};
 
 TEST_F(SaveContainersTest, ASaveCreatedWrittenAndClosedOpensAgainWithTheSameBytes) {
   std::vector<uint8_t> data(3000);

@@ -19,7 +19,7 @@ namespace {
 using morvane::test::CallOrder;
 using morvane::test::GuestDouble;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 
 constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
@@ -32,7 +32,7 @@ constexpr uint32_t kEstimator = 0x826B0860, kEstimatorTable = 0x82300700;
 constexpr uint32_t kLookup = 0x82300800;
 constexpr uint32_t kPostSave = 0x82300900;
 
-class SaveRoundTripTest : public StorageTest {
+class SaveRoundTripTest : public StorageWorkerTest {
  protected:
   SaveRoundTripTest() {
     PlaceU32(kQueueTable, 0x820950D0);

@@ -13,14 +13,14 @@ using morvane::test::CallOrder;
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 
 constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
 constexpr uint32_t kTarget = 0x826B09BC, kCheck = 0x826B0BBC;
 constexpr uint32_t kResult = 0x82D40F34;
 
-class SaveTargetTest : public StorageTest {
+class SaveTargetTest : public StorageWorkerTest {
  protected:
   SaveTargetTest() {
     PlaceU32(kQueueTable, 0x820950D0);

@@ -12,13 +12,13 @@ namespace {
 
 using morvane::test::GuestDouble;
 using morvane::test::SetResult;
-using morvane::test::StorageTest;
+using morvane::test::StorageWorkerTest;
 using rex::ppc::Call;
 
 constexpr uint32_t kQueue = 0x826B0884, kQueueTable = 0x82300400;
 constexpr uint32_t kCheck = 0x826B0BBC;
 
-class SizeCheckTest : public StorageTest {
+class SizeCheckTest : public StorageWorkerTest {
  protected:
   SizeCheckTest() {
     PlaceU32(kQueueTable, 0x820950D0);

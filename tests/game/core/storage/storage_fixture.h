@@ -20,12 +20,12 @@
 
 namespace morvane::test {
 
-class StorageTest : public KernelTest {
+class StorageWorkerTest : public KernelTest {
  protected:
   static constexpr uint32_t kTitleId = 0x4B530001;
   static constexpr uint32_t kDevice = 1;
 
-  StorageTest()
+  StorageWorkerTest()
       : manager_(std::make_unique<rex::kernel::ContentManager>(folder_.path() / "content")) {
     rex::kernel::set_content_manager(manager_.get());
     kernel().set_title_id(kTitleId);
@@ -55,7 +55,7 @@ class StorageTest : public KernelTest {
     PlaceU32(context + 816, 0xFFFFFFFF);
     PlaceU32(context + 860, Text("hddsave:\\saves\\"));
   }
-  ~StorageTest() override {
+  ~StorageWorkerTest() override {
     rex::filesystem::UnmountDevice("save");
     rex::filesystem::UnmountDevice("hddsave");
     rex::kernel::set_content_manager(nullptr);
