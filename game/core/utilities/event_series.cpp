@@ -52,7 +52,8 @@ PPC_FUNC_IMPL(__imp__sub_820FA420) {
   const StageRef stage = CurrentStage(base, series);
   ppc::Call(ctx, base, sub_820B76C0, world, kStageWorldByte.at(stage), kStageLimit.at(stage));
   const int32_t d = kStageWorldByte.Load(base, stage);
-  kSeriesCounter.Store(base, series, kSeriesCounter.Load(base, series) - d + 10);
+  const uint32_t counter = static_cast<uint32_t>(kSeriesCounter.Load(base, series));
+  kSeriesCounter.Store(base, series, static_cast<int32_t>(counter - static_cast<uint32_t>(d) + 10));
   ppc::Call(ctx, base, sub_821E9900, kOnlineRecord, 1u);
 }
 

@@ -16,6 +16,11 @@ constexpr int32_t kUnset = -1;
 void StoreUnset(uint8_t* base, uint32_t from, uint32_t words) {
   for (uint32_t k = 0; k < words; ++k) StoreU32(base, from + 4 * k, static_cast<uint32_t>(kUnset));
 }
+
+// Adds to a signed word the way the guest does: wrapping.
+int32_t Wrap(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 }  // namespace
 
 // Set-up of a participant block: (participant).
@@ -75,7 +80,7 @@ PPC_FUNC_IMPL(__imp__sub_820FA788) {
     // Accumulated by the current entry alone; without a current entry there is nothing to add.
     if (current >= 0) {
       const int32_t add = kEntryScore.Load(base, StageEntry(p, static_cast<uint32_t>(current)));
-      kTotal.Store(base, p, kTotal.Load(base, p) + add);
+      kTotal.Store(base, p, Wrap(kTotal.Load(base, p), add));
     }
     return;
   }
@@ -84,7 +89,7 @@ PPC_FUNC_IMPL(__imp__sub_820FA788) {
   if (current < 0) return;
   for (int32_t i = 0; i <= current; ++i) {
     const int32_t score = kEntryScore.Load(base, StageEntry(p, static_cast<uint32_t>(i)));
-    if (score != kUnset) total += score;
+    if (score != kUnset) total = Wrap(total, score);
   }
   kTotal.Store(base, p, total);
 }
@@ -97,16 +102,16 @@ PPC_FUNC_IMPL(__imp__sub_820FA830) {
   if (k != kEntryIndex.Load(base, p)) return;
   const EntryRef e = StageEntry(p, static_cast<uint32_t>(k));
   if (const int32_t v = kEntryValue72.Load(base, e); v != kUnset) {
-    kSum72.Store(base, p, kSum72.Load(base, p) + v);
+    kSum72.Store(base, p, Wrap(kSum72.Load(base, p), v));
   }
-  if (kEntryFlag.Load(base, e) != 0) kFlagged68.Store(base, p, kFlagged68.Load(base, p) + 1);
+  if (kEntryFlag.Load(base, e) != 0) kFlagged68.Store(base, p, Wrap(kFlagged68.Load(base, p), 1));
   const float time = kEntryTime.Load(base, e);
   if (time != LoadF32(base, kUnsetTime)) kSumTime.Store(base, p, kSumTime.Load(base, p) + time);
   if (const int32_t v = kEntryValue80.Load(base, e); v != kUnset) {
-    kSum80.Store(base, p, kSum80.Load(base, p) + v);
+    kSum80.Store(base, p, Wrap(kSum80.Load(base, p), v));
   }
   if (const int32_t v = kEntryValue132.Load(base, e); v != kUnset) {
-    kSum132.Store(base, p, kSum132.Load(base, p) + v);
+    kSum132.Store(base, p, Wrap(kSum132.Load(base, p), v));
   }
   kSum61.Store(base, p,
                static_cast<int16_t>(static_cast<uint16_t>(kSum61.Load(base, p)) +
