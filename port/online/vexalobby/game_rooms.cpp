@@ -76,6 +76,14 @@ void Server::JoinGame(Connection& connection, const Message& message, const Fiel
       Send(connection, Encode(command, FieldMap{}, "gjnf"));
       return;
     }
+    // A maximum size that is no 32-bit number makes the room not joinable, as for "gqwk".
+    const std::optional<std::int32_t> maxSize = ReadSigned32(game.maxSize);
+    if (connection.gameId != id &&
+        (!maxSize || static_cast<std::int64_t>(game.players.size()) >= *maxSize)) {
+      Log("lobby: gjoi - game " + std::to_string(id) + " is full");
+      Send(connection, Encode(command, FieldMap{}, "gjnf"));
+      return;
+    }
     EnterGame(connection, game, command, request);
     return;
   }
@@ -126,6 +134,7 @@ bool Server::JoinRemoteGame(Connection& connection, const Message& message, cons
   LeaveGame(connection);
   connection.hostLink = link->socket;
   connection.remoteGameId = id;
+  connection.pendingJoin = link->connecting ? message.command : std::string();
   connection.userParams = FieldOr(request, "USERPARAMS", connection.userParams);
   const FieldMap fields{{"U", std::to_string(connection.number)},
                         {"NAME", connection.persona},

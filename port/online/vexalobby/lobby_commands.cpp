@@ -140,6 +140,20 @@ void Server::HandleLobby(Connection& connection, const Message& message) {
   }
 }
 
+// A clip-store key for the connection's persona. A connection holds the keys of its login and
+// of its persona, no older ones, and they go with the connection.
+std::string Server::NewLockerKey(Connection& connection) {
+  constexpr std::size_t kKeysHeld = 2;
+  if (connection.lockerKeys.size() >= kKeysHeld) {
+    lockerKeys.erase(connection.lockerKeys.front());
+    connection.lockerKeys.erase(connection.lockerKeys.begin());
+  }
+  std::string key = RandomHex(16);
+  lockerKeys[key] = connection.persona;
+  connection.lockerKeys.push_back(key);
+  return key;
+}
+
 void Server::Login(Connection& connection, const std::string& command, const FieldMap& request) {
   connection.persona =
       FieldOr(request, "GTAG", FieldOr(request, "NAME", FieldOr(request, "PERS", "Player")));
@@ -147,8 +161,7 @@ void Server::Login(Connection& connection, const std::string& command, const Fie
   connection.xuid = FieldOr(request, "XUID", "");
   FieldMap fields = request;
   fields.erase("PASS");
-  const std::string key = RandomHex(16);
-  lockerKeys[key] = connection.persona;
+  const std::string key = NewLockerKey(connection);
   fields["NAME"] = connection.persona;
   fields["PERSONAS"] = connection.persona;
   fields["LKEY"] = key;
@@ -168,8 +181,7 @@ void Server::ChoosePersona(Connection& connection, const std::string& command,
   const std::string fallback = connection.persona.empty() ? "Player" : connection.persona;
   connection.persona = FieldOr(request, "PERS", FieldOr(request, "NAME", fallback));
   FieldMap fields = request;
-  const std::string key = RandomHex(16);
-  lockerKeys[key] = connection.persona;
+  const std::string key = NewLockerKey(connection);
   fields["PERS"] = connection.persona;
   fields["NAME"] = connection.persona;
   fields["LKEY"] = key;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include "vexalobby/locker.h"
@@ -28,9 +29,25 @@ constexpr std::int64_t kKeepAliveAfter = 20 * kSecond;
 std::string ErrorText(int error) { return std::system_category().message(error); }
 
 constexpr std::int64_t kKeepAliveCheckEvery = kSecond / 4;
+// A lobby client has this long from its connect to its persona; a client that is still
+// logging in after a minute is gone or hostile, and holds a descriptor meanwhile.
+constexpr std::int64_t kLoginTimeLimit = 60 * kSecond;
+// A link to another server that has not connected by then counts as unreachable.
+constexpr std::int64_t kLinkConnectLimit = kSecond;
+// When no descriptor is left, the listeners rest this long (or until a connection ends)
+// instead of waking the poll loop for a connection that cannot be taken.
+constexpr int kAcceptPauseMs = 100;
+// Connections taken from one listener in one pass; the rest wait for the next pass.
+constexpr int kAcceptsPerPass = 64;
+// Peers that vanish without a word are found by the system's keep-alive probes: the first
+// after a minute of silence, then every ten seconds, three unanswered ones end it.
+constexpr int kProbeIdleSeconds = 60;
+constexpr int kProbeEverySeconds = 10;
+constexpr int kProbeCount = 3;
 
 const char* RoleWord(Server::Role role) {
-  return role == Server::Role::Directory ? "directory" : "lobby";
+  if (role == Server::Role::Directory) return "directory";
+  return role == Server::Role::Locker ? "locker" : "lobby";
 }
 
 // The payload with the value of every PASS line left out, for the log.
@@ -88,8 +105,10 @@ std::int64_t Server::Listen(std::uint16_t& port) {
     ::close(fd);
     return -1;
   }
+  // The largest backlog the system allows (it caps the number asked for), so that a burst of
+  // connects waits in the queue instead of in SYN retries.
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 16) != 0) {
+      ::listen(fd, std::numeric_limits<int>::max()) != 0) {
     const int error = errno;
     Log("vexalobby: cannot listen on " + options.listenAddress + ":" + std::to_string(port) + ": " +
         ErrorText(error));
@@ -169,6 +188,9 @@ void Server::Stop() {
     if (connection->socket >= 0) ::close(static_cast<int>(connection->socket));
   connections.clear();
   closedSockets.clear();
+  unfinished.clear();
+  openSockets = 0;
+  acceptPaused = false;
   poller.reset();
   for (std::int64_t* fd : {&directorySocket, &lobbySocket, &lockerSocket, &beaconSocket,
                            &rendezvousSocket, &wakeRead, &wakeWrite}) {
@@ -187,20 +209,24 @@ void Server::Run() {
   std::vector<std::int64_t> ready;
   std::vector<std::int64_t> writable;
   while (running) {
-    const int timeout = heldGames.empty() ? 1000 : 50;
+    int timeout = heldGames.empty() ? 1000 : 50;
+    if (acceptPaused) timeout = std::min(timeout, kAcceptPauseMs);
+    if (!unfinished.empty()) timeout = 0;
     if (!poller->Wait(events, timeout)) {
       if (errno == EINTR) continue;
       Log("vexalobby: poll: " + ErrorText(errno));
       return;
     }
     if (!running) break;
+    ResumeAccepting();
     SendHeldGames();
     bool directoryReady = false;
     bool lobbyReady = false;
     bool beaconReady = false;
     bool lockerReady = false;
     bool rendezvousReady = false;
-    ready.clear();
+    ready.swap(unfinished);
+    unfinished.clear();
     writable.clear();
     for (const Poller::Event& event : events) {
       if (event.fd == directorySocket) {
@@ -225,11 +251,13 @@ void Server::Run() {
     if (rendezvousReady) ReceiveRendezvous();
     // Connections in ascending socket order, each read before it is written.
     std::sort(ready.begin(), ready.end());
+    ready.erase(std::unique(ready.begin(), ready.end()), ready.end());
     std::sort(writable.begin(), writable.end());
     auto nextWritable = writable.begin();
     auto serve = [&](std::int64_t number, bool input, bool output) {
       Connection* connection = ConnectionFor(number);
       if (!connection) return;
+      if (output && connection->connecting) LinkConnected(*connection);
       if (input && connection->socket >= 0) Receive(*connection);
       if (output && connection->socket >= 0) Flush(*connection);
     };
@@ -256,6 +284,8 @@ void Server::Run() {
 // removed too. Nothing closed outlives the pass, so the next accept cannot meet a number
 // that is still in use here.
 void Server::RemoveClosed() {
+  // A connection that ends frees a descriptor: accept again at once.
+  if (!closedSockets.empty()) acceptResumeAt = 0;
   for (std::size_t i = 0; i < closedSockets.size(); ++i) {
     const std::int64_t number = closedSockets[i];
     Connection* connection = ConnectionFor(number);
@@ -268,9 +298,16 @@ void Server::RemoveClosed() {
       LeaveGame(*connection);
     }
     connection->socket = -1;
-    connections.erase(number);
+    EraseConnection(number);
   }
   closedSockets.clear();
+}
+
+void Server::EraseConnection(std::int64_t number) {
+  const auto it = connections.find(number);
+  if (it == connections.end()) return;
+  for (const std::string& key : it->second->lockerKeys) lockerKeys.erase(key);
+  connections.erase(it);
 }
 
 void Server::KeepAlive() {
@@ -279,8 +316,21 @@ void Server::KeepAlive() {
   if (now < nextKeepAliveCheck) return;
   nextKeepAliveCheck = now + kKeepAliveCheckEvery;
   for (auto& [number, connection] : connections) {
-    if (connection->role != Role::Lobby || connection->number == 0 || connection->socket < 0)
+    if (connection->socket < 0) continue;
+    if (connection->connecting && now - connection->opened > kLinkConnectLimit) {
+      Log("federation: the server " + connection->peerNode + " does not answer");
+      Close(*connection);
       continue;
+    }
+    if (connection->role != Role::Lobby) continue;
+    if (connection->number == 0) {
+      if (now - connection->opened > kLoginTimeLimit) {
+        Log("lobby: " + connection->peerAddress + " did not log in within " +
+            std::to_string(kLoginTimeLimit / kSecond) + " s; connection dropped");
+        Close(*connection);
+      }
+      continue;
+    }
     if (now - connection->lastSent < kKeepAliveAfter) continue;
     Send(*connection, Encode("~png", FieldMap{{"REF", std::to_string(nextPing++)}}, kZeroCode));
   }
@@ -302,16 +352,35 @@ void Server::SendHeldGames() {
 }
 
 void Server::Accept(std::int64_t listener, Role role) {
-  for (;;) {
+  for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+    if (options.maxConnections != 0 && openSockets >= options.maxConnections) {
+      PauseAccepting("lobby: " + std::to_string(openSockets) +
+                     " connections, the most allowed; new clients wait");
+      return;
+    }
     sockaddr_in far{};
     socklen_t size = sizeof far;
     const int fd = ::accept(static_cast<int>(listener), reinterpret_cast<sockaddr*>(&far), &size);
-    if (fd < 0) return;
+    if (fd < 0) {
+      // Out of descriptors or memory the listener stays readable; waiting on it would spin.
+      const int error = errno;
+      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+        PauseAccepting("lobby: cannot accept: " + ErrorText(error) + "; new clients wait");
+      return;
+    }
+    acceptPauseLogged = false;
+    ++openSockets;
     MakeNonBlocking(fd);
     CloseOnExec(fd);
     NoSigPipe(fd);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+#ifdef TCP_KEEPIDLE
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kProbeIdleSeconds, sizeof kProbeIdleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kProbeEverySeconds, sizeof kProbeEverySeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kProbeCount, sizeof kProbeCount);
+#endif
     auto connection = std::make_unique<Connection>();
     connection->socket = fd;
     connection->role = role;
@@ -321,6 +390,7 @@ void Server::Accept(std::int64_t listener, Role role) {
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&near), &size) == 0)
       connection->localAddress = Dotted(near);
     connection->lastSent = Now();
+    connection->opened = connection->lastSent;
     if (Logging())
       Log(std::string(RoleWord(role)) + ": connection from " + connection->peerAddress);
     connections[fd] = std::move(connection);
@@ -328,8 +398,26 @@ void Server::Accept(std::int64_t listener, Role role) {
   }
 }
 
+void Server::PauseAccepting(const std::string& why) {
+  if (acceptPaused) return;
+  for (const std::int64_t fd : {directorySocket, lobbySocket, lockerSocket})
+    if (fd >= 0) poller->Remove(static_cast<int>(fd));
+  acceptPaused = true;
+  acceptResumeAt = Now() + std::int64_t{kAcceptPauseMs} * 1'000'000;
+  if (!acceptPauseLogged) Log(why);
+  acceptPauseLogged = true;
+}
+
+void Server::ResumeAccepting() {
+  if (!acceptPaused || Now() < acceptResumeAt) return;
+  for (const std::int64_t fd : {directorySocket, lobbySocket, lockerSocket})
+    if (fd >= 0) poller->Add(static_cast<int>(fd));
+  acceptPaused = false;
+}
+
 void Server::Close(Connection& connection) {
   if (connection.socket < 0) return;
+  --openSockets;
   poller->Remove(static_cast<int>(connection.socket));
   ::close(static_cast<int>(connection.socket));
   closedSockets.push_back(connection.socket);
@@ -366,9 +454,18 @@ void Server::Receive(Connection& connection) {
     ServeLocker(connection);
     return;
   }
+  HandleFrames(connection);
+}
+
+void Server::HandleFrames(Connection& connection) {
   Message message;
-  while (connection.socket >= 0 && TakeMessage(connection.inbox, message))
+  for (int handled = 0; connection.socket >= 0 && TakeMessage(connection.inbox, message);) {
     Handle(connection, message);
+    if (++handled == kFramesPerPass) {
+      if (connection.socket >= 0) unfinished.push_back(connection.socket);
+      return;
+    }
+  }
   if (connection.socket >= 0 && connection.inbox.size() >= kHeaderSize &&
       FrameLength(connection.inbox) > kMaxFrame) {
     Log(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
@@ -399,6 +496,10 @@ void Server::ServeLocker(Connection& connection) {
 }
 
 void Server::Flush(Connection& connection) {
+  if (connection.connecting) {
+    poller->WantOutput(static_cast<int>(connection.socket), true);
+    return;
+  }
   while (!connection.outbox.empty() && connection.socket >= 0) {
     const ssize_t n = ::send(static_cast<int>(connection.socket), connection.outbox.data(),
                              connection.outbox.size(), kSendFlags);

@@ -42,12 +42,18 @@ struct Options {
   std::uint16_t lockerPort = 0;  // 0: no clip store and no news page
   std::string lockerFolder = "locker";
   std::string newsRepository;  // "owner/name"; empty: no news page
+  // Most client connections held at once; 0: as many as the descriptor limit allows. At the
+  // limit further clients wait in the listen queue until a connection ends.
+  std::size_t maxConnections = 0;
 };
 
 // What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
 // does a send queue that grows beyond kMaxQueued because the client does not read.
 inline constexpr std::size_t kMaxFrame = 64 * 1024;
 inline constexpr std::size_t kMaxQueued = 1024 * 1024;
+// Frames handled for one connection in one pass of the poll loop; the rest waits for the
+// next pass, so that every connection gets its turn.
+inline constexpr int kFramesPerPass = 16;
 
 class Server {
  public:
@@ -70,7 +76,11 @@ class Server {
     std::int64_t homeLink = -1;
     std::uint32_t homeNumber = 0;
     std::string peerNode;
-    std::int64_t lastSent = 0;  // monotonic nanoseconds
+    std::int64_t lastSent = 0;            // monotonic nanoseconds
+    std::int64_t opened = 0;              // monotonic nanoseconds
+    bool connecting = false;              // an outgoing link whose connect has not finished
+    std::string pendingJoin;              // "gjoi" or "gqwk" waiting for its link to connect
+    std::vector<std::string> lockerKeys;  // the clip-store keys handed to this client
     Bytes inbox;
     Bytes outbox;
     bool closeAfterFlush = false;
@@ -141,6 +151,11 @@ class Server {
   std::int64_t Listen(std::uint16_t& port);
   void Run();
   void Accept(std::int64_t listener, Role role);
+  void PauseAccepting(const std::string& why);
+  void ResumeAccepting();
+  void HandleFrames(Connection& connection);
+  void LinkConnected(Connection& link);
+  void CheckDeadlines();
   void Receive(Connection& connection);
   void Flush(Connection& connection);
   void Send(Connection& connection, const Bytes& bytes);
@@ -151,6 +166,8 @@ class Server {
   void SendHeldGames();
   void KeepAlive();
   void RemoveClosed();
+  // Forgets a connection and the clip-store keys it was given.
+  void EraseConnection(std::int64_t number);
 
   // Directory.
   void HandleDirectory(Connection& connection, const Message& message);
@@ -162,6 +179,7 @@ class Server {
   void Login(Connection& connection, const std::string& command, const FieldMap& request);
   void ChoosePersona(Connection& connection, const std::string& command, const FieldMap& request);
   std::vector<ChartClip> ChartClips() const;
+  std::string NewLockerKey(Connection& connection);
 
   // Game rooms.
   void CreateGame(Connection& connection, const std::string& command, const FieldMap& request);
@@ -232,6 +250,11 @@ class Server {
   std::unique_ptr<Poller> poller;           // readiness of every open socket
   std::vector<std::int64_t> closedSockets;  // closed since the last clean-up, in order
   std::int64_t nextKeepAliveCheck = 0;
+  std::size_t openSockets = 0;     // client connections and links with a socket
+  bool acceptPaused = false;       // listeners out of the poller
+  bool acceptPauseLogged = false;  // said once until the next accept succeeds
+  std::int64_t acceptResumeAt = 0;
+  std::vector<std::int64_t> unfinished;  // connections with frames left for the next pass
   // Added to every clock reading; lets tests move time forward without waiting.
   std::atomic<std::int64_t> clockSkew{0};
 };

@@ -6,11 +6,12 @@
 // the link. Link messages: "xhlo" (introduction), "xjoi" (a player joins), "xlea" (a player
 // left) and "xfwd" (frames for or from a player).
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 #include "vexalobby/datagrams.h"
 #include "vexalobby/locker.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::int64_t kForgetAfter = 4'000'000'000;  // nanoseconds without a beacon
 constexpr std::int64_t kHoldGameFor = 250'000'000;    // a remote joiner's first push
-constexpr int kLinkWaitMs = 1000;
 constexpr std::string_view kMulticastGroup = "239.255.77.77";
 
 }  // namespace
@@ -137,19 +137,15 @@ Server::Connection* Server::LinkTo(const std::string& address) {
   if (SocketAddress(options.nodeAddress, 0, from))
     ::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
   MakeNonBlocking(fd);
+  // The connect finishes in the poll loop (LinkConnected); what is sent meanwhile waits in
+  // the link's queue. Nothing here waits on the network.
+  bool connecting = false;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
     if (errno != EINPROGRESS && errno != EWOULDBLOCK && errno != EAGAIN) {
       ::close(fd);
       return nullptr;
     }
-    pollfd wait{fd, POLLOUT, 0};
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::poll(&wait, 1, kLinkWaitMs) != 1 ||
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-      ::close(fd);
-      return nullptr;
-    }
+    connecting = true;
   }
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -163,13 +159,32 @@ Server::Connection* Server::LinkTo(const std::string& address) {
   connection->peerAddress = address + ":" + std::to_string(options.lobbyPort);
   connection->localAddress = options.nodeAddress;
   connection->lastSent = Now();
+  connection->opened = connection->lastSent;
+  connection->connecting = connecting;
   Connection& link = *connection;
   connections[fd] = std::move(connection);
+  ++openSockets;
   poller->Add(fd);
   links[address] = fd;
   Log("federation: link to the server " + address);
   Send(link, Encode("xhlo", FieldMap{{"NODE", options.nodeAddress}}, kZeroCode));
   return &link;
+}
+
+void Server::LinkConnected(Connection& link) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(static_cast<int>(link.socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0 ||
+      error != 0) {
+    Log("federation: cannot link to the server " + link.peerNode + ": " +
+        std::system_category().message(error));
+    Close(link);
+    return;
+  }
+  link.connecting = false;
+  for (auto& [number, connection] : connections)
+    if (connection->role == Role::Lobby && connection->hostLink == link.socket)
+      connection->pendingJoin.clear();
 }
 
 Server::Connection* Server::RemotePlayer(std::int64_t link, std::uint32_t homeNumber) {
@@ -204,7 +219,7 @@ void Server::HandlePeer(Connection& link, const Message& message) {
     if (Connection* old = RemotePlayer(linkSocket, homeNumber)) {
       const std::int64_t number = old->socket;
       LeaveGame(*old);
-      connections.erase(number);
+      EraseConnection(number);
     }
     auto remote = std::make_unique<Connection>();
     remote->socket = nextRemoteSocket--;
@@ -231,7 +246,7 @@ void Server::HandlePeer(Connection& link, const Message& message) {
     if (Connection* remote = RemotePlayer(linkSocket, homeNumber)) {
       const std::int64_t number = remote->socket;
       LeaveGame(*remote);
-      connections.erase(number);
+      EraseConnection(number);
     }
     return;
   }
@@ -263,13 +278,15 @@ void Server::DeliverToRemote(std::int64_t number, const std::string& via, const 
           Printable(message.command) + " " + Printable(message.payload));
     HandleLobby(*remote, message);
     if (message.command == "glea" || message.command == "gdel") {
-      connections.erase(number);
+      EraseConnection(number);
       return;
     }
   }
 }
 
 void Server::OnLinkClosed(std::int64_t link) {
+  const Connection* closing = ConnectionFor(link);
+  const std::string server = closing ? closing->peerNode : std::string();
   std::erase_if(links, [&](const auto& entry) { return entry.second == link; });
   std::vector<std::int64_t> remotes;
   std::vector<std::int64_t> players;
@@ -283,12 +300,28 @@ void Server::OnLinkClosed(std::int64_t link) {
     if (!remote) continue;
     remote->homeLink = -1;
     LeaveGame(*remote);
-    connections.erase(number);
+    EraseConnection(number);
   }
   // Players of this server in a game of the other server: their game is gone.
   for (const std::int64_t number : players) {
     Connection* player = ConnectionFor(number);
     if (!player) continue;
+    if (!player->pendingJoin.empty()) {
+      // The link never came up: the join is refused as for a game that cannot be reached.
+      const std::string command = std::exchange(player->pendingJoin, std::string());
+      Log("lobby: cannot reach the server " + server + " of game " +
+          std::to_string(player->remoteGameId));
+      player->hostLink = -1;
+      player->remoteGameId = 0;
+      if (command == "gjoi") {
+        Log("lobby: gjoi - no such game");
+        Send(*player, Encode(command, FieldMap{}, "gjnf"));
+      } else {
+        Log("lobby: gqwk - no open game");
+        Send(*player, Encode(command, FieldMap{}, "nfnd"));
+      }
+      continue;
+    }
     Log("federation: the server of " + Printable(player->persona) + "'s game is gone");
     player->hostLink = -1;
     player->remoteGameId = 0;
@@ -305,6 +338,7 @@ void Server::DropRemote(Connection& connection, bool notify) {
   }
   connection.hostLink = -1;
   connection.remoteGameId = 0;
+  connection.pendingJoin.clear();
 }
 
 void Server::ForwardToHost(Connection& connection, const Message& message) {

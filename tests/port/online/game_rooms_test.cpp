@@ -161,6 +161,34 @@ TEST_F(GameRooms, LockedRoomRefusesNewcomersButNotMembers) {
   EXPECT_EQ(Join(*bob, id, {ann.get()}).at("COUNT"), "2");
 }
 
+TEST_F(GameRooms, FullRoomRefusesNewcomersButNotMembers) {
+  struct Case {
+    const char* maxSize;
+    int admitted;  // joiners let in before the room counts as full
+  };
+  for (const Case c : {Case{"2", 1}, Case{"3", 2}, Case{"99999999999", 0}}) {
+    auto host = Player("Host");
+    const std::string id = Create(*host, {{"MAXSIZE", c.maxSize}});
+    std::vector<std::unique_ptr<Client>> members;
+    std::vector<Client*> room{host.get()};
+    for (int i = 0; i < c.admitted; ++i) {
+      members.push_back(Player("M" + std::to_string(i)));
+      EXPECT_EQ(Join(*members.back(), id, room).at("COUNT"), std::to_string(i + 2)) << c.maxSize;
+      room.push_back(members.back().get());
+    }
+    auto late = Player("Late");
+    late->Send("gjoi", {{"IDENT", id}});
+    const Message refused = late->Next();
+    EXPECT_EQ(refused.command, "gjoi") << c.maxSize;
+    EXPECT_EQ(refused.code, "gjnf") << c.maxSize;
+    EXPECT_TRUE(log.WaitFor("lobby: gjoi - game " + id + " is full"));
+    // A member asking again is answered with the record, the room unchanged.
+    EXPECT_EQ(host->Ask("gjoi", {{"IDENT", id}}).at("COUNT"), std::to_string(c.admitted + 1));
+    host->Expect("+mgm");
+    host->Expect("+who");
+  }
+}
+
 TEST_F(GameRooms, QuickJoinFollowsGs1AndFreeSeats) {
   auto full1 = Player("F1");
   const std::string full = Create(*full1, {{"MAXSIZE", "2"}});
@@ -227,7 +255,7 @@ TEST_F(GameRooms, HostChangesTheRoomOthersOnlyTheirParameters) {
 
 TEST_F(GameRooms, HostKicksAMember) {
   auto ann = Player("Ann");
-  const std::string id = Create(*ann);
+  const std::string id = Create(*ann, {{"MAXSIZE", "4"}});
   auto bob = Player("Bob");
   Join(*bob, id, {ann.get()});
   auto cy = Player("Cy");
@@ -250,7 +278,7 @@ TEST_F(GameRooms, HostKicksAMember) {
 
 TEST_F(GameRooms, GdelByHostEmptiesTheRoom) {
   auto ann = Player("Ann");
-  const std::string id = Create(*ann);
+  const std::string id = Create(*ann, {{"MAXSIZE", "4"}});
   auto bob = Player("Bob");
   Join(*bob, id, {ann.get()});
   auto cy = Player("Cy");
@@ -280,7 +308,7 @@ TEST_F(GameRooms, GdelByHostEmptiesTheRoom) {
 
 TEST_F(GameRooms, HostRolePassesOnWhenTheHostLeavesOrDisconnects) {
   auto ann = Player("Ann");
-  const std::string id = Create(*ann);
+  const std::string id = Create(*ann, {{"MAXSIZE", "4"}});
   auto bob = Player("Bob");
   Join(*bob, id, {ann.get()});
   auto cy = Player("Cy");
@@ -374,7 +402,7 @@ TEST_F(GameRooms, SearchListsMatchingRoomsHereAndFreshRoomsElsewhere) {
 
 TEST_F(GameRooms, ChatReachesOthersOrOneNamedMember) {
   auto ann = Player("Ann");
-  const std::string id = Create(*ann);
+  const std::string id = Create(*ann, {{"MAXSIZE", "4"}});
   auto bob = Player("Bob");
   Join(*bob, id, {ann.get()});
   auto cy = Player("Cy");
