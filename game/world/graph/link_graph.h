@@ -96,6 +96,12 @@ inline void StorePoint3(uint8_t* base, uint32_t address, const Point3& p) {
   rex::StoreF32(base, address + 8, p.z);
 }
 
+inline Point3 Sub(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+// v x u, each component two products and one difference.
+inline Point3 Cross(const Point3& v, const Point3& u) {
+  return {v.y * u.z - v.z * u.y, v.z * u.x - v.x * u.z, v.x * u.y - v.y * u.x};
+}
+
 // The segment quad of a handle's node i: the points of pair i (A0, B0) and of the pair after it
 // (A1, B1), which is read without wrapping. An end whose two indexes are equal is a single
 // point.

@@ -19,11 +19,7 @@ constexpr uint32_t kSideFactorDivisor = 0x82009594;
 constexpr uint32_t kCornerFactorEstimate = 0x8200FA00;
 constexpr uint32_t kCornerFactorDivisor = 0x8200D6E8;
 
-Point3 Sub(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point3 Neg(const Point3& a) { return {-a.x, -a.y, -a.z}; }
-Point3 Cross(const Point3& v, const Point3& u) {
-  return {v.y * u.z - v.z * u.y, v.z * u.x - v.x * u.z, v.x * u.y - v.y * u.x};
-}
 float Dot(const Point3& v, const Point3& w) { return (v.x * w.x + v.y * w.y) + v.z * w.z; }
 
 // 1/a refined twice from the estimate 1/e: r <- r * (one - (a*r - one)), the inner step fused.
