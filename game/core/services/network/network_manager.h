@@ -95,11 +95,23 @@ inline constexpr uint32_t DuplicateEntryAt(ManagerRef m, int d) {
   return m + kDuplicateTable + 12 * d;
 }
 
-// `NatSlot` fields used by the player release: six slots of 56 bytes from `NATDataManager` +44.
+// `NATDataManager`: six `NatSlot`s of 56 bytes from +44. Its words +8 to +24 are the
+// parameters of the network manager's start.
 constexpr uint32_t kNatSlots = 44;
 constexpr uint32_t kNatSlotSize = 56;
-constexpr rex::Field<NATDataManager, uint8_t> kNatActive{436};
-constexpr rex::Field<NATDataManager, int32_t> kNatCurrentSlot{440};
+template <typename T>
+using NatField = rex::Field<NATDataManager, T>;
+constexpr NatField<uint32_t> kNatWatched{8};  // class-table slot 39: the watched value
+constexpr NatField<uint32_t> kNatSlotResultFunction{12};
+constexpr NatField<uint32_t> kNatConnectionResultFunction{16};
+constexpr NatField<uint32_t> kNatResetGate{20};
+constexpr NatField<uint32_t> kNatResetGateArgument{24};
+constexpr NatField<uint8_t> kNatActive{436};
+constexpr NatField<uint8_t> kNatStopped{437};  // the update does nothing
+constexpr NatField<int32_t> kNatCurrentSlot{440};
+constexpr NatField<uint32_t> kNatLobbySession{444};
+constexpr NatField<uint32_t> kNatConnectionManager{448};
+constexpr NatField<uint32_t> kNatWatchedValue{452};
 constexpr rex::Field<NatSlot, uint32_t> kNatSlotState{8};
 constexpr rex::Field<NatSlot, uint32_t> kNatSlotPlayerId{12};
 constexpr rex::Field<NatSlot, uint32_t> kNatSlotWord40{40};

@@ -16,4 +16,12 @@ constexpr bool Newer(uint16_t x, uint16_t y) {
   return x > y;
 }
 
+// Ticks from the earlier value to the later one; across the wrap one tick short of the circle.
+constexpr uint16_t Age(uint16_t later, uint16_t earlier) {
+  if (later <= kLowThird && earlier > kHighThird) {
+    return static_cast<uint16_t>(65535u + later - earlier);
+  }
+  return static_cast<uint16_t>(later - earlier);
+}
+
 }  // namespace network_ticks
