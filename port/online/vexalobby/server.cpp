@@ -209,6 +209,8 @@ void Server::Run() {
   std::vector<std::int64_t> ready;
   std::vector<std::int64_t> writable;
   while (running) {
+    passes.fetch_add(1, std::memory_order_relaxed);
+    ResumeAccepting();
     int timeout = heldGames.empty() ? 1000 : 50;
     if (acceptPaused) timeout = std::min(timeout, kAcceptPauseMs);
     if (!unfinished.empty()) timeout = 0;
@@ -218,7 +220,6 @@ void Server::Run() {
       return;
     }
     if (!running) break;
-    ResumeAccepting();
     SendHeldGames();
     bool directoryReady = false;
     bool lobbyReady = false;

@@ -257,6 +257,7 @@ class Server {
   std::vector<std::int64_t> unfinished;  // connections with frames left for the next pass
   // Added to every clock reading; lets tests move time forward without waiting.
   std::atomic<std::int64_t> clockSkew{0};
+  std::atomic<std::uint64_t> passes{0};  // passes of the poll loop, for tests
 };
 
 }  // namespace vexalobby

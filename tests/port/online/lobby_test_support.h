@@ -58,6 +58,7 @@ struct ServerTestAccess {
     return server.remoteGames;
   }
   static std::size_t NatEntries(const Server& server) { return server.natTable.size(); }
+  static std::uint64_t Passes(const Server& server) { return server.passes.load(); }
 };
 
 }  // namespace vexalobby
