@@ -4,7 +4,9 @@
 // worker closes the file and reports. The file on the device holds the header and the blocks,
 // and an overwrite asks first and keeps the save's other files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -113,17 +115,26 @@ class SaveRoundTripTest : public StorageWorkerTest {
   // Worker passes and pump calls until the operation ends; the game answers questions by
   // `answer` (10 + item index), 0 = leave them.
   void Run(uint32_t answer = 0) {
+    Run([answer](uint32_t) { return answer; });
+  }
+  // The game's answer by message id.
+  void Run(const std::function<uint32_t(uint32_t)>& answer) {
     for (int i = 0; i < 200 && U32(client + 0x88) != 0; ++i) {
       WorkerPass();
       const size_t shown = show.count();
       Call(ctx, base(), sub_820948B8, client, 16u);
-      if (show.count() != shown && answer != 0) {
-        messages.push_back(U32(0x82D40F34 + 0x10));
-        Call(ctx, base(), sub_82095C48, kService, answer, 0u);
+      if (show.count() != shown) {
+        const uint32_t id = U32(0x82D40F34 + 0x10);
+        messages.push_back(id);
+        if (const uint32_t a = answer(id)) Call(ctx, base(), sub_82095C48, kService, a, 0u);
       }
     }
   }
   void Save(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t answer = 0) {
+    Save(a, b, [answer](uint32_t) { return answer; });
+  }
+  void Save(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+            const std::function<uint32_t(uint32_t)>& answer) {
     const uint32_t block_a = Alloc(uint32_t(a.size()) + 1), block_b = Alloc(uint32_t(b.size()) + 1);
     PlaceBytes(block_a, a.data(), a.size());
     PlaceBytes(block_b, b.data(), b.size());
@@ -238,6 +249,7 @@ TEST_F(SaveRoundTripTest, AnOverwriteAsksAndKeepsTheSavesOtherFiles) {
   EXPECT_EQ(FileOnDevice("CAREER", "CAREER").size(), 28u + 6);
 
   // Accepted (second item): the new content replaces the file, the other file stays.
+  messages.clear();
   Save({7, 7, 7, 7, 7}, {8, 8}, 11);
   ASSERT_EQ(complete.count(), 3u);
   EXPECT_EQ(complete.calls()[2].u32(4), 0u);
@@ -247,6 +259,48 @@ TEST_F(SaveRoundTripTest, AnOverwriteAsksAndKeepsTheSavesOtherFiles) {
   ASSERT_EQ(file.size(), 28u + 7);
   EXPECT_EQ(file[28], 7);
   EXPECT_TRUE(std::filesystem::exists(manager_->ItemFolder(1, "CAREER") / "EXTRA"));
+}
+
+// Host files may not grow past a limit while it lives: writes beyond it fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previous_signal_)(int) = nullptr;
+};
+
+TEST_F(SaveRoundTripTest, AFailedWriteLeavesTheEarlierSaveWhole) {
+  const std::vector<uint8_t> a = {1, 2, 3, 4, 5, 6}, b = {7, 8};
+  Save(a, b);
+  ASSERT_EQ(complete.count(), 1u);
+  const std::vector<uint8_t> good = FileOnDevice("CAREER", "CAREER");
+  ASSERT_EQ(good.size(), 36u);
+  {
+    FileSizeLimit limit(1000);
+    // Overwrite accepted; the failure message answered.
+    Save(std::vector<uint8_t>(5000, 0x55), {9}, [](uint32_t id) { return id == 13 ? 11u : 10u; });
+  }
+  ASSERT_EQ(complete.count(), 2u);
+  EXPECT_EQ(complete.calls()[1].u32(4), 1u);  // failed
+  EXPECT_EQ(FileOnDevice("CAREER", "CAREER"), good);
+  // And it still loads and verifies.
+  const auto [read_a, read_b] = Load(6, 2);
+  EXPECT_EQ(read_a, a);
+  EXPECT_EQ(read_b, b);
+  EXPECT_EQ(complete.calls().back().u32(4), 0u);
+  EXPECT_EQ(complete.calls().back().u32(5), 0u);
 }
 
 TEST_F(SaveRoundTripTest, ASaveLoadedBackIsIdenticalAndVerifies) {
