@@ -112,9 +112,21 @@ constexpr NatField<int32_t> kNatCurrentSlot{440};
 constexpr NatField<uint32_t> kNatLobbySession{444};
 constexpr NatField<uint32_t> kNatConnectionManager{448};
 constexpr NatField<uint32_t> kNatWatchedValue{452};
-constexpr rex::Field<NatSlot, uint32_t> kNatSlotState{8};
-constexpr rex::Field<NatSlot, uint32_t> kNatSlotPlayerId{12};
-constexpr rex::Field<NatSlot, uint32_t> kNatSlotWord40{40};
+// `NatSlot`: one remote player's reachability check with its own type-5 message.
+template <typename T>
+using NatSlotField = rex::Field<NatSlot, T>;
+constexpr NatSlotField<uint32_t> kNatSlotWord0{0};  // 4 when opened
+constexpr NatSlotField<uint32_t> kNatSlotWord4{4};  // 0xFFFFFFFF when opened
+// 0 opened without a player, 1 opened for a player, 2 reached, 3 failed, 4 player left.
+constexpr NatSlotField<uint32_t> kNatSlotResult{8};
+constexpr NatSlotField<uint32_t> kNatSlotPlayerId{12};  // negative = free
+constexpr uint32_t kNatSlotMessage = 16;                // 16-byte `PeerMessage`
+constexpr NatSlotField<uint8_t> kNatSlotArrived{32};
+// 0 opened, 2 waiting, 3 reached, 4 failed, 0xFFFFFFFF released.
+constexpr NatSlotField<uint32_t> kNatSlotState{40};
+constexpr NatSlotField<uint32_t> kNatSlotValue44{44};
+constexpr NatSlotField<uint32_t> kNatSlotValue48{48};
+constexpr NatSlotField<float> kNatSlotSendTime{52};
 
 // `NetworkPlayer`. Class-table slot 1 is called when the record returns to the free pool, slot 2
 // answers the address of the player's name text.

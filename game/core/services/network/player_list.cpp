@@ -228,8 +228,8 @@ PPC_FUNC_IMPL(__imp__sub_823655A0) {
       const rex::GuestRef<NatSlot> slot(nat + kNatSlots + kNatSlotSize * static_cast<uint32_t>(j));
       if (kNatSlotPlayerId.Load(base, slot) != id) continue;
       kNatSlotPlayerId.Store(base, slot, kNoPlayer);
-      kNatSlotState.Store(base, slot, 4);
-      kNatSlotWord40.Store(base, slot, 0xFFFFFFFF);
+      kNatSlotResult.Store(base, slot, 4);
+      kNatSlotState.Store(base, slot, 0xFFFFFFFF);
       if (kNatCurrentSlot.Load(base, nat) == j) kNatActive.Store(base, nat, 0);
       break;
     }
