@@ -87,11 +87,10 @@ PPC_FUNC_IMPL(__imp__sub_8236BB20) {
           for (uint32_t k = 0; k < 4; ++k) rex::StoreU32(base, block + 4 * k, kHostServices[k]);
         }
         kManagerSecondBuffer.Store(base, manager, block);
-        uint32_t request = rex::ppc::Call(ctx, base, sub_8259F370, kRequestObjectSize).u32();
+        const uint32_t request = rex::ppc::Call(ctx, base, sub_8259F370, kRequestObjectSize).u32();
         if (request != 0) {
-          request = rex::ppc::Call(ctx, base, sub_820906A0, request, manager + kRequestDescription,
-                                   kRequestObjectMark, 1u, 0u)
-                        .u32();
+          rex::ppc::Call(ctx, base, sub_820906A0, request, manager + kRequestDescription,
+                         kRequestObjectMark, 1u, 0u);
         }
         kManagerBuffer.Store(base, manager, request);
         const uint32_t context =
@@ -202,10 +201,10 @@ PPC_FUNC_IMPL(__imp__sub_823633F8) {
   }
 }
 
-// r3 = manager, r4 = passed on, r5 = where the context's word +108 is stored.
+// r3 = manager, r4 = where the storage context's current word (+108) is stored.
 PPC_FUNC_IMPL(__imp__sub_82363B30) {
   const ManagerRef manager(ctx.r3.u32);
-  rex::ppc::Call(ctx, base, sub_82090480, Context(base, manager), ctx.r4.u32, ctx.r5.u32);
+  rex::ppc::Call(ctx, base, sub_82090480, Context(base, manager), ctx.r4.u32);
 }
 
 // 1 when no content operation runs.

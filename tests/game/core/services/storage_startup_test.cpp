@@ -56,9 +56,7 @@ TEST_F(StorageManagerStartTest, StartUpRunsItsStatesToEight) {
     SetResult(c, allocations.front());
     allocations.erase(allocations.begin());
   }));
-  GuestDouble construct(0x820906A0, order.Recorder("construct", [](PPCContext& c, uint8_t*) {
-    SetResult(c, c.r3.u32);
-  }));
+  GuestDouble construct(0x820906A0, order.Recorder("construct"));
   GuestDouble context(0x82090000, order.Recorder("context", [](PPCContext& c, uint8_t*) {
     SetResult(c, 0x40771234);
   }));
@@ -165,7 +163,7 @@ TEST_F(StorageManagerStartTest, RequestsSetPermissionsAndPassTheirArguments) {
       {"no list", 0x82363348, 0x82090490, {2, 5, 1}, {{1, 4}, {0, 2}}, {0, 0, 0, 0, 0xFFFFFFFF}},
       {"allow", 0x823633F8, 0x82090540, {0x101}, {{1, 6}}, {1}},
       {"forbid", 0x823633F8, 0x82090540, {0}, {{0, 0xFFFFFFFF}}, {0}},
-      {"context word", 0x82363B30, 0x82090480, {0xA, 0x40001000}, {}, {0xA, 0x40001000}},
+      {"context word", 0x82363B30, 0x82090480, {0x40001000}, {}, {0x40001000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
