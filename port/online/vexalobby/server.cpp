@@ -29,6 +29,8 @@ constexpr std::int64_t kKeepAliveAfter = 20 * kSecond;
 std::string ErrorText(int error) { return std::system_category().message(error); }
 
 constexpr std::int64_t kKeepAliveCheckEvery = kSecond / 4;
+// The longest log line; the start of a longer one is logged with its length.
+constexpr std::size_t kLogLineMax = 1024;
 // A lobby client has this long from its connect to its persona; a client that is still
 // logging in after a minute is gone or hostile, and holds a descriptor meanwhile.
 constexpr std::int64_t kLoginTimeLimit = 60 * kSecond;
@@ -85,7 +87,33 @@ std::int64_t Server::Now() const {
 }
 
 void Server::Log(const std::string& text) const {
-  if (log) log(text);
+  if (!log) return;
+  if (Connection* peer = logPeer; peer && options.logLinesPerSecond != 0) {
+    const std::int64_t now = Now();
+    if (now - peer->logWindow >= kSecond) {
+      if (peer->logSkipped > 0)
+        log(std::string(RoleWord(peer->role)) + ": " + std::to_string(peer->logSkipped) +
+            " lines about " + peer->peerAddress + " left out of the log");
+      peer->logWindow = now;
+      peer->logLines = 0;
+      peer->logSkipped = 0;
+    }
+    if (peer->logLines >= options.logLinesPerSecond) {
+      ++peer->logSkipped;
+      return;
+    }
+    ++peer->logLines;
+  }
+  LogAlways(text);
+}
+
+void Server::LogAlways(const std::string& text) const {
+  if (!log) return;
+  if (text.size() <= kLogLineMax) {
+    log(text);
+    return;
+  }
+  log(text.substr(0, kLogLineMax) + "... (" + std::to_string(text.size()) + " bytes)");
 }
 
 std::int64_t Server::Listen(std::uint16_t& port) {
@@ -461,7 +489,9 @@ void Server::Receive(Connection& connection) {
 void Server::HandleFrames(Connection& connection) {
   Message message;
   for (int handled = 0; connection.socket >= 0 && TakeMessage(connection.inbox, message);) {
+    logPeer = &connection;
     Handle(connection, message);
+    logPeer = nullptr;
     if (++handled == kFramesPerPass) {
       if (connection.socket >= 0) unfinished.push_back(connection.socket);
       return;
@@ -469,9 +499,9 @@ void Server::HandleFrames(Connection& connection) {
   }
   if (connection.socket >= 0 && connection.inbox.size() >= kHeaderSize &&
       FrameLength(connection.inbox) > kMaxFrame) {
-    Log(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
-        " announced a frame of " + std::to_string(FrameLength(connection.inbox)) +
-        " bytes, more than " + std::to_string(kMaxFrame) + "; connection dropped");
+    LogAlways(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
+              " announced a frame of " + std::to_string(FrameLength(connection.inbox)) +
+              " bytes, more than " + std::to_string(kMaxFrame) + "; connection dropped");
     Close(connection);
   }
 }
@@ -511,9 +541,9 @@ void Server::Flush(Connection& connection) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (connection.outbox.size() > kMaxQueued) {
-        Log(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
-            " does not read; " + std::to_string(connection.outbox.size()) +
-            " bytes queued, connection dropped");
+        LogAlways(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
+                  " does not read; " + std::to_string(connection.outbox.size()) +
+                  " bytes queued, connection dropped");
         Close(connection);
         return;
       }
@@ -564,7 +594,8 @@ void Server::Handle(Connection& connection, const Message& message) {
   if (message.command == "~png") return;
   if (Logging())
     Log(std::string(RoleWord(connection.role)) + " <- " + Printable(message.command) + " [" +
-        Printable(message.code) + "] " + Printable(WithoutPassword(message.payload)));
+        Printable(message.code) + "] " +
+        Printable(WithoutPassword(message.payload.substr(0, kLogLineMax))));
   if (connection.role == Role::Directory)
     HandleDirectory(connection, message);
   else

@@ -45,6 +45,9 @@ struct Options {
   // Most client connections held at once; 0: as many as the descriptor limit allows. At the
   // limit further clients wait in the listen queue until a connection ends.
   std::size_t maxConnections = 0;
+  // Log lines that one client's messages may add each second; the rest are counted and the
+  // count logged. 0: no limit.
+  std::size_t logLinesPerSecond = 100;
 };
 
 // What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
@@ -81,6 +84,9 @@ class Server {
     bool connecting = false;              // an outgoing link whose connect has not finished
     std::string pendingJoin;              // "gjoi" or "gqwk" waiting for its link to connect
     std::vector<std::string> lockerKeys;  // the clip-store keys handed to this client
+    std::int64_t logWindow = 0;           // start of the second the log budget counts
+    std::size_t logLines = 0;             // lines logged in that second
+    std::size_t logSkipped = 0;           // lines left out in that second
     Bytes inbox;
     Bytes outbox;
     bool closeAfterFlush = false;
@@ -126,7 +132,10 @@ class Server {
   std::uint16_t BeaconPort() const { return options.beaconPort; }
   std::uint16_t LockerPort() const { return options.lockerPort; }
 
+  // A log line; while a client's messages are handled it counts against that client's budget.
   void Log(const std::string& text) const;
+  // A log line outside every budget (why a connection is dropped).
+  void LogAlways(const std::string& text) const;
 
   // The record of a game as the viewer sees it.
   FieldMap GameRecord(const Game& game, const Connection& viewer) const;
@@ -257,6 +266,7 @@ class Server {
   std::vector<std::int64_t> unfinished;  // connections with frames left for the next pass
   // Added to every clock reading; lets tests move time forward without waiting.
   std::atomic<std::int64_t> clockSkew{0};
+  Connection* logPeer = nullptr;         // whose messages are being handled, for the log budget
   std::atomic<std::uint64_t> passes{0};  // passes of the poll loop, for tests
 };
 

@@ -104,6 +104,9 @@ TEST_F(HostileLoad, JoiningAGameOnAServerThatNeverAnswersStallsNoOne) {
 }
 
 TEST_F(HostileLoad, AFloodOfSmallFramesWaitsItsTurn) {
+  vexalobby::Options options;
+  options.logLinesPerSecond = 0;  // every frame handled is in the log
+  StartServer(options);
   auto flood = Lobby();
   const vexalobby::Bytes one =
       vexalobby::Encode("sviw", vexalobby::FieldMap{}, vexalobby::kZeroCode);
@@ -115,6 +118,35 @@ TEST_F(HostileLoad, AFloodOfSmallFramesWaitsItsTurn) {
   auto good = Player("Ann");
   EXPECT_LT(log.Count("lobby <- sviw"), kFrames / 2);
   for (int i = 0; i < kFrames; ++i) ASSERT_EQ(flood->Next().command, "sviw");
+}
+
+TEST_F(HostileLoad, OneClientFillsTheLogAtMostByItsBudgetAndLongLinesAreCut) {
+  vexalobby::Options options;
+  options.logLinesPerSecond = 5;
+  StartServer(options);
+  auto noisy = Lobby();
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(noisy->Send("cate"));
+  const std::string payload = "NAME=" + std::string(60000, 'n') + "\n";
+  ASSERT_TRUE(noisy->SendRaw(vexalobby::Encode("onln", payload + '\0', vexalobby::kZeroCode)));
+  for (int i = 0; i < 50; ++i) noisy->Expect("cate");
+  EXPECT_EQ(noisy->Expect("onln").at("NAME").size(), 60000u);
+  auto good = Player("Ann");  // another client has its own budget
+  EXPECT_TRUE(log.WaitFor("lobby <- pers"));
+  EXPECT_EQ(log.Count("lobby <- cate") + log.Count("lobby -> cate"), 5);
+
+  // The next second begins with the count of what was left out.
+  ServerTestAccess::AdvanceClock(*server, 2s);
+  noisy->Ask("cate");
+  EXPECT_TRUE(log.WaitFor("lobby: 97 lines about 127.0.0.1:"));
+  EXPECT_TRUE(log.WaitFor(" left out of the log"));
+
+  // A long message is logged by its start and its length.
+  good->Ask("onln", {{"NAME", std::string(60000, 'a')}});
+  EXPECT_TRUE(log.WaitFor("lobby <- onln"));
+  std::size_t longest = 0;
+  for (const std::string& line : log.Lines()) longest = std::max(longest, line.size());
+  EXPECT_LT(longest, 1100u);
+  EXPECT_TRUE(log.WaitFor("... (60"));
 }
 
 TEST_F(HostileLoad, ClientsThatDoNotLogInWithinAMinuteAreDropped) {
