@@ -12,4 +12,10 @@ struct RaceWorldTuning;
 
 constexpr rex::GuestRef<RaceWorldTuning> kRaceWorldTuning{0x8276F8E8};
 
+// The input range of a racer's limit: |input| over it lowers the limit's factor.
+constexpr rex::Field<RaceWorldTuning, float> kLimitInputRange{8};
+// Bounds of the pace ratios.
+constexpr rex::Field<RaceWorldTuning, float> kPaceRatioHigh{12};
+constexpr rex::Field<RaceWorldTuning, float> kPaceRatioLow{16};
+
 }  // namespace race_world

@@ -1,0 +1,58 @@
+// The route's section table (at most eight sections between boundary nodes, with their course
+// ranges), a racer's race block with its two 8 x 8 pace tables, and the racer slot records
+// whose curves shape those tables.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/racers/player_record.h"
+#include "rex/memory/field.h"
+
+namespace race_world {
+
+struct RouteSectionTable;
+struct CourseRange;  // 16 bytes
+struct RacerSlotRecord;
+
+using SectionTableRef = rex::GuestRef<RouteSectionTable>;
+
+// Word holding the section table's address; 0 when the race has none.
+constexpr uint32_t kRouteSectionTableWord = 0x82CDFF64;
+
+// Number of positions of the closed route: node indexes and course positions wrap at it.
+constexpr rex::Field<RouteSectionTable, uint32_t> kRouteLength{8};
+constexpr rex::Field<RouteSectionTable, uint32_t> kSectionCount{20};
+constexpr rex::Field<RouteSectionTable, rex::GuestRef<CourseRange>> kCourseRanges{44};
+constexpr uint32_t kMaxSections = 8;
+// Section i's fields at +16i from these.
+constexpr uint32_t kSectionStride = 16;
+constexpr uint32_t kSectionLength = 52;
+constexpr uint32_t kSectionEndValue = 56;
+constexpr uint32_t kSectionStartValue = 60;
+constexpr uint32_t kSectionBoundaryNode = 64;  // u16
+
+// Racer slot records: 152 bytes each, from the address in this word, indexed by racer slot.
+constexpr uint32_t kRacerSlotRecordsWord = 0x82CDFF70;
+constexpr uint32_t kRacerSlotRecordSize = 152;
+constexpr uint32_t kSlotCurveB = 16;  // 16 floats
+constexpr uint32_t kSlotCurveA = 80;  // 16 floats
+constexpr rex::Field<RacerSlotRecord, uint8_t> kSlotOrderKey{151};
+
+using RaceBlockRef = rex::GuestRef<PlayerRaceBlock>;
+template <typename T>
+using RaceBlockField = rex::Field<PlayerRaceBlock, T>;
+
+constexpr RaceBlockField<uint8_t> kExtraLimit{513};
+constexpr RaceBlockField<rex::GuestRef<PlayerRecord>> kBlockOwner{2016};
+// Pace tables: row = section i, column j, at +32i + 4j.
+constexpr uint32_t kPaceTableA = 2048;
+constexpr uint32_t kPaceTableB = 2304;
+constexpr uint32_t kPaceRowStride = 32;
+constexpr uint32_t kPaceColumns = 8;
+constexpr RaceBlockField<float> kLimitInput{2560};
+constexpr RaceBlockField<float> kPaceAdjustment{2624};
+constexpr RaceBlockField<float> kCurrentLimit{2628};
+constexpr RaceBlockField<int8_t> kPaceRow{2636};
+constexpr RaceBlockField<uint8_t> kFollowLimit{2669};
+
+}  // namespace race_world
