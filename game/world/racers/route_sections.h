@@ -24,6 +24,9 @@ constexpr rex::Field<RouteSectionTable, uint32_t> kRouteLength{8};
 constexpr rex::Field<RouteSectionTable, uint32_t> kSectionCount{20};
 constexpr rex::Field<RouteSectionTable, rex::GuestRef<CourseRange>> kCourseRanges{44};
 constexpr uint32_t kMaxSections = 8;
+constexpr uint32_t kCourseRangeStride = 16;
+constexpr rex::Field<CourseRange, uint16_t> kRangeStart{4};
+constexpr rex::Field<CourseRange, uint16_t> kRangeEnd{12};
 // Section i's fields at +16i from these.
 constexpr uint32_t kSectionStride = 16;
 constexpr uint32_t kSectionLength = 52;
