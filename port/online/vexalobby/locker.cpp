@@ -23,11 +23,14 @@ constexpr std::string_view kReplaySuffix = "~k9replaybody";
 
 using Meta = std::map<std::string, std::string>;
 
+std::string Head(int code, std::string_view type, std::uintmax_t length) {
+  return "HTTP/1.1 " + std::to_string(code) + " " + (code == 200 ? "OK" : "Bad Request") +
+         "\r\nContent-Type: " + std::string(type) +
+         "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
 Bytes Response(int code, std::string_view type, std::string_view body) {
-  const std::string head =
-      "HTTP/1.1 " + std::to_string(code) + " " + (code == 200 ? "OK" : "Bad Request") +
-      "\r\nContent-Type: " + std::string(type) +
-      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  const std::string head = Head(code, type, body.size());
   Bytes out(head.begin(), head.end());
   out.insert(out.end(), body.begin(), body.end());
   return out;
@@ -262,9 +265,21 @@ bool Locker::Oversized(const Bytes& bytes) {
 Bytes Locker::BadRequest() { return Response(400, "text/plain", ""); }
 
 Bytes Locker::Handle(const Bytes& bytes) {
+  Reply reply = Serve(bytes);
+  if (reply.file) {
+    const std::size_t at = reply.bytes.size();
+    reply.bytes.resize(at + reply.fileBytes);
+    reply.file->read(reinterpret_cast<char*>(reply.bytes.data() + at),
+                     static_cast<std::streamsize>(reply.fileBytes));
+    reply.bytes.resize(at + static_cast<std::size_t>(reply.file->gcount()));
+  }
+  return std::move(reply.bytes);
+}
+
+Locker::Reply Locker::Serve(const Bytes& bytes) {
   const std::optional<HttpRequest> request =
       ParseHttpRequest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!request) return BadRequest();
+  if (!request) return {BadRequest()};
   const FieldMap& params = request->params;
   auto param = [&](const std::string& key) {
     const auto it = params.find(key);
@@ -278,13 +293,13 @@ Bytes Locker::Handle(const Bytes& bytes) {
     log_("locker: " + Printable(request->method) + " cmd=" + Printable(cmd) + " pers=" + persona +
          " name=" + Printable(param("name")) + " (" + std::to_string(request->body.size()) +
          " bytes)" + (owner.empty() ? " - unknown lkey" : ""));
-  if (persona.empty()) return Error("NOAUTH");
+  if (persona.empty()) return {Error("NOAUTH")};
 
   const fs::path folder = root_ / persona;
-  if (cmd == "dir") return Response(200, "text/xml", Listing(folder, persona));
+  if (cmd == "dir") return {Response(200, "text/xml", Listing(folder, persona))};
 
   const std::string name = Safe(param("name"));
-  if (name.empty() || (name.size() > 5 && name.ends_with(".meta"))) return Error("BADNAME");
+  if (name.empty() || (name.size() > 5 && name.ends_with(".meta"))) return {Error("BADNAME")};
   std::string type = Safe(param("type"));
   if (type.empty() && cmd != "put") {
     const std::string start = name + "~";
@@ -298,16 +313,16 @@ Bytes Locker::Handle(const Bytes& bytes) {
   }
   // A data file named like a sidecar would hide itself and overwrite another clip's metadata.
   const std::string fileName = name + "~" + type;
-  if (fileName.ends_with(".meta")) return Error("BADNAME");
+  if (fileName.ends_with(".meta")) return {Error("BADNAME")};
   const fs::path file = folder / fileName;
   const fs::path sidecar = Sidecar(file);
 
   if (cmd == "get") {
-    std::ifstream in(file, std::ios::binary);
+    auto in = std::make_unique<std::ifstream>(file, std::ios::binary);
     std::error_code error;
-    if (!in || !fs::is_regular_file(file, error)) return Error("NOFILE");
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    if (!*in || !fs::is_regular_file(file, error)) return {Error("NOFILE")};
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) return {Error("NOFILE")};
     if (persona != owner && type == kReplayBody) {
       Meta meta = ReadMeta(sidecar);
       const std::uint64_t downloads = ReadUnsigned(Value(meta, "downloads"));
@@ -316,29 +331,49 @@ Bytes Locker::Handle(const Bytes& bytes) {
       for (const auto& [key, value] : meta) text += key + "=" + value + "\n";
       WriteFile(sidecar, text);
     }
-    return Response(200, "application/octet-stream", content);
+    const std::string head = Head(200, "application/octet-stream", size);
+    return {Bytes(head.begin(), head.end()), std::move(in), size};
   }
-  if (persona != owner) return Error("NOAUTH");
+  if (persona != owner) return {Error("NOAUTH")};
   if (cmd == "del") {
     std::error_code error;
     fs::remove(file, error);
     fs::remove(sidecar, error);
-    return Response(200, "text/xml", Listing(folder, persona));
+    return {Response(200, "text/xml", Listing(folder, persona))};
   }
   if (cmd == "put") {
     std::error_code error;
     fs::create_directories(folder, error);
     const std::string over = param("over");
-    if (fs::exists(file, error) && over != "1" && over != "true") return Error("EXISTS");
-    if (!WriteFile(file, request->body)) return Error("WRITE");
+    const bool exists = fs::exists(file, error);
+    if (exists && over != "1" && over != "true") return {Error("EXISTS")};
+    // The folder with this upload in place of the file it replaces stays within what its
+    // listing announces.
+    std::size_t files = 1;
+    std::uintmax_t bytesHeld = request->body.size();
+    Walk(folder, [&](const fs::directory_entry& entry) {
+      std::error_code sizeError;
+      if (!entry.is_regular_file(sizeError) || IsSidecar(entry.path()) || entry.path() == file)
+        return;
+      ++files;
+      const std::uintmax_t size = entry.file_size(sizeError);
+      if (!sizeError) bytesHeld += size;
+    });
+    if (files > kMaxFolderFiles || bytesHeld > kMaxFolderBytes) {
+      if (log_)
+        log_("locker: the folder of " + persona + " is full (" + std::to_string(files) +
+             " files, " + std::to_string(bytesHeld) + " bytes with this one)");
+      return {Error("WRITE")};
+    }
+    if (!WriteFile(file, request->body)) return {Error("WRITE")};
     std::string meta = "name=" + name + "\n";
     for (const char* key : {"type", "game", "attr", "desc", "locs"})
       meta += std::string(key) + "=" + param(key) + "\n";
     meta += "date=" + Today() + "\n";
     WriteFile(sidecar, meta);
-    return Response(200, "text/xml", Listing(folder, persona));
+    return {Response(200, "text/xml", Listing(folder, persona))};
   }
-  return Error("BADCMD");
+  return {Error("BADCMD")};
 }
 
 std::vector<Locker::Clip> Locker::Clips() const {

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,10 @@ namespace vexalobby {
 // bytes and a body of at most kMaxClipBytes; a larger request is refused before it is read.
 inline constexpr std::size_t kMaxRequestHead = 16 * 1024;
 inline constexpr std::size_t kMaxClipBytes = 16 * 1024 * 1024;
+// What one persona's folder may hold, as its listing announces; an upload beyond either is
+// refused as a write that failed.
+inline constexpr std::size_t kMaxFolderFiles = 64;
+inline constexpr std::uintmax_t kMaxFolderBytes = 64 * 1024 * 1024;
 
 // One request as the store reads it. params holds the query's parameters and, for a POST
 // whose query has no cmd, those of the body that the query lacks.
@@ -57,6 +63,14 @@ class Locker {
   // The reply to a request that cannot be read: 400 with an empty text body.
   static Bytes BadRequest();
 
+  // A reply whose fetched file is read as it is sent: bytes first, then fileBytes bytes of
+  // file.
+  struct Reply {
+    Bytes bytes;
+    std::unique_ptr<std::ifstream> file;
+    std::uint64_t fileBytes = 0;
+  };
+  Reply Serve(const Bytes& request);
   // The complete HTTP reply to one whole request.
   Bytes Handle(const Bytes& request);
   // The replay-body clips of every persona, most downloaded first.

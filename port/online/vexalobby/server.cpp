@@ -523,7 +523,39 @@ void Server::ServeLocker(Connection& connection) {
   connection.closeAfterFlush = true;
   const Bytes request = std::move(connection.inbox);
   connection.inbox.clear();
-  Send(connection, news && News::Wanted(request) ? news->Response() : locker->Handle(request));
+  if (news && News::Wanted(request)) {
+    Send(connection, news->Response());
+    return;
+  }
+  Locker::Reply reply = locker->Serve(request);
+  connection.sendFile = std::move(reply.file);
+  connection.sendFileLeft = reply.fileBytes;
+  Send(connection, reply.bytes);
+}
+
+// Moves the next piece of the file being sent into the empty outbox; false when there is none.
+bool Server::NextPiece(Connection& connection) {
+  if (!connection.sendFile) return false;
+  if (connection.sendFileLeft == 0) {
+    connection.sendFile.reset();
+    return false;
+  }
+  constexpr std::uint64_t kPiece = 64 * 1024;
+  const std::size_t want = static_cast<std::size_t>(std::min(kPiece, connection.sendFileLeft));
+  connection.outbox.resize(want);
+  connection.sendFile->read(reinterpret_cast<char*>(connection.outbox.data()),
+                            static_cast<std::streamsize>(want));
+  const auto got = static_cast<std::size_t>(connection.sendFile->gcount());
+  connection.outbox.resize(got);
+  if (got == 0) {
+    // The file shrank after its length was announced: the reply cannot be completed.
+    LogAlways("locker: clip for " + connection.peerAddress + " ended early; connection dropped");
+    connection.sendFile.reset();
+    Close(connection);
+    return false;
+  }
+  connection.sendFileLeft -= got;
+  return true;
 }
 
 void Server::Flush(Connection& connection) {
@@ -531,7 +563,8 @@ void Server::Flush(Connection& connection) {
     poller->WantOutput(static_cast<int>(connection.socket), true);
     return;
   }
-  while (!connection.outbox.empty() && connection.socket >= 0) {
+  while (connection.socket >= 0) {
+    if (connection.outbox.empty() && !NextPiece(connection)) break;
     const ssize_t n = ::send(static_cast<int>(connection.socket), connection.outbox.data(),
                              connection.outbox.size(), kSendFlags);
     if (n > 0) {

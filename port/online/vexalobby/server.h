@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,6 +90,9 @@ class Server {
     std::size_t logSkipped = 0;           // lines left out in that second
     Bytes inbox;
     Bytes outbox;
+    // A fetched clip that follows the outbox, read a piece at a time as the client takes it.
+    std::unique_ptr<std::ifstream> sendFile;
+    std::uint64_t sendFileLeft = 0;
     bool closeAfterFlush = false;
   };
 
@@ -228,6 +232,7 @@ class Server {
 
   // The clip store's connections: one request each.
   void ServeLocker(Connection& connection);
+  bool NextPiece(Connection& connection);
 
   std::map<std::uint32_t, RemoteGame> remoteGames;
   std::map<std::string, std::int64_t> links;

@@ -229,6 +229,33 @@ TEST_F(ClipStore, NamesNeverLeaveTheStoreFolder) {
   }
 }
 
+TEST_F(ClipStore, AFolderHoldsWhatItsListingAnnounces) {
+  struct Case {
+    const char* pers;
+    const char* key;
+    std::size_t clips;  // stored before the folder is full
+    std::size_t clipBytes;
+  };
+  for (const Case c : {Case{"Ann", "k-ann", vexalobby::kMaxFolderFiles, 1},
+                       Case{"Bob", "k-bob", vexalobby::kMaxFolderBytes / vexalobby::kMaxClipBytes,
+                            vexalobby::kMaxClipBytes}}) {
+    const std::string body(c.clipBytes, 'c');
+    auto put = [&](const std::string& name, const std::string& extra = "") {
+      return Ask("POST", "/?cmd=put&lkey=" + std::string(c.key) + "&name=" + name + extra, body)
+          .body;
+    };
+    for (std::size_t i = 0; i < c.clips; ++i)
+      ASSERT_EQ(put("c" + std::to_string(i)).find("error=\"1\""), std::string::npos) << c.pers;
+    EXPECT_EQ(put("more"), ErrorXml("WRITE")) << c.pers;
+    EXPECT_TRUE(log.WaitFor("locker: the folder of " + std::string(c.pers) + " is full"));
+    // A clip replaced in place takes no more room.
+    EXPECT_NE(put("c0", "&over=1").find("numFiles=\"" + std::to_string(c.clips) + "\""),
+              std::string::npos)
+        << c.pers;
+    EXPECT_FALSE(fs::exists(root / c.pers / "more~"));
+  }
+}
+
 TEST_F(ClipStore, ListingOfAFileWithoutSidecar) {
   fs::create_directories(root / "Ann");
   std::ofstream(root / "Ann" / "raw~k9replaybody") << "1234";
@@ -343,6 +370,21 @@ TEST_F(ClipStoreServer, KeysFromTheLobbyOpenTheStoreAndFillTheCharts) {
   const FieldMap push = ann->Expect("+snp");
   EXPECT_EQ(push.at("N"), "Ann");
   EXPECT_EQ(push.at("P"), "3");
+}
+
+TEST_F(ClipStoreServer, TheLargestClipIsFetchedWhole) {
+  auto ann = Lobby();
+  const std::string key = ann->Ask("auth", {{"NAME", "Ann"}}).at("LKEY");
+  std::string clip(vexalobby::kMaxClipBytes, 'r');
+  for (std::size_t i = 0; i < clip.size(); i += 4096) clip[i] = static_cast<char>('a' + i % 23);
+  const std::string put = Http(HttpRequest("POST", "/?cmd=put&lkey=" + key + "&name=big", clip));
+  ASSERT_NE(put.find("numFiles=\"1\""), std::string::npos) << put.substr(0, 200);
+  const std::string got = Http(HttpRequest("GET", "/?cmd=get&pers=Ann&name=big"));
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 200 OK")) << got.substr(0, 200);
+  EXPECT_NE(got.find("Content-Length: " + std::to_string(clip.size()) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(got.ends_with("\r\n\r\n" + clip));
+  EXPECT_EQ(log.Count("does not read"), 0);
+  EXPECT_EQ(ann->Ask("cate").at("CC"), "1");
 }
 
 TEST_F(ClipStoreServer, HostileRequestsCostOnlyTheirOwnConnection) {
