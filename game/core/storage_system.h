@@ -155,7 +155,15 @@ constexpr rex::Field<StorageManager, uint32_t> kManagerReleased{32980};  // 55 o
 constexpr uint32_t kManagerBlock32992 = 32992;
 constexpr uint32_t kManagerRecords128 = 35040;  // 128-byte records
 constexpr uint32_t kManagerRecords64 = 35700;   // 64-byte records
-constexpr uint32_t kManagerContentSlot = 21;    // virtual slot: open the content
+// The storage operation's two buffers, the texts-changed and option bytes, and the content
+// request's words (system services).
+constexpr rex::Field<StorageManager, uint32_t> kManagerOperationBuffer1{184};
+constexpr rex::Field<StorageManager, uint32_t> kManagerOperationBuffer2{188};
+constexpr rex::Field<StorageManager, uint8_t> kManagerTextsChanged{195};
+constexpr rex::Field<StorageManager, uint8_t> kManagerRequestOption{196};
+constexpr rex::Field<StorageManager, uint32_t> kManagerContentWord{35668};
+constexpr rex::Field<StorageManager, uint32_t> kManagerContentListPointer{35688};
+constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
 
 // `ProfileSlot` (7032 bytes).
 constexpr uint32_t kProfileSlotSize = 7032;

@@ -16,12 +16,6 @@ namespace {
 constexpr uint32_t kRequestDescription = 28;
 constexpr uint32_t kRequestDescriptionText = 0x82046B8C;
 constexpr uint32_t kStringTableCode = 152;
-constexpr rex::Field<StorageManager, uint32_t> kSecondStorageBuffer{184};
-constexpr rex::Field<StorageManager, uint32_t> kFirstStorageBuffer{188};
-constexpr rex::Field<StorageManager, uint8_t> kTextsChanged{195};
-constexpr rex::Field<StorageManager, uint8_t> kRequestOption{196};
-constexpr rex::Field<StorageManager, uint32_t> kContentWord{35668};
-constexpr rex::Field<StorageManager, uint32_t> kContentListPointer{35688};
 constexpr uint32_t kContentSlotSize = 64;
 constexpr uint32_t kContentWordLiteral = 35668;
 constexpr uint32_t kStartupFlagByte = 0x82D2AE3C;
@@ -66,8 +60,8 @@ PPC_FUNC_IMPL(__imp__sub_8236BB20) {
         kManagerFlag193.Store(base, manager, 0);
         rex::StoreU8(base, kStartupFlagByte, 0);
         kManagerRequestedState.Store(base, manager, 0);
-        kFirstStorageBuffer.Store(base, manager, 0);
-        kSecondStorageBuffer.Store(base, manager, 0);
+        kManagerOperationBuffer2.Store(base, manager, 0);
+        kManagerOperationBuffer1.Store(base, manager, 0);
         kManagerWord204.Store(base, manager, 1);
         kManagerReleased.Store(base, manager, 2);
         break;
@@ -159,7 +153,7 @@ PPC_FUNC_IMPL(__imp__sub_82363248) {
   Permit(ctx, base, manager, ModeOf(fifth), 0x8000);
   rex::ppc::Call(ctx, base, sub_82090288, Context(base, manager), a,
                  manager + kManagerRecords64 + kContentSlotSize * slot, b,
-                 kContentWord.Load(base, manager), 0u, kContentWordLiteral);
+                 kManagerContentWord.Load(base, manager), 0u, kContentWordLiteral);
 }
 
 PPC_FUNC_IMPL(__imp__sub_823632E8) {
@@ -176,14 +170,15 @@ PPC_FUNC_IMPL(__imp__sub_82363348) {
   const bool listed = ctx.r4.u8 == 1;
   const uint8_t option = ctx.r5.u8;
   const uint32_t fourth = ctx.r6.u32;
-  kRequestOption.Store(base, manager, option);
+  kManagerRequestOption.Store(base, manager, option);
   Permit(ctx, base, manager, kSet, 0x4);
   Permit(ctx, base, manager, (fourth & 0xFF) == 0 ? kSet : kClear, 0x2);
   if (listed) {
     const uint32_t list = manager + kManagerContentList;
-    kContentListPointer.Store(base, manager, list);
+    kManagerContentListPointer.Store(base, manager, list);
     rex::ppc::Call(ctx, base, sub_82090490, Context(base, manager), 1u, 1u,
-                   kContentListPointer.at(manager), 0u, kManagerWord204.Load(base, manager), list);
+                   kManagerContentListPointer.at(manager), 0u, kManagerWord204.Load(base, manager),
+                   list);
   } else {
     rex::ppc::Call(ctx, base, sub_82090490, Context(base, manager), 0u, 0u, 0u, 0u, 0xFFFFFFFFu);
   }
@@ -220,11 +215,11 @@ PPC_FUNC_IMPL(__imp__sub_82362F40) {
 // Takes the texts-changed byte: 1 once after a change.
 PPC_FUNC_IMPL(__imp__sub_82362FC0) {
   const ManagerRef manager(ctx.r3.u32);
-  if (kTextsChanged.Load(base, manager) == 0) {
+  if (kManagerTextsChanged.Load(base, manager) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  kTextsChanged.Store(base, manager, 0);
+  kManagerTextsChanged.Store(base, manager, 0);
   ctx.r3.u64 = 1;
 }
 
