@@ -218,6 +218,7 @@ void Server::Stop() {
   closedSockets.clear();
   unfinished.clear();
   openSockets = 0;
+  queuedTotal = 0;
   acceptPaused = false;
   poller.reset();
   for (std::int64_t* fd : {&directorySocket, &lobbySocket, &lockerSocket, &beaconSocket,
@@ -447,6 +448,11 @@ void Server::ResumeAccepting() {
 void Server::Close(Connection& connection) {
   if (connection.socket < 0) return;
   --openSockets;
+  // What a closed connection held is given back now, not at its clean-up.
+  queuedTotal -= connection.outbox.size();
+  Bytes().swap(connection.outbox);
+  Bytes().swap(connection.inbox);
+  connection.sendFile.reset();
   poller->Remove(static_cast<int>(connection.socket));
   ::close(static_cast<int>(connection.socket));
   closedSockets.push_back(connection.socket);
@@ -547,6 +553,7 @@ bool Server::NextPiece(Connection& connection) {
                             static_cast<std::streamsize>(want));
   const auto got = static_cast<std::size_t>(connection.sendFile->gcount());
   connection.outbox.resize(got);
+  queuedTotal += got;
   if (got == 0) {
     // The file shrank after its length was announced: the reply cannot be completed.
     LogAlways("locker: clip for " + connection.peerAddress + " ended early; connection dropped");
@@ -569,11 +576,13 @@ void Server::Flush(Connection& connection) {
                              connection.outbox.size(), kSendFlags);
     if (n > 0) {
       connection.outbox.erase(connection.outbox.begin(), connection.outbox.begin() + n);
+      queuedTotal -= static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (connection.outbox.size() > kMaxQueued) {
+      if (connection.outbox.size() > kMaxQueued ||
+          (queuedTotal > options.maxQueuedTotal && connection.outbox.size() > kQueuedShare)) {
         LogAlways(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
                   " does not read; " + std::to_string(connection.outbox.size()) +
                   " bytes queued, connection dropped");
@@ -604,6 +613,7 @@ void Server::Send(Connection& connection, const Bytes& bytes) {
   if (connection.socket < 0) return;
   connection.lastSent = Now();
   connection.outbox.insert(connection.outbox.end(), bytes.begin(), bytes.end());
+  queuedTotal += bytes.size();
   Flush(connection);
 }
 

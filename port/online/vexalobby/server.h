@@ -49,12 +49,16 @@ struct Options {
   // Log lines that one client's messages may add each second; the rest are counted and the
   // count logged. 0: no limit.
   std::size_t logLinesPerSecond = 100;
+  // Replies queued for all clients together. Beyond it a client that does not read loses its
+  // connection once it has more than kQueuedShare waiting.
+  std::size_t maxQueuedTotal = 64 * 1024 * 1024;
 };
 
 // What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
 // does a send queue that grows beyond kMaxQueued because the client does not read.
 inline constexpr std::size_t kMaxFrame = 64 * 1024;
 inline constexpr std::size_t kMaxQueued = 1024 * 1024;
+inline constexpr std::size_t kQueuedShare = 64 * 1024;
 // Frames handled for one connection in one pass of the poll loop; the rest waits for the
 // next pass, so that every connection gets its turn.
 inline constexpr int kFramesPerPass = 16;
@@ -264,7 +268,9 @@ class Server {
   std::unique_ptr<Poller> poller;           // readiness of every open socket
   std::vector<std::int64_t> closedSockets;  // closed since the last clean-up, in order
   std::int64_t nextKeepAliveCheck = 0;
-  std::size_t openSockets = 0;     // client connections and links with a socket
+  std::size_t openSockets = 0;
+  std::size_t queuedTotal =
+      0;  // bytes in every outbox     // client connections and links with a socket
   bool acceptPaused = false;       // listeners out of the poller
   bool acceptPauseLogged = false;  // said once until the next accept succeeds
   std::int64_t acceptResumeAt = 0;

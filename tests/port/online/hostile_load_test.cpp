@@ -149,6 +149,34 @@ TEST_F(HostileLoad, OneClientFillsTheLogAtMostByItsBudgetAndLongLinesAreCut) {
   EXPECT_TRUE(log.WaitFor("... (60"));
 }
 
+TEST_F(HostileLoad, NonReadersTogetherHoldNoMoreThanTheTotalQueue) {
+  vexalobby::Options options;
+  options.maxQueuedTotal = 128 * 1024;
+  options.logLinesPerSecond = 0;
+  StartServer(options);
+  auto good = Player("Ann");
+  // Each small request is answered with a larger record; these clients never read.
+  const vexalobby::Bytes one = vexalobby::Encode(
+      "sviw", vexalobby::FieldMap{{"VIEW", std::string(200, 'v')}}, vexalobby::kZeroCode);
+  vexalobby::Bytes batch;
+  for (int i = 0; i < 200; ++i) batch.insert(batch.end(), one.begin(), one.end());
+  constexpr int kStuck = 4;
+  std::vector<std::unique_ptr<Client>> stuck;
+  for (int i = 0; i < kStuck; ++i) stuck.push_back(Lobby(4096));
+  for (int round = 0; round < 400 && log.Count("does not read;") < kStuck; ++round) {
+    for (const auto& client : stuck) client->SendRaw(batch);
+    EXPECT_EQ(good->Ask("cate").at("CC"), "1");
+  }
+  EXPECT_TRUE(Eventually([&] { return log.Count("does not read;") == kStuck; }));
+  // Each was dropped far below the queue one client may hold alone.
+  for (const std::string& line : log.Lines()) {
+    const std::size_t at = line.find("does not read; ");
+    if (at == std::string::npos) continue;
+    EXPECT_LT(std::stoul(line.substr(at + 15)), vexalobby::kMaxQueued / 2) << line;
+  }
+  EXPECT_EQ(good->Ask("cate").at("CC"), "1");
+}
+
 TEST_F(HostileLoad, ClientsThatDoNotLogInWithinAMinuteAreDropped) {
   auto player = Player("Ann");
   auto silent = Lobby();
