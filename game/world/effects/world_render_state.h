@@ -1,0 +1,62 @@
+// The race world's render-side record (`WorldRenderState`, also known as the particle manager)
+// at 0x827A7DD0: its particle groups, streak groups and trail records, the emitters' random
+// state and the effect clock; and the effect-type table of the game data that the particle
+// emitters read.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/effects/random_state.h"
+#include "rex/memory/field.h"
+
+namespace world_render {
+
+struct WorldRenderState;
+struct ParticleGroup;  // 256 bytes
+struct StreakGroup;    // 57,664 bytes
+struct TrailRecord;    // 240 bytes
+struct EffectTypeEntry;
+
+using RenderStateRef = rex::GuestRef<WorldRenderState>;
+
+constexpr RenderStateRef kWorldRenderState{0x827A7DD0};
+
+constexpr uint32_t kParticleGroups = 0x50;
+constexpr uint32_t kParticleGroupSize = 256;
+constexpr uint32_t kStreakGroups = 0x2850;
+constexpr uint32_t kStreakGroupSize = 0xE140;
+constexpr uint32_t kTrailRecords = 0x48E90;
+constexpr uint32_t kTrailRecordSize = 240;
+constexpr uint32_t kContactMarks = 0x762E0;
+// Six box-face direction vectors, 16 bytes apart.
+constexpr uint32_t kBoxFaceDirections = 0x76350;
+constexpr rex::SubRecord<WorldRenderState, world_random::RandomState> kEffectRandom{0x763E8};
+// Current effect time: every new particle is stamped with it.
+constexpr rex::Field<WorldRenderState, float> kEffectTime{0x76420};
+constexpr rex::Field<WorldRenderState, float> kContactTrailRateScale{0x76424};
+
+inline rex::GuestRef<ParticleGroup> ParticleGroupAt(RenderStateRef state, uint32_t k) {
+  return rex::GuestRef<ParticleGroup>(state + kParticleGroups + (k << 8));
+}
+
+// Effect types: 56-byte entries of the game data, entry t at kEffectTypes + 56 t.
+constexpr uint32_t kEffectTypes = 0x8200DC90;
+constexpr uint32_t kEffectTypeSize = 56;
+using EffectField = rex::Field<EffectTypeEntry, float>;
+constexpr rex::Field<EffectTypeEntry, uint32_t> kEffectGroup{0x00};
+constexpr EffectField kEffectVelocityScale{0x0C};
+constexpr EffectField kEffectJitterXZ{0x10};
+constexpr EffectField kEffectJitterY{0x14};
+constexpr EffectField kEffectParamA{0x18};
+constexpr EffectField kEffectParamBLow{0x20};
+constexpr EffectField kEffectParamBHigh{0x24};
+constexpr EffectField kEffectSizeLow{0x28};
+constexpr EffectField kEffectSizeHigh{0x2C};
+constexpr EffectField kEffectRatePerTime{0x30};
+constexpr EffectField kEffectRatePerCall{0x34};
+
+inline rex::GuestRef<EffectTypeEntry> EffectType(uint32_t t) {
+  return rex::GuestRef<EffectTypeEntry>(kEffectTypes + kEffectTypeSize * t);
+}
+
+}  // namespace world_render
