@@ -163,6 +163,8 @@ constexpr rex::Field<StorageManager, uint8_t> kManagerTextsChanged{195};
 constexpr rex::Field<StorageManager, uint8_t> kManagerRequestOption{196};
 constexpr rex::Field<StorageManager, uint32_t> kManagerContentWord{35668};
 constexpr rex::Field<StorageManager, uint32_t> kManagerContentListPointer{35688};
+// Set by the system tasks; forces the storage step's ready answer.
+constexpr rex::Field<StorageManager, uint8_t> kManagerStorageFlag{52396};
 constexpr uint32_t kManagerContentSlot = 21;  // virtual slot: open the content
 
 // `ProfileSlot` (7032 bytes).
