@@ -1,6 +1,6 @@
 // Thin routes to the console's services and the networking layer: the system notification
-// listener's creation, sending on and closing a peer's socket, and two controls of the
-// connection manager.
+// listener's creation, a user context request, sending on and closing a peer's socket, and two
+// controls of the connection manager.
 #include <cstdint>
 
 #include "game/core/services/online_manager.h"
@@ -37,6 +37,12 @@ PPC_FUNC_IMPL(__imp__sub_82361A30) {
   const uint32_t handle = rex::ppc::Call(ctx, base, sub_825AF9F8, areas).u32();
   rex::StoreU32(base, listener + kListenerHandle, handle);
   ctx.r3.u64 = 1;
+}
+
+// Sets a user context through the console's system message request: r4 = user index, r5 =
+// context id, r6 = value. r3 = the request's result.
+PPC_FUNC_IMPL(__imp__sub_82361460) {
+  rex::ppc::Call(ctx, base, sub_825AEA88, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
 }
 
 // Sends r5 bytes from r4 on the socket of the peer record r3. r3 = the socket call's result.

@@ -51,6 +51,15 @@ TEST_F(SystemRequestsTest, PeerSocketSendAndClose) {
   EXPECT_EQ(last_error.count(), 1u) << "only the failed close asks";
 }
 
+TEST_F(SystemRequestsTest, UserContextGoesToTheSystemRequest) {
+  GuestDouble request(0x825AEA88, [](PPCContext& c, uint8_t*) { SetResult(c, 1317); });
+  EXPECT_EQ(Call(ctx, base(), sub_82361460, 0xDEADu, 2u, 0x8001u, 7u).u32(), 1317u);
+  ASSERT_EQ(request.count(), 1u);
+  EXPECT_EQ(request.calls()[0].u32(3), 2u);
+  EXPECT_EQ(request.calls()[0].u32(4), 0x8001u);
+  EXPECT_EQ(request.calls()[0].u32(5), 7u);
+}
+
 TEST_F(SystemRequestsTest, ConnectionManagerControls) {
   constexpr uint32_t M = 0x82A673D0;
   PlaceU32(M + 4688, 0x40005000);
