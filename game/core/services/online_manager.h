@@ -54,6 +54,9 @@ constexpr rex::Field<OnlineManager, uint8_t> kManagerReleased{4601};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerRecordTable{4640};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerConnection{4688};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerConnection2{4692};
+// One-shot callback of the id reply ("madr") and its user word.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerIdCallback{5516};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerIdCallbackWord{5520};
 
 // Class-table slots of the manager.
 constexpr uint32_t kManagerStatusChangedSlot = 3;
