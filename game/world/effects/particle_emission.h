@@ -2,6 +2,7 @@
 // random factor, the frame time and a fraction carried between calls.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/world/effects/random_state.h"

@@ -35,6 +35,16 @@ constexpr rex::SubRecord<WorldRenderState, world_random::RandomState> kEffectRan
 constexpr rex::Field<WorldRenderState, float> kEffectTime{0x76420};
 constexpr rex::Field<WorldRenderState, float> kContactTrailRateScale{0x76424};
 
+// The screen fade in progress: the record's first 16 bytes.
+struct ScreenFadeRecord;
+constexpr rex::SubRecord<WorldRenderState, ScreenFadeRecord> kScreenFade{0};
+constexpr rex::Field<ScreenFadeRecord, float> kFadeElapsed{0};
+constexpr rex::Field<ScreenFadeRecord, float> kFadeDuration{4};
+// 0 idle, 1 flash, 2 out of colour A, 3 into colour A, 4 out of colour B.
+constexpr rex::Field<ScreenFadeRecord, uint32_t> kFadeMode{8};
+// A mode-3 fade that ends with this set is followed by a mode-2 fade.
+constexpr rex::Field<ScreenFadeRecord, uint8_t> kFadeChain{12};
+
 inline rex::GuestRef<ParticleGroup> ParticleGroupAt(RenderStateRef state, uint32_t k) {
   return rex::GuestRef<ParticleGroup>(state + kParticleGroups + (k << 8));
 }
