@@ -262,6 +262,18 @@ bool Locker::Oversized(const Bytes& bytes) {
   return head.size() > kMaxRequestHead || ContentLength(head) > kMaxClipBytes;
 }
 
+std::optional<std::size_t> Locker::HeadLength(const Bytes& bytes) {
+  bool whole = false;
+  const std::string_view head = HeadOf(bytes, whole);
+  if (!whole) return std::nullopt;
+  return head.size() + kHeadEnd.size();
+}
+
+std::uint64_t Locker::BodyLength(const Bytes& bytes) {
+  bool whole = false;
+  return ContentLength(HeadOf(bytes, whole));
+}
+
 Bytes Locker::BadRequest() { return Response(400, "text/plain", ""); }
 
 Bytes Locker::Handle(const Bytes& bytes) {
@@ -276,7 +288,7 @@ Bytes Locker::Handle(const Bytes& bytes) {
   return std::move(reply.bytes);
 }
 
-Locker::Reply Locker::Serve(const Bytes& bytes) {
+Locker::Reply Locker::Serve(const Bytes& bytes, const fs::path& bodyFile) {
   const std::optional<HttpRequest> request =
       ParseHttpRequest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!request) return {BadRequest()};
@@ -286,13 +298,19 @@ Locker::Reply Locker::Serve(const Bytes& bytes) {
     return it == params.end() ? std::string() : it->second;
   };
 
+  std::uintmax_t bodySize = request->body.size();
+  if (!bodyFile.empty()) {
+    std::error_code error;
+    bodySize = fs::file_size(bodyFile, error);
+    if (error) bodySize = 0;
+  }
   const std::string cmd = param("cmd");
   const std::string owner = Safe(owner_ ? owner_(param("lkey")) : std::string());
   const std::string persona = param("pers").empty() ? owner : Safe(param("pers"));
   if (log_)
     log_("locker: " + Printable(request->method) + " cmd=" + Printable(cmd) + " pers=" + persona +
-         " name=" + Printable(param("name")) + " (" + std::to_string(request->body.size()) +
-         " bytes)" + (owner.empty() ? " - unknown lkey" : ""));
+         " name=" + Printable(param("name")) + " (" + std::to_string(bodySize) + " bytes)" +
+         (owner.empty() ? " - unknown lkey" : ""));
   if (persona.empty()) return {Error("NOAUTH")};
 
   const fs::path folder = root_ / persona;
@@ -350,7 +368,7 @@ Locker::Reply Locker::Serve(const Bytes& bytes) {
     // The folder with this upload in place of the file it replaces stays within what its
     // listing announces.
     std::size_t files = 1;
-    std::uintmax_t bytesHeld = request->body.size();
+    std::uintmax_t bytesHeld = bodySize;
     Walk(folder, [&](const fs::directory_entry& entry) {
       std::error_code sizeError;
       if (!entry.is_regular_file(sizeError) || IsSidecar(entry.path()) || entry.path() == file)
@@ -365,7 +383,9 @@ Locker::Reply Locker::Serve(const Bytes& bytes) {
              " files, " + std::to_string(bytesHeld) + " bytes with this one)");
       return {Error("WRITE")};
     }
-    if (!WriteFile(file, request->body)) return {Error("WRITE")};
+    if (bodyFile.empty() ? !WriteFile(file, request->body)
+                         : (fs::rename(bodyFile, file, error), static_cast<bool>(error)))
+      return {Error("WRITE")};
     std::string meta = "name=" + name + "\n";
     for (const char* key : {"type", "game", "attr", "desc", "locs"})
       meta += std::string(key) + "=" + param(key) + "\n";

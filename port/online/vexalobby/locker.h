@@ -60,6 +60,10 @@ class Locker {
   // Whether bytes can no longer become a request the store takes: no end of the head within
   // kMaxRequestHead bytes, or a Content-Length above kMaxClipBytes.
   static bool Oversized(const Bytes& bytes);
+  // The size of the head with its empty line, once bytes hold it.
+  static std::optional<std::size_t> HeadLength(const Bytes& bytes);
+  // The Content-Length the head of bytes announces; 0 without one.
+  static std::uint64_t BodyLength(const Bytes& bytes);
   // The reply to a request that cannot be read: 400 with an empty text body.
   static Bytes BadRequest();
 
@@ -70,7 +74,9 @@ class Locker {
     std::unique_ptr<std::ifstream> file;
     std::uint64_t fileBytes = 0;
   };
-  Reply Serve(const Bytes& request);
+  // bodyFile, when given, holds the request's body (the bytes after its head are ignored); a
+  // stored clip takes that file's place.
+  Reply Serve(const Bytes& request, const std::filesystem::path& bodyFile = {});
   // The complete HTTP reply to one whole request.
   Bytes Handle(const Bytes& request);
   // The replay-body clips of every persona, most downloaded first.

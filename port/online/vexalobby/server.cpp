@@ -41,6 +41,10 @@ constexpr std::int64_t kLinkConnectLimit = kSecond;
 constexpr int kAcceptPauseMs = 100;
 // Connections taken from one listener in one pass; the rest wait for the next pass.
 constexpr int kAcceptsPerPass = 64;
+// Bytes read from one clip-store connection in one pass, and the longest request body kept in
+// memory; a longer one goes to a file as it comes.
+constexpr std::size_t kLockerReadPerPass = 256 * 1024;
+constexpr std::uint64_t kBodyInMemory = 64 * 1024;
 // Peers that vanish without a word are found by the system's keep-alive probes: the first
 // after a minute of silence, then every ten seconds, three unanswered ones end it.
 constexpr int kProbeIdleSeconds = 60;
@@ -212,8 +216,10 @@ void Server::Stop() {
     [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(wakeWrite), &zero, 1);
   }
   if (thread.joinable()) thread.join();
-  for (auto& [number, connection] : connections)
+  for (auto& [number, connection] : connections) {
     if (connection->socket >= 0) ::close(static_cast<int>(connection->socket));
+    DropUpload(*connection);
+  }
   connections.clear();
   closedSockets.clear();
   unfinished.clear();
@@ -453,6 +459,7 @@ void Server::Close(Connection& connection) {
   Bytes().swap(connection.outbox);
   Bytes().swap(connection.inbox);
   connection.sendFile.reset();
+  DropUpload(connection);
   poller->Remove(static_cast<int>(connection.socket));
   ::close(static_cast<int>(connection.socket));
   closedSockets.push_back(connection.socket);
@@ -462,17 +469,23 @@ void Server::Close(Connection& connection) {
 void Server::Receive(Connection& connection) {
   std::uint8_t chunk[4096];
   bool ended = false;
-  // Read what has arrived, but no more than one longest frame (or clip-store request) per
-  // pass: the rest waits in the socket, which keeps a flooding client from holding the poll
-  // thread or growing the inbox. A clip-store connection that has had its reply reads on and
-  // drops what comes.
+  // Read what has arrived, but no more than one longest frame (or a piece of a clip-store
+  // request) per pass: the rest waits in the socket, which keeps a flooding client from
+  // holding the poll thread or growing the inbox. A clip-store connection that has had its
+  // reply reads on and drops what comes.
   const bool locker = connection.role == Role::Locker;
-  const std::size_t limit = locker ? kMaxRequestHead + 4 + kMaxClipBytes : kMaxFrame;
-  while (connection.inbox.size() < limit) {
+  std::size_t taken = 0;
+  while (locker ? taken < kLockerReadPerPass : connection.inbox.size() < kMaxFrame) {
     if (locker && connection.closeAfterFlush) connection.inbox.clear();
     const ssize_t n = ::recv(static_cast<int>(connection.socket), chunk, sizeof chunk, 0);
     if (n > 0) {
-      connection.inbox.insert(connection.inbox.end(), chunk, chunk + n);
+      if (!locker) {
+        connection.inbox.insert(connection.inbox.end(), chunk, chunk + n);
+        continue;
+      }
+      taken += static_cast<std::size_t>(n);
+      TakeLockerBytes(connection, chunk, static_cast<std::size_t>(n));
+      if (connection.socket < 0) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -512,12 +525,80 @@ void Server::HandleFrames(Connection& connection) {
   }
 }
 
+// A clip-store request's bytes: the head and a short body in the inbox, a longer body in a
+// file in the clip folder, so that uploads do not hold their clips in memory.
+void Server::TakeLockerBytes(Connection& connection, const std::uint8_t* data, std::size_t size) {
+  if (connection.upload) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, connection.uploadLeft));
+    connection.upload->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+    connection.upload->flush();  // what was received is on disk, none of it held here
+    connection.uploadLeft -= n;
+    return;
+  }
+  connection.inbox.insert(connection.inbox.end(), data, data + size);
+  if (connection.closeAfterFlush || !locker || Locker::Oversized(connection.inbox)) return;
+  const std::optional<std::size_t> head = Locker::HeadLength(connection.inbox);
+  const std::uint64_t length = head ? Locker::BodyLength(connection.inbox) : 0;
+  if (length <= kBodyInMemory) return;
+  std::error_code error;
+  std::filesystem::create_directories(options.lockerFolder, error);
+  connection.uploadPath =
+      (std::filesystem::path(options.lockerFolder) / (".upload-" + std::to_string(nextUpload++)))
+          .string();
+  connection.upload =
+      std::make_unique<std::ofstream>(connection.uploadPath, std::ios::binary | std::ios::trunc);
+  if (!*connection.upload) {
+    LogAlways("locker: cannot write " + connection.uploadPath + "; request from " +
+              connection.peerAddress + " refused");
+    DropUpload(connection);
+    connection.closeAfterFlush = true;
+    connection.inbox.clear();
+    Send(connection, Locker::BadRequest());
+    return;
+  }
+  const auto body =
+      static_cast<std::size_t>(std::min<std::uint64_t>(connection.inbox.size() - *head, length));
+  connection.upload->write(reinterpret_cast<const char*>(connection.inbox.data() + *head),
+                           static_cast<std::streamsize>(body));
+  connection.uploadLeft = length - body;
+  connection.inbox.resize(*head);
+}
+
+void Server::DropUpload(Connection& connection) {
+  connection.upload.reset();
+  connection.uploadLeft = 0;
+  if (connection.uploadPath.empty()) return;
+  std::error_code error;
+  std::filesystem::remove(connection.uploadPath, error);
+  connection.uploadPath.clear();
+}
+
 void Server::ServeLocker(Connection& connection) {
   if (connection.closeAfterFlush) {
     connection.inbox.clear();
     return;
   }
   if (!locker) return;
+  if (connection.upload) {
+    if (connection.uploadLeft > 0) return;
+    connection.upload->close();
+    const bool written = !connection.upload->fail();
+    connection.upload.reset();
+    connection.closeAfterFlush = true;
+    const Bytes request = std::move(connection.inbox);
+    connection.inbox.clear();
+    if (!written) {
+      LogAlways("locker: cannot write " + connection.uploadPath + "; request from " +
+                connection.peerAddress + " refused");
+      DropUpload(connection);
+      Send(connection, Locker::BadRequest());
+      return;
+    }
+    Locker::Reply reply = locker->Serve(request, connection.uploadPath);
+    DropUpload(connection);  // gone already when the clip took its place
+    Send(connection, reply.bytes);
+    return;
+  }
   if (Locker::Oversized(connection.inbox)) {
     Log("locker: request from " + connection.peerAddress + " is too large; refused");
     connection.closeAfterFlush = true;

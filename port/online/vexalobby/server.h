@@ -97,6 +97,10 @@ class Server {
     // A fetched clip that follows the outbox, read a piece at a time as the client takes it.
     std::unique_ptr<std::ifstream> sendFile;
     std::uint64_t sendFileLeft = 0;
+    // A clip-store upload whose body goes straight to a file in the clip folder.
+    std::unique_ptr<std::ofstream> upload;
+    std::string uploadPath;
+    std::uint64_t uploadLeft = 0;
     bool closeAfterFlush = false;
   };
 
@@ -237,6 +241,8 @@ class Server {
   // The clip store's connections: one request each.
   void ServeLocker(Connection& connection);
   bool NextPiece(Connection& connection);
+  void TakeLockerBytes(Connection& connection, const std::uint8_t* data, std::size_t size);
+  void DropUpload(Connection& connection);
 
   std::map<std::uint32_t, RemoteGame> remoteGames;
   std::map<std::string, std::int64_t> links;
@@ -268,9 +274,9 @@ class Server {
   std::unique_ptr<Poller> poller;           // readiness of every open socket
   std::vector<std::int64_t> closedSockets;  // closed since the last clean-up, in order
   std::int64_t nextKeepAliveCheck = 0;
-  std::size_t openSockets = 0;
-  std::size_t queuedTotal =
-      0;  // bytes in every outbox     // client connections and links with a socket
+  std::size_t openSockets = 0;     // client connections and links with a socket
+  std::size_t queuedTotal = 0;     // bytes in every outbox
+  std::uint64_t nextUpload = 1;    // numbers the upload files
   bool acceptPaused = false;       // listeners out of the poller
   bool acceptPauseLogged = false;  // said once until the next accept succeeds
   std::int64_t acceptResumeAt = 0;

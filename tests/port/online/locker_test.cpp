@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "federation_support.h"
 
@@ -385,6 +386,65 @@ TEST_F(ClipStoreServer, TheLargestClipIsFetchedWhole) {
   EXPECT_TRUE(got.ends_with("\r\n\r\n" + clip));
   EXPECT_EQ(log.Count("does not read"), 0);
   EXPECT_EQ(ann->Ask("cate").at("CC"), "1");
+}
+
+// The upload files in the clip folder and their sizes.
+std::vector<std::uintmax_t> UploadFiles(const fs::path& folder) {
+  std::vector<std::uintmax_t> sizes;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename().string().starts_with(".upload-"))
+      sizes.push_back(fs::file_size(it->path(), error));
+  return sizes;
+}
+
+// Polls condition until it holds; false after ten seconds.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(ClipStoreServer, UploadsGoToAFileAsTheyComeAndOnlyCompleteOnesAreKept) {
+  auto ann = Lobby();
+  const std::string key = ann->Ask("auth", {{"NAME", "Ann"}}).at("LKEY");
+  const fs::path folder = temp.path() / "clips";
+  const std::string clip(300 * 1024, 'u');
+  const std::string request =
+      HttpRequest("POST", "/?cmd=put&lkey=" + key + "&name=lap&type=k9replaybody", clip);
+  const std::size_t half = request.size() - clip.size() / 2;
+
+  // Half of an upload is on disk, not in memory, while others are served.
+  Client uploader(server->LockerPort());
+  ASSERT_TRUE(uploader.SendRaw(request.data(), half));
+  EXPECT_TRUE(Eventually([&] {
+    const auto sizes = UploadFiles(folder);
+    return sizes.size() == 1 && sizes[0] == clip.size() / 2;
+  }));
+  EXPECT_EQ(ann->Ask("cate").at("CC"), "1");
+  // An upload whose client goes leaves nothing behind.
+  {
+    Client quitter(server->LockerPort());
+    ASSERT_TRUE(quitter.SendRaw(request.data(), half));
+    EXPECT_TRUE(Eventually([&] { return UploadFiles(folder).size() == 2; }));
+  }
+  EXPECT_TRUE(Eventually([&] { return UploadFiles(folder).size() == 1; }));
+
+  // The rest completes the upload: the clip is stored and the upload file is gone.
+  ASSERT_TRUE(uploader.SendRaw(request.data() + half, request.size() - half));
+  std::string reply;
+  for (char chunk[4096];;) {
+    const ssize_t n = ::recv(uploader.fd(), chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    reply.append(chunk, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(reply.find("numFiles=\"1\""), std::string::npos) << reply;
+  EXPECT_TRUE(UploadFiles(folder).empty());
+  EXPECT_EQ(FileText(folder / "Ann" / "lap~k9replaybody"), clip);
 }
 
 TEST_F(ClipStoreServer, HostileRequestsCostOnlyTheirOwnConnection) {
