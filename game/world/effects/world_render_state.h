@@ -21,15 +21,29 @@ using RenderStateRef = rex::GuestRef<WorldRenderState>;
 
 constexpr RenderStateRef kWorldRenderState{0x827A7DD0};
 
+// The four draw-item lists (12-byte headers).
+struct DrawItemList;
+constexpr uint32_t kDrawItemLists = 0x10;
+constexpr uint32_t kDrawItemListCount = 4;
+constexpr uint32_t kDrawItemListSize = 12;
+constexpr rex::Field<DrawItemList, uint32_t> kListItems{0};  // 48-byte items
+constexpr rex::Field<DrawItemList, uint16_t> kListCapacity{4};
+constexpr rex::Field<DrawItemList, uint16_t> kListCount{6};
+
 constexpr uint32_t kParticleGroups = 0x50;
 constexpr uint32_t kParticleGroupSize = 256;
 constexpr uint32_t kStreakGroups = 0x2850;
 constexpr uint32_t kStreakGroupSize = 0xE140;
 constexpr uint32_t kTrailRecords = 0x48E90;
 constexpr uint32_t kTrailRecordSize = 240;
+constexpr uint32_t kRenderSideObject = 0x49430;
+constexpr uint32_t kEffectPool = 0x6AA70;
 constexpr uint32_t kContactMarks = 0x762E0;
+constexpr rex::Field<WorldRenderState, uint32_t> kListsOpenedWord{0x76344};
 // Six box-face direction vectors, 16 bytes apart.
 constexpr uint32_t kBoxFaceDirections = 0x76350;
+// The frame's reference point (x, y, z).
+constexpr rex::Vec3Field<WorldRenderState> kReferencePoint{0x763D0};
 constexpr rex::SubRecord<WorldRenderState, world_random::RandomState> kEffectRandom{0x763E8};
 // Current effect time: every new particle is stamped with it.
 constexpr rex::Field<WorldRenderState, float> kEffectTime{0x76420};
