@@ -122,7 +122,7 @@ PPC_FUNC_IMPL(__imp__sub_823693D8) {
   const Completion c = Arguments(ctx, base);
   if (c.code != 0) return Fail(ctx, base, c.m, c.code);
   kManagerDone.Store(base, c.m, 1);
-  kManagerRankingsReady.Store(base, c.m, 1);
+  kManagerByte3660.Store(base, c.m, 1);
 }
 
 // Completion of a game reply: the game's name and number; done is left as it is.

@@ -149,7 +149,7 @@ PPC_FUNC_IMPL(__imp__sub_8236CD08) {
   Zero32(base, m + kBufferBlock);
   net_session::kDownloadCountdown.Store(base, m, 0);
   kManagerHostId.Store(base, m, -1);
-  kManagerRankingsReady.Store(base, m, 0);
+  kManagerByte3660.Store(base, m, 0);
 
   struct Callback {
     uint32_t kind, function;

@@ -16,7 +16,6 @@ constexpr rex::Field<LobbyReply, uint32_t> kReplyEvent{8};  // four-character ev
 constexpr rex::Field<LobbyReply, uint32_t> kReplyCode{12};  // four-character result, 0 = success
 constexpr rex::Field<LobbyReply, uint32_t> kReplyText{16};  // address of the reply's tag text
 
-constexpr rex::Field<OnlineManager, uint8_t> kManagerRankingsReady{3660};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOneShot{4508};  // function, 0 = none
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOneShotArgument{4512};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsNumber{4524};
