@@ -59,6 +59,10 @@ constexpr rex::Field<ScreenFadeRecord, uint32_t> kFadeMode{8};
 // A mode-3 fade that ends with this set is followed by a mode-2 fade.
 constexpr rex::Field<ScreenFadeRecord, uint8_t> kFadeChain{12};
 
+inline rex::GuestRef<StreakGroup> StreakGroupAt(RenderStateRef state, uint32_t k) {
+  return rex::GuestRef<StreakGroup>(state + kStreakGroups + kStreakGroupSize * k);
+}
+
 inline rex::GuestRef<ParticleGroup> ParticleGroupAt(RenderStateRef state, uint32_t k) {
   return rex::GuestRef<ParticleGroup>(state + kParticleGroups + (k << 8));
 }
