@@ -69,7 +69,7 @@ constexpr auto kLobbyErrors = [] {
   std::sort(std::begin(table), std::end(table),
             [](const LobbyError& a, const LobbyError& b) { return a.code < b.code; });
   struct Sorted {
-    LobbyError entries[std::size(table)];
+    LobbyError entries[sizeof(table) / sizeof(table[0])];
   } sorted{};
   std::copy(std::begin(table), std::end(table), sorted.entries);
   return sorted;
