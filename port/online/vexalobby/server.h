@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -52,6 +53,12 @@ struct Options {
   // Replies queued for all clients together. Beyond it a client that does not read loses its
   // connection once it has more than kQueuedShare waiting.
   std::size_t maxQueuedTotal = 64 * 1024 * 1024;
+  // Rendezvous entries held in total, and per source address.
+  std::size_t maxNatEntries = 65536;
+  std::size_t maxNatEntriesPerSource = 64;
+  // Games of other servers held in total, and per server.
+  std::size_t maxRemoteGames = 4096;
+  std::size_t maxRemoteGamesPerServer = 256;
 };
 
 // What one connection may hold: a frame longer than kMaxFrame drops the connection, and so
@@ -156,6 +163,7 @@ class Server {
   friend struct ServerTestAccess;
 
   struct NatEntry {
+    std::uint32_t source = 0;  // the address it was registered from, for the per-source count
     std::uint32_t address = 0;
     std::uint16_t port = 0;
     std::int64_t lastSeen = 0;
@@ -225,6 +233,7 @@ class Server {
   bool OpenBeacon();
   void Announce();
   void ReceiveBeacon();
+  void ForgetRemoteGameOf(const std::string& server);
   Connection* LinkTo(const std::string& address);
   void HandlePeer(Connection& link, const Message& message);
   void DeliverToRemote(std::int64_t remote, const std::string& via, const Bytes& frames);
@@ -248,6 +257,11 @@ class Server {
   std::map<std::string, std::int64_t> links;
   std::int64_t beaconSocket = -1;
   std::map<std::uint64_t, NatEntry> natTable;
+  std::map<std::uint32_t, std::size_t> natPerSource;  // entries by source address
+  // Entries by the time they were last known fresh, oldest first; one item per entry, moved
+  // on when the entry turns out to have been refreshed since.
+  std::deque<std::pair<std::int64_t, std::uint64_t>> natExpiry;
+  std::map<std::string, std::size_t> remoteGamesPerServer;
   std::int64_t rendezvousSocket = -1;
   std::int64_t nextRemoteSocket = -2;
   std::uint32_t gameIdBase = 0;

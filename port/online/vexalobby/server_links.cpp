@@ -26,6 +26,7 @@ namespace {
 constexpr std::int64_t kForgetAfter = 4'000'000'000;  // nanoseconds without a beacon
 constexpr std::int64_t kHoldGameFor = 250'000'000;    // a remote joiner's first push
 constexpr std::string_view kMulticastGroup = "239.255.77.77";
+constexpr int kBeaconsPerPass = 256;  // the rest wait in the socket for the next pass
 
 }  // namespace
 
@@ -66,8 +67,11 @@ bool Server::OpenBeacon() {
 
 void Server::Announce() {
   const std::int64_t now = Now();
-  std::erase_if(remoteGames,
-                [&](const auto& entry) { return now - entry.second.lastSeen > kForgetAfter; });
+  std::erase_if(remoteGames, [&](const auto& entry) {
+    if (now - entry.second.lastSeen <= kForgetAfter) return false;
+    ForgetRemoteGameOf(entry.second.server);
+    return true;
+  });
   if (beaconSocket < 0) return;
   for (const auto& [id, game] : games) {
     if (game.players.empty()) continue;
@@ -89,9 +93,14 @@ void Server::Announce() {
   }
 }
 
+void Server::ForgetRemoteGameOf(const std::string& server) {
+  const auto it = remoteGamesPerServer.find(server);
+  if (it != remoteGamesPerServer.end() && --it->second == 0) remoteGamesPerServer.erase(it);
+}
+
 void Server::ReceiveBeacon() {
   char buffer[2048];
-  for (;;) {
+  for (int read = 0; read < kBeaconsPerPass; ++read) {
     sockaddr_in from{};
     socklen_t size = sizeof from;
     const ssize_t n = ::recvfrom(static_cast<int>(beaconSocket), buffer, sizeof buffer - 1, 0,
@@ -106,7 +115,19 @@ void Server::ReceiveBeacon() {
       continue;
     const Bytes text = Unhex(beacon->recordHex);
     const auto id = static_cast<std::uint32_t>(beacon->id);
-    const bool known = remoteGames.contains(id);
+    const auto old = remoteGames.find(id);
+    const bool known = old != remoteGames.end();
+    if (!known || old->second.server != beacon->server) {
+      // A full table, or a server that holds its share, takes no further game.
+      std::size_t& held = remoteGamesPerServer[beacon->server];
+      if ((!known && remoteGames.size() >= options.maxRemoteGames) ||
+          held >= options.maxRemoteGamesPerServer) {
+        if (held == 0) remoteGamesPerServer.erase(beacon->server);
+        continue;
+      }
+      ++held;
+      if (known) ForgetRemoteGameOf(old->second.server);
+    }
     remoteGames[id] = {
         beacon->server,
         ParseFields(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())),

@@ -228,6 +228,30 @@ TEST(Beacons, HostileOrForeignBeaconsAreDropped) {
   EXPECT_EQ(a.log.Count("federation: game "), 2);
 }
 
+TEST(Beacons, OneServerHoldsItsShareOfTheGameTable) {
+  if (!LoopbackRangeUsable()) GTEST_SKIP() << kNoLoopbackRange;
+  Node a;
+  ASSERT_TRUE(a.Start("127.0.0.1", 0, 0, {}));
+  const std::uint16_t port = a.server->BeaconPort();
+  const vexalobby::FieldMap record{{"NAME", "Far"}, {"COUNT", "1"}, {"MAXSIZE", "4"}};
+  Udp forger("127.0.0.7");
+  Udp honest("127.0.0.8");
+  constexpr std::uint32_t kForged = 300;
+  // In batches that the socket's buffer holds, each read before the next is sent.
+  for (std::uint32_t id = 1; id <= kForged; ++id) {
+    forger.SendTo("127.0.0.1", port, vexalobby::FormatBeacon("127.0.0.7", 0x70000 + id, record));
+    if (id % 100 == 0 && id < 256)
+      ASSERT_TRUE(a.log.WaitFor("federation: game " + std::to_string(0x70000 + id) + " on"));
+  }
+  honest.SendTo("127.0.0.1", port, vexalobby::FormatBeacon("127.0.0.8", 0x80001, record));
+  // Datagrams are read in order: once the honest one is in, so is every forged one.
+  ASSERT_TRUE(a.log.WaitFor("federation: game 524289 on the server 127.0.0.8"));
+  auto seeker = a.Player("Seeker");
+  const auto& games = ServerTestAccess::RemoteGames(*a.server);
+  EXPECT_EQ(games.size(), 257u);
+  EXPECT_EQ(a.log.Count("on the server 127.0.0.7"), 256);
+}
+
 // A raw server link to A, opened from 127.0.0.3, speaking the link messages by hand.
 class PeerLink : public ::testing::Test {
  protected:

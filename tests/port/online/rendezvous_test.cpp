@@ -62,12 +62,46 @@ TEST_F(Rendezvous, EntriesExpireAfterNinetySilentSeconds) {
   one.Receive();
   callEnded();
   vexalobby::ServerTestAccess::AdvanceClock(*server, 2s);
-  Say(two, "XNAT1 REG 5000");  // the call that reads this drops the old entry at its end
+  Say(two, "XNAT1 REG 5000");  // the call that reads this drops the old entry
   callEnded();
   EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 1u);
   Say(two, "XNAT1 ASK 5000 127.0.0.1 4000");
   Say(two, "XNAT1 ASK 5000 127.0.0.1 5000");  // itself, to see that nothing came before
   EXPECT_EQ(two.Receive(), "XNAT1 ANS 127.0.0.1 5000 127.0.0.1 " + std::to_string(two.port()));
+}
+
+TEST_F(Rendezvous, TheTableIsBoundedPerSourceAndInTotalAndExpiresItsOldest) {
+  vexalobby::Options options;
+  options.maxNatEntries = 12;
+  options.maxNatEntriesPerSource = 8;
+  StartServer(options);
+  port = server->DirectoryPort();
+  auto callEnded = [this] { Lobby()->Ask("cate"); };
+  Udp first("127.0.0.3");
+  Udp second("127.0.0.4");
+  for (int own = 1000; own < 1050; ++own) Say(first, "XNAT1 REG " + std::to_string(own));
+  // Clients elsewhere still meet.
+  Say(one, "XNAT1 REG 4000");
+  Say(two, "XNAT1 ASK 5000 127.0.0.1 4000");
+  EXPECT_EQ(two.Receive(), "XNAT1 ANS 127.0.0.1 4000 127.0.0.1 " + std::to_string(one.port()));
+  EXPECT_EQ(one.Receive(), "XNAT1 MEET 127.0.0.1 5000 127.0.0.1 " + std::to_string(two.port()));
+  callEnded();
+  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 10u);
+  // The rest of the table is all the next source gets.
+  for (int own = 1000; own < 1050; ++own) Say(second, "XNAT1 REG " + std::to_string(own));
+  Say(two, "XNAT1 ASK 5000 127.0.0.1 4000");
+  EXPECT_TRUE(two.Receive());
+  EXPECT_TRUE(one.Receive());
+  callEnded();
+  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 12u);
+  // After ninety silent seconds only the entry heard again is left, and the sources are free.
+  vexalobby::ServerTestAccess::AdvanceClock(*server, 91s);
+  Say(one, "XNAT1 REG 4000");
+  Say(first, "XNAT1 REG 2000");
+  Say(one, "XNAT1 ASK 4000 127.0.0.3 2000");
+  EXPECT_EQ(one.Receive(), "XNAT1 ANS 127.0.0.3 2000 127.0.0.3 " + std::to_string(first.port()));
+  callEnded();
+  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 2u);
 }
 
 TEST_F(Rendezvous, MalformedDatagramsAreDroppedAndTheServiceGoesOn) {
