@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/pim/runtime_globals.h"
 #include "rex/memory/field.h"
 
 namespace pim {
@@ -45,27 +46,9 @@ constexpr uint32_t kBigBlockHeader = 8;
 // In the object heap, bit 31 of the word at the tag offset marks a block in use.
 constexpr uint32_t kInUseTag = 0x80000000u;
 
-// Words holding the two heaps' addresses.
-constexpr uint32_t kGeneralHeapWord = 0x82D397F8;
-constexpr uint32_t kObjectHeapWord = 0x82D39804;
-
-// ObjectHeapParameters, computed from the ObjectSizeTable before the object heap is made.
-constexpr uint32_t kObjectTagOffset = 0x82D398DC;       // u8
-constexpr uint32_t kObjectMinimumSize = 0x82D398DD;     // u8
-constexpr uint32_t kObjectNextLinkOffset = 0x82D398DE;  // u8
-constexpr uint32_t kObjectBackLinkOffset = 0x82D398DF;  // u8
-constexpr uint32_t kObjectHeapLimit = 0x82D398E0;       // u32
-
 // Byte table of fixed object sizes by kind (kinds 1..46).
 constexpr uint32_t kObjectSizeTable = 0x82054208;
 constexpr uint32_t kFirstSizedKind = 1;
 constexpr uint32_t kLastSizedKind = 46;
-
-// MovieHostCallbacks, filled by the front end: +0 allocate(size), +4 release(block),
-// +8 release(block, size).
-constexpr uint32_t kMovieHostCallbacks = 0x82D39838;
-constexpr uint32_t kHostAllocate = kMovieHostCallbacks + 0;
-constexpr uint32_t kHostRelease = kMovieHostCallbacks + 4;
-constexpr uint32_t kHostReleaseSized = kMovieHostCallbacks + 8;
 
 }  // namespace pim

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/pim/movie_heap.h"
+#include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
 
@@ -18,7 +20,7 @@ constexpr rex::Field<MovieObjectHeader, uint32_t> kClassTable{0};
 constexpr rex::Field<MovieObjectHeader, uint32_t> kHeaderWord{4};
 
 // Header word bits.
-constexpr uint32_t kInUseBit = 1u << 31;  // the object heap's tag
+constexpr uint32_t kInUseBit = kInUseTag;  // the object heap's tag
 constexpr uint32_t kReachedBit = 1u << 30;
 constexpr uint32_t kQueuedBit = 1u << 29;
 constexpr uint32_t kConstructedBit = 1u << 27;
@@ -48,11 +50,6 @@ constexpr uint32_t kSlotMarkChildren = 13;
 constexpr rex::Field<ZeroCountTable, int32_t> kZeroCapacity{0};
 constexpr rex::Field<ZeroCountTable, int32_t> kZeroCount{4};
 constexpr rex::Field<ZeroCountTable, uint32_t> kZeroEntries{8};
-
-// Word holding the ZeroCountTable's address.
-constexpr uint32_t kZeroCountTableWord = 0x82D39820;
-// Set while the cycle collector's sweep lets unreachable objects drop their references.
-constexpr uint32_t kCollectorSweepFlag = 0x82D3996C;
 
 // Appends an object to the ZeroCountTable; false when the table is full.
 inline bool QueueAtZero(uint8_t* base, uint32_t object) {
