@@ -63,6 +63,10 @@ inline rex::GuestRef<StreakGroup> StreakGroupAt(RenderStateRef state, uint32_t k
   return rex::GuestRef<StreakGroup>(state + kStreakGroups + kStreakGroupSize * k);
 }
 
+inline rex::GuestRef<TrailRecord> TrailRecordAt(RenderStateRef state, uint32_t k) {
+  return rex::GuestRef<TrailRecord>(state + kTrailRecords + kTrailRecordSize * k);
+}
+
 inline rex::GuestRef<ParticleGroup> ParticleGroupAt(RenderStateRef state, uint32_t k) {
   return rex::GuestRef<ParticleGroup>(state + kParticleGroups + (k << 8));
 }
