@@ -3,6 +3,7 @@
 // record, and the per-frame join wait, host wait and list watch.
 #include <cstdint>
 
+#include "game/core/services/network/quillnet_fields.h"
 #include "game/core/services/online_manager.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
@@ -43,14 +44,9 @@ constexpr uint32_t kItemName = 4;       // room user
 constexpr uint32_t kItemTag = 28;       // room user
 constexpr uint32_t kGameItemName = 32;  // game list
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerGameList{4456};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerWatchedList{4464};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserList{4472};
-constexpr rex::Field<OnlineManager, int32_t> kManagerAwaitedCount{4540};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerListCallback{4544};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerListContext{4548};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedCallback{4424};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedContext{4428};
 
 uint32_t Count(const uint8_t* base, OnlineManagerRef m) {
   const int32_t n = static_cast<int32_t>(rex::LoadU32(base, m + kPlayerCount));
@@ -102,7 +98,7 @@ PPC_FUNC_IMPL(__imp__sub_82367DA0) {
     if (persona != 0) {
       const int32_t users =
           rex::ppc::CallVirtualSlot(ctx, base, m.address(), kRoomUserCountSlot).s32();
-      const uint32_t list = kManagerUserList.Load(base, m);
+      const uint32_t list = rex::LoadU32(base, m + kManagerRoomUsers);
       for (int32_t j = 0; j < users; ++j) {
         const uint32_t item = rex::ppc::Call(ctx, base, sub_82410F98, list, j).u32();
         if (item != 0 && SameName(ctx, base, item + kItemName, persona + kPersonaUserName)) {
@@ -154,7 +150,7 @@ PPC_FUNC_IMPL(__imp__sub_82369670) {
   if (kManagerReleased.Load(base, m) == 0) {
     const int32_t users =
         rex::ppc::CallVirtualSlot(ctx, base, m.address(), kRoomUserCountSlot).s32();
-    const uint32_t list = kManagerUserList.Load(base, m);
+    const uint32_t list = rex::LoadU32(base, m + kManagerRoomUsers);
     for (int32_t j = 0; j < users; ++j) {
       const uint32_t item = rex::ppc::Call(ctx, base, sub_82410F98, list, j).u32();
       if (item == 0 || rex::LoadU32(base, item) != id) continue;
@@ -180,7 +176,7 @@ PPC_FUNC_IMPL(__imp__sub_82369670) {
 PPC_FUNC_IMPL(__imp__sub_82367F90) {
   const OnlineManagerRef m(ctx.r3.u32);
   const uint32_t name = ctx.r4.u32;
-  const uint32_t list = kManagerGameList.Load(base, m);
+  const uint32_t list = rex::LoadU32(base, m + kManagerGames);
   rex::ppc::Call(ctx, base, sub_82410FD0, list, 0u, 1u, kListedGamesFilter);
   rex::ppc::Call(ctx, base, sub_82411058, list);
   for (int32_t i = 0; i < rex::ppc::Call(ctx, base, sub_82410F90, list).s32(); ++i) {
@@ -252,7 +248,7 @@ PPC_FUNC_IMPL(__imp__sub_82366F78) {
 // called once. r3 = 1 when the count is there.
 PPC_FUNC_IMPL(__imp__sub_82366E08) {
   const OnlineManagerRef m(ctx.r3.u32);
-  const int32_t awaited = kManagerAwaitedCount.Load(base, m);
+  const int32_t awaited = kManagerSearchCount.Load(base, m);
   ctx.r3.u64 = 0;
   if (awaited < 0) return;
   const uint32_t list = kManagerWatchedList.Load(base, m);

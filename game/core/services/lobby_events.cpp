@@ -3,6 +3,7 @@
 // own user text.
 #include <cstdint>
 
+#include "game/core/services/network/quillnet_fields.h"
 #include "game/core/services/online_manager.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
@@ -43,16 +44,9 @@ constexpr uint32_t kSelfUserText = 40;
 constexpr uint32_t kUserSetIdKey = 0x82046B10;
 constexpr uint32_t kUserSetHitKey = 0x82037B84;
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedCallback{4424};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedContext{4428};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetMiss{4432};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetMissContext{4436};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetHit{4440};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetHitContext{4444};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerUserChanged{4448};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerUserChangedContext{4452};
 constexpr rex::Field<OnlineManager, uint8_t> kManagerPlayersChanged{4674};
-constexpr rex::Field<OnlineManager, int32_t> kManagerAwaitedUserSet{4676};
 
 uint32_t PlayerCount(const uint8_t* base, uint32_t record) {
   const int32_t n = static_cast<int32_t>(rex::LoadU32(base, record + kRecordPlayerCount));
@@ -174,7 +168,7 @@ PPC_FUNC_IMPL(__imp__sub_8236C700) {
     case kUset: {
       const uint32_t value_at = rex::ppc::Call(ctx, base, sub_82403840, text, kUserSetIdKey).u32();
       const int32_t id = rex::ppc::Call(ctx, base, sub_82403C00, value_at, -1).s32();
-      const int32_t awaited = kManagerAwaitedUserSet.Load(base, manager);
+      const int32_t awaited = kManagerUserRoomNumber.Load(base, manager);
       if (id != awaited || awaited == -1) break;
       if (rex::ppc::Call(ctx, base, sub_82403840, text, kUserSetHitKey).u32() != 0) {
         Notify(ctx, base, kManagerUserSetHit.Load(base, manager),
@@ -182,7 +176,7 @@ PPC_FUNC_IMPL(__imp__sub_8236C700) {
       } else {
         Notify(ctx, base, kManagerUserSetMiss.Load(base, manager), 1u,
                kManagerUserSetMissContext.Load(base, manager));
-        kManagerAwaitedUserSet.Store(base, manager, -1);
+        kManagerUserRoomNumber.Store(base, manager, -1);
       }
       break;
     }

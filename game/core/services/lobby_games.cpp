@@ -64,12 +64,6 @@ constexpr uint32_t kListingEntries = 3368;
 
 constexpr uint32_t kSecondText = 4184;
 constexpr rex::Field<OnlineManager, uint8_t> kManagerCreateByte{4412};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerPersonaCallback{4416};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerPersonaContext{4420};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedCallback{4424};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedContext{4428};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerGameList{4456};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserList{4472};
 
 uint32_t Buffer(const uint8_t* base) { return rex::LoadU32(base, kSharedTagBuffer); }
 
@@ -172,8 +166,8 @@ PPC_FUNC_IMPL(__imp__sub_8236D590) {
 
   CopyField(base, m + kSecondText, second);
   kManagerCreateByte.Store(base, m, static_cast<uint8_t>(rex::LoadU32(base, p + 48)));
-  kManagerPersonaCallback.Store(base, m, rex::LoadU32(base, p + 72));
-  kManagerPersonaContext.Store(base, m, rex::LoadU32(base, p + 76));
+  kManagerRoomCallback.Store(base, m, rex::LoadU32(base, p + 72));
+  kManagerRoomContext.Store(base, m, rex::LoadU32(base, p + 76));
   kManagerVanishedCallback.Store(base, m, rex::LoadU32(base, p + 80));
   kManagerVanishedContext.Store(base, m, rex::LoadU32(base, p + 84));
   kManagerJoinDone.Store(base, m, 0);
@@ -220,8 +214,8 @@ PPC_FUNC_IMPL(__imp__sub_8236D920) {
     CopyField(base, m + kManagerGameName, rex::LoadU32(base, p + 4));
     CopyField(base, m + kSecondText, rex::LoadU32(base, p + 8));
     kManagerGameId.Store(base, m, id);
-    kManagerPersonaCallback.Store(base, m, rex::LoadU32(base, p + 16));
-    kManagerPersonaContext.Store(base, m, rex::LoadU32(base, p + 20));
+    kManagerRoomCallback.Store(base, m, rex::LoadU32(base, p + 16));
+    kManagerRoomContext.Store(base, m, rex::LoadU32(base, p + 20));
     kManagerVanishedCallback.Store(base, m, rex::LoadU32(base, p + 24));
     kManagerVanishedContext.Store(base, m, rex::LoadU32(base, p + 28));
     kManagerJoinDone.Store(base, m, 0);
@@ -263,7 +257,7 @@ PPC_FUNC_IMPL(__imp__sub_8236E3A0) {
   } else {
     SetNumber(ctx, base, kGameIdKey, id);
   }
-  const uint32_t list = kManagerGameList.Load(base, m);
+  const uint32_t list = rex::LoadU32(base, m + kManagerGames);
   rex::ppc::Call(ctx, base, sub_82410FD0, list, 0u, 1u, kListedGamesFilter);
   rex::ppc::Call(ctx, base, sub_82411058, list);
   kManagerMovedItem.Store(base, m, 0);
@@ -288,8 +282,8 @@ PPC_FUNC_IMPL(__imp__sub_8236E578) {
   ClearBuffer(base);
   SetStructure(ctx, base, kStructureKey, object);
   if (p != 0) {
-    kManagerPersonaCallback.Store(base, m, rex::LoadU32(base, p + 16));
-    kManagerPersonaContext.Store(base, m, rex::LoadU32(base, p + 20));
+    kManagerRoomCallback.Store(base, m, rex::LoadU32(base, p + 16));
+    kManagerRoomContext.Store(base, m, rex::LoadU32(base, p + 20));
     kManagerVanishedCallback.Store(base, m, rex::LoadU32(base, p + 24));
     kManagerVanishedContext.Store(base, m, rex::LoadU32(base, p + 28));
   }
@@ -362,7 +356,7 @@ PPC_FUNC_IMPL(__imp__sub_8236DDF0) {
   const OnlineManagerRef m(ctx.r5.u32);
   const uint32_t code = rex::LoadU32(base, reply + 12);
   if (code == 0 || code == kJoinCode || code == kUgamCode) {
-    rex::ppc::Call(ctx, base, sub_82410FF8, kManagerUserList.Load(base, m), 1u);
+    rex::ppc::Call(ctx, base, sub_82410FF8, rex::LoadU32(base, m + kManagerRoomUsers), 1u);
     return;
   }
   ReplyFailed(ctx, base, m, code);

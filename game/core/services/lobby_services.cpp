@@ -3,6 +3,7 @@
 // shutdown step and the network pump.
 #include <cstdint>
 
+#include "game/core/services/network/quillnet_fields.h"
 #include "game/core/services/online_manager.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
@@ -51,14 +52,10 @@ constexpr uint32_t kReportValues[8] = {0x101, 0x203, 0x301, 0x401, 0x503, 0x603,
 constexpr uint32_t kOnlineHeap1 = 0x82D2B3A0;
 
 constexpr uint32_t kLoginName = 4216;  // 32 bytes
-constexpr rex::Field<OnlineManager, uint32_t> kManagerReportCallback{4508};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerReportContext{4512};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceCallback{4516};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceContext{4520};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerQuery{4576};
 constexpr uint32_t kQueryName = 4580;
 constexpr rex::Field<OnlineManager, uint32_t> kManagerProtocol{4648};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerDownload{4660};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerDownloadBorrowed{4668};
 
 // Pump object.
@@ -102,7 +99,7 @@ void CopyBounded(uint8_t* base, uint32_t dest, uint32_t text, uint32_t size) {
 void NameQuery(PPCContext& ctx, uint8_t* base, OnlineManagerRef m, uint32_t name) {
   kManagerByte3660.Store(base, m, 0);
   rex::ppc::Call(ctx, base, sub_8259D2A0, m + kQueryName, name, kQueryNameSize);
-  rex::ppc::Call(ctx, base, sub_82407528, kManagerQuery.Load(base, m), name, kNameQueryReply, m);
+  rex::ppc::Call(ctx, base, sub_82407528, kManagerListView.Load(base, m), name, kNameQueryReply, m);
   StartRequest(base, m);
 }
 
@@ -146,8 +143,8 @@ PPC_FUNC_IMPL(__imp__sub_8236F148) {
   const OnlineManagerRef m(ctx.r3.u32);
   const uint32_t name = ctx.r4.u32;
   const uint32_t reason = ctx.r5.u32;
-  kManagerReportCallback.Store(base, m, ctx.r6.u32);
-  kManagerReportContext.Store(base, m, ctx.r7.u32);
+  kManagerOneShot.Store(base, m, ctx.r6.u32);
+  kManagerOneShotArgument.Store(base, m, ctx.r7.u32);
   ClearBuffer(base);
   SetText(ctx, base, kReportNameKey, name);
   SetNumber(ctx, base, kReportReasonKey, reason < 8 ? kReportValues[reason] : 0u);
@@ -176,7 +173,7 @@ PPC_FUNC_IMPL(__imp__sub_8236E908) {
   const OnlineManagerRef m(ctx.r3.u32);
   const uint32_t name = ctx.r4.u32;
   kManagerByte3660.Store(base, m, 0);
-  kManagerQuery.Store(
+  kManagerListView.Store(
       base, m, rex::ppc::Call(ctx, base, sub_82407418, kManagerLobby.Load(base, m), 0u).u32());
   NameQuery(ctx, base, m, name);
   StatusChanged(ctx, base, m);

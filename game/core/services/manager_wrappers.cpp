@@ -16,12 +16,8 @@ constexpr uint32_t kEntryCountSlot = 78;
 constexpr uint32_t kEntryReady = 0x01000000;
 constexpr uint32_t kEntryRecordSize = 16;
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetHit{4440};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetHitContext{4444};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerChatCallback{4552};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerChatContext{4556};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerListView{4576};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerDownload{4660};
 
 // Peer record.
 constexpr uint32_t kPeerConnection = 112;

@@ -48,10 +48,24 @@ constexpr uint32_t kManagerLoginText = 4020;  // 128 bytes
 constexpr uint32_t kManagerGameName = 4152;   // 32 bytes
 constexpr uint32_t kManagerOwnName = 4248;
 constexpr uint32_t kManagerOwnUserText = 4280;  // 132 bytes
-constexpr uint32_t kManagerGames = 4456;        // Quillnet list of the games
-constexpr uint32_t kManagerRoomUsers = 4472;    // Quillnet list of the room's users
+// Callback pairs (guest function, argument).
+// Room and persona changes.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerRoomCallback{4416};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerRoomContext{4420};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedCallback{4424};  // the game is gone
+constexpr rex::Field<OnlineManager, uint32_t> kManagerVanishedContext{4428};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetMiss{4432};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetMissContext{4436};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetHit{4440};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetHitContext{4444};
+constexpr uint32_t kManagerGames = 4456;      // Quillnet list of the games
+constexpr uint32_t kManagerRoomUsers = 4472;  // Quillnet list of the room's users
+// Quillnet list view of the persona query (also the name query's object).
+constexpr rex::Field<OnlineManager, uint32_t> kManagerListView{4576};
 constexpr rex::Field<OnlineManager, uint8_t> kManagerReleased{4601};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerRecordTable{4640};
+// Downloaded data block in online heap 1, kept while +4668 is set.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerDownload{4660};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerConnection{4688};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerConnection2{4692};
 // One-shot callback of the id reply ("madr") and its user word.

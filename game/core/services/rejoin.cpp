@@ -2,6 +2,7 @@
 // sequence that moves the player back into the lobby game it still counts them in.
 #include <cstdint>
 
+#include "game/core/services/network/quillnet_fields.h"
 #include "game/core/services/online_manager.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
@@ -31,12 +32,10 @@ constexpr uint32_t kSelfAddress = 32;
 constexpr uint32_t kSelfGameId = 304;
 constexpr uint32_t kItemName = 32;  // text of a game-list item
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerGameList{4456};
 constexpr uint32_t kManagerOwnAddress = 4484;
 constexpr uint32_t kOwnAddressSize = 16;
 constexpr rex::Field<OnlineManager, uint32_t> kManagerLostCallback{4500};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerLostContext{4504};
-constexpr rex::Field<OnlineManager, uint8_t> kManagerByte4680{4680};
 constexpr uint32_t kDuplicateLoginOffset = 48;
 
 uint32_t TagBuffer(const uint8_t* base) { return rex::LoadU32(base, kSharedTagBuffer); }
@@ -138,7 +137,7 @@ PPC_FUNC_IMPL(__imp__sub_823719B8) {
       }
       break;
     case 3: {
-      const uint32_t list = kManagerGameList.Load(base, manager);
+      const uint32_t list = rex::LoadU32(base, manager + kManagerGames);
       rex::ppc::Call(ctx, base, sub_82410FD0, list, 0u, 1u, kListedGamesFilter);
       rex::ppc::Call(ctx, base, sub_82411058, list);
       kManagerMovedItem.Store(base, manager, 0);

@@ -3,6 +3,7 @@
 // change callback.
 #include <cstdint>
 
+#include "game/core/services/network/quillnet_fields.h"
 #include "game/core/services/online_manager.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
@@ -29,13 +30,7 @@ constexpr uint32_t kSelfNumbers = 312;
 constexpr uint32_t kChangeStatus = 12;
 constexpr uint32_t kChangeUser = 20;
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerRoomCallback{4416};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerRoomContext{4420};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetMiss{4432};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserSetMissContext{4436};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerUserList{4472};
 constexpr rex::Field<OnlineManager, uint8_t> kManagerMissSelector{4672};
-constexpr rex::Field<OnlineManager, int32_t> kManagerAwaitedUserSet{4676};
 
 uint32_t Slot(PPCContext& ctx, uint8_t* base, OnlineManagerRef m, uint32_t slot) {
   return rex::ppc::CallVirtualSlot(ctx, base, m.address(), slot).u32();
@@ -58,7 +53,7 @@ bool SameName(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
 // Number of users in the room list of the manager r3.
 PPC_FUNC_IMPL(__imp__sub_82369930) {
   const OnlineManagerRef m(ctx.r3.u32);
-  rex::ppc::Call(ctx, base, sub_82410F88, kManagerUserList.Load(base, m));
+  rex::ppc::Call(ctx, base, sub_82410F88, rex::LoadU32(base, m + kManagerRoomUsers));
 }
 
 // Name of room user r4 of the manager r3 (the empty text when there is none).
@@ -71,7 +66,8 @@ PPC_FUNC_IMPL(__imp__sub_82369938) {
     return;
   }
   const uint32_t item =
-      rex::ppc::Call(ctx, base, sub_82410F98, kManagerUserList.Load(base, m), index).u32();
+      rex::ppc::Call(ctx, base, sub_82410F98, rex::LoadU32(base, m + kManagerRoomUsers), index)
+          .u32();
   ctx.r3.u64 = item != 0 ? item + kItemName : kEmptyText;
 }
 
@@ -127,7 +123,7 @@ PPC_FUNC_IMPL(__imp__sub_82369BD0) {
     return;
   }
   const int32_t users = static_cast<int32_t>(Slot(ctx, base, m, kUserCountSlot));
-  const uint32_t list = kManagerUserList.Load(base, m);
+  const uint32_t list = rex::LoadU32(base, m + kManagerRoomUsers);
   for (int32_t i = 0; i < users; ++i) {
     const uint32_t item = rex::ppc::Call(ctx, base, sub_82410F98, list, i).u32();
     if (item != 0 && rex::LoadU32(base, item) == rex::LoadU32(base, self)) {
@@ -155,7 +151,7 @@ PPC_FUNC_IMPL(__imp__sub_82369DF0) {
 PPC_FUNC_IMPL(__imp__sub_82369F80) {
   const uint32_t change = ctx.r4.u32;
   const OnlineManagerRef m(ctx.r5.u32);
-  if (kManagerAwaitedUserSet.Load(base, m) == -1) return;
+  if (kManagerUserRoomNumber.Load(base, m) == -1) return;
   const uint32_t user = rex::LoadU32(base, change + kChangeUser);
   const int32_t status = static_cast<int32_t>(rex::LoadU32(base, change + kChangeStatus));
   if (status == -1 && kManagerLoggedIn.Load(base, m) != 0) {
