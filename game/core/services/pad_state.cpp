@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "rex/kernel/console_settings.h"
 #include "rex/memory/be.h"
 #include "rex/memory/field.h"
 #include "rex/ppc/call.h"
@@ -205,4 +206,18 @@ PPC_FUNC_IMPL(__imp__sub_8236A650) {
     rex::StoreU8(base, pad + kPadCurrent + n,
                  rex::LoadF32(base, ValueSlot(pad, n)) > threshold ? 1 : 0);
   }
+}
+
+// The game's language index from the console's language number (numbered from 1): 2..9 are
+// themselves; 1 is 1 only on a console of game region 0xFF, else 0, so the game's indexes 0
+// and 1 both stand for the console's first language; anything else is 0.
+PPC_FUNC_IMPL(__imp__sub_82360DE0) {
+  const uint32_t language = rex::ppc::Call(ctx, base, __imp__XGetLanguage).u32();
+  uint32_t index = 0;
+  if (language >= 2 && language <= 9) {
+    index = language;
+  } else if (language == 1) {
+    index = rex::ppc::Call(ctx, base, __imp__XGetGameRegion).u32() == 0xFF ? 1 : 0;
+  }
+  ctx.r3.u64 = index;
 }

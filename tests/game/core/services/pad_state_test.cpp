@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rex/kernel/console_settings.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
@@ -180,6 +181,26 @@ TEST_F(PadStateTest, RefreshFromThePortsInputState) {
   PlaceU8(pad_ + 8, 0x5A);
   Call(ctx, base(), sub_8236A650, pad_);
   EXPECT_EQ(U8(pad_ + 8), 0x5A);
+}
+
+// The language index from the console's language number and, for the first language, its
+// region.
+TEST_F(PadStateTest, LanguageIndexFromTheConsoleLanguageAndRegion) {
+  struct Case {
+    uint32_t language;
+    uint32_t region;
+    uint32_t index;
+  };
+  const Case cases[] = {
+      {1, 0xFF, 1}, {1, 0x1FF, 0}, {1, 0xFE, 0},  {2, 0, 2},
+      {9, 0xFF, 9}, {0, 0xFF, 0},  {10, 0xFF, 0}, {0xFFFFFFFF, 0xFF, 0},
+  };
+  for (const Case& c : cases) {
+    rex::kernel::SetConsoleSettings({c.language, c.region});
+    EXPECT_EQ(Call(ctx, base(), sub_82360DE0).u32(), c.index)
+        << "language " << c.language << " region " << c.region;
+  }
+  rex::kernel::SetConsoleSettings({});
 }
 
 }  // namespace
