@@ -36,15 +36,24 @@ std::uint32_t FrameLength(const Bytes& buffer) {
 }
 
 bool TakeMessage(Bytes& buffer, Message& message) {
-  if (buffer.size() < kHeaderSize) return false;
-  const std::uint32_t length = FrameLength(buffer);
-  if (length > buffer.size()) return false;
+  std::size_t offset = 0;
+  if (!TakeMessage(buffer, offset, message)) return false;
+  buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+  return true;
+}
+
+bool TakeMessage(const Bytes& buffer, std::size_t& offset, Message& message) {
+  if (buffer.size() < offset + kHeaderSize) return false;
+  const std::uint8_t* at = buffer.data() + offset;
+  const std::uint32_t length = (std::uint32_t{at[8]} << 24) | (std::uint32_t{at[9]} << 16) |
+                               (std::uint32_t{at[10]} << 8) | std::uint32_t{at[11]};
+  if (length > buffer.size() - offset) return false;
   const std::size_t n = std::max<std::size_t>(length, kHeaderSize);
-  const char* bytes = reinterpret_cast<const char*>(buffer.data());
+  const char* bytes = reinterpret_cast<const char*>(at);
   message.command.assign(bytes, 4);
   message.code.assign(bytes + 4, 4);
   message.payload.assign(bytes + kHeaderSize, n - kHeaderSize);
-  buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  offset += n;
   return true;
 }
 

@@ -45,6 +45,8 @@ Bytes Encode(std::string_view command, const FieldMap& fields, std::string_view 
 // (changing nothing) while the frame is incomplete. A length word below 12 counts as a bare
 // header.
 bool TakeMessage(Bytes& buffer, Message& message);
+// The same for the frame at offset, which moves past it; buffer is left as it is.
+bool TakeMessage(const Bytes& buffer, std::size_t& offset, Message& message);
 
 // The length word of the frame at the front of buffer, which must hold a header.
 std::uint32_t FrameLength(const Bytes& buffer);

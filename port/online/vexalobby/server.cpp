@@ -223,6 +223,7 @@ void Server::Stop() {
   connections.clear();
   closedSockets.clear();
   unfinished.clear();
+  received.clear();
   openSockets = 0;
   queuedTotal = 0;
   acceptPaused = false;
@@ -305,6 +306,7 @@ void Server::Run() {
       serve(number, true, output);
     }
     for (; nextWritable != writable.end(); ++nextWritable) serve(*nextWritable, false, true);
+    HandleFrames();
     RemoveClosed();
     if (Now() >= nextAnnounce) {
       nextAnnounce = Now() + kSecond;
@@ -458,6 +460,7 @@ void Server::Close(Connection& connection) {
   queuedTotal -= connection.outbox.size();
   Bytes().swap(connection.outbox);
   Bytes().swap(connection.inbox);
+  connection.inboxRead = 0;
   connection.sendFile.reset();
   DropUpload(connection);
   poller->Remove(static_cast<int>(connection.socket));
@@ -502,20 +505,48 @@ void Server::Receive(Connection& connection) {
     ServeLocker(connection);
     return;
   }
-  HandleFrames(connection);
+  received.push_back(connection.socket);
 }
 
-void Server::HandleFrames(Connection& connection) {
+// The frames of the connections read in this pass, in rounds of one frame per connection, so
+// that a client with one request waits for one frame of each other client at most; after
+// kFramesPerPass rounds the rest waits for the next pass.
+void Server::HandleFrames() {
+  for (int round = 0; round < kFramesPerPass && !received.empty(); ++round) {
+    std::size_t kept = 0;
+    for (const std::int64_t number : received) {
+      Connection* connection = ConnectionFor(number);
+      if (connection && HandleOneFrame(*connection)) received[kept++] = number;
+    }
+    received.resize(kept);
+  }
+  // What was handled leaves the inbox once per pass, not once per frame.
+  for (const std::int64_t number : received) {
+    Connection* connection = ConnectionFor(number);
+    if (!connection) continue;
+    connection->inbox.erase(
+        connection->inbox.begin(),
+        connection->inbox.begin() + static_cast<std::ptrdiff_t>(connection->inboxRead));
+    connection->inboxRead = 0;
+  }
+  unfinished.insert(unfinished.end(), received.begin(), received.end());
+  received.clear();
+}
+
+// Handles the next whole frame of the connection; false when there is none (or the
+// connection has closed).
+bool Server::HandleOneFrame(Connection& connection) {
   Message message;
-  for (int handled = 0; connection.socket >= 0 && TakeMessage(connection.inbox, message);) {
+  if (connection.socket >= 0 && TakeMessage(connection.inbox, connection.inboxRead, message)) {
     logPeer = &connection;
     Handle(connection, message);
     logPeer = nullptr;
-    if (++handled == kFramesPerPass) {
-      if (connection.socket >= 0) unfinished.push_back(connection.socket);
-      return;
-    }
+    return connection.socket >= 0;
   }
+  connection.inbox.erase(
+      connection.inbox.begin(),
+      connection.inbox.begin() + static_cast<std::ptrdiff_t>(connection.inboxRead));
+  connection.inboxRead = 0;
   if (connection.socket >= 0 && connection.inbox.size() >= kHeaderSize &&
       FrameLength(connection.inbox) > kMaxFrame) {
     LogAlways(std::string(RoleWord(connection.role)) + ": " + connection.peerAddress +
@@ -523,6 +554,7 @@ void Server::HandleFrames(Connection& connection) {
               " bytes, more than " + std::to_string(kMaxFrame) + "; connection dropped");
     Close(connection);
   }
+  return false;
 }
 
 // A clip-store request's bytes: the head and a short body in the inbox, a longer body in a

@@ -68,7 +68,7 @@ inline constexpr std::size_t kMaxQueued = 1024 * 1024;
 inline constexpr std::size_t kQueuedShare = 64 * 1024;
 // Frames handled for one connection in one pass of the poll loop; the rest waits for the
 // next pass, so that every connection gets its turn.
-inline constexpr int kFramesPerPass = 16;
+inline constexpr int kFramesPerPass = 4;
 
 class Server {
  public:
@@ -100,6 +100,7 @@ class Server {
     std::size_t logLines = 0;             // lines logged in that second
     std::size_t logSkipped = 0;           // lines left out in that second
     Bytes inbox;
+    std::size_t inboxRead = 0;  // bytes at the front of the inbox already handled
     Bytes outbox;
     // A fetched clip that follows the outbox, read a piece at a time as the client takes it.
     std::unique_ptr<std::ifstream> sendFile;
@@ -182,7 +183,8 @@ class Server {
   void Accept(std::int64_t listener, Role role);
   void PauseAccepting(const std::string& why);
   void ResumeAccepting();
-  void HandleFrames(Connection& connection);
+  void HandleFrames();
+  bool HandleOneFrame(Connection& connection);
   void LinkConnected(Connection& link);
   void CheckDeadlines();
   void Receive(Connection& connection);
@@ -295,6 +297,7 @@ class Server {
   bool acceptPauseLogged = false;  // said once until the next accept succeeds
   std::int64_t acceptResumeAt = 0;
   std::vector<std::int64_t> unfinished;  // connections with frames left for the next pass
+  std::vector<std::int64_t> received;    // connections read in this pass
   // Added to every clock reading; lets tests move time forward without waiting.
   std::atomic<std::int64_t> clockSkew{0};
   Connection* logPeer = nullptr;         // whose messages are being handled, for the log budget
