@@ -8,8 +8,16 @@
 // room) and the round trip of every request is recorded. Reports p50/p99/max per phase and
 // the server's CPU time.
 //
+// With --hostile N, N hostile connections misbehave throughout the load phase, a third each:
+// flooders that send batches of small requests as fast as the server takes them, clients that
+// send requests and never read an answer, and clients that connect and never log in; a
+// hostile connection that the server drops is opened again. The load figures are then those
+// of the well-behaved clients under attack.
+//
 //   vexalobby_load [--clients 2000] [--threads 8] [--seconds 10] [--pause-ms 100]
+//                  [--hostile 0]
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -44,6 +52,7 @@ struct Settings {
   int threads = 8;
   int seconds = 10;
   int pauseMs = 100;
+  int hostile = 0;
 };
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -234,6 +243,44 @@ void Worker(Shared& shared, const Settings& settings, int thread) {
   for (Client& client : clients) ::close(client.fd);
 }
 
+// One hostile connection: non-blocking, so that the attack never waits on the server.
+int ConnectHostile(std::uint16_t port) {
+  const int fd = Connect(port);
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return fd;
+}
+
+void Attack(Shared& shared, const Settings& settings, std::atomic<long>& reconnects) {
+  std::vector<int> fds;
+  for (int i = 0; i < settings.hostile; ++i) fds.push_back(ConnectHostile(shared.lobbyPort));
+  vexalobby::Bytes flood;
+  const vexalobby::Bytes small =
+      vexalobby::Encode("cate", vexalobby::FieldMap{}, vexalobby::kZeroCode);
+  for (int i = 0; i < 64; ++i) flood.insert(flood.end(), small.begin(), small.end());
+  const vexalobby::Bytes unread = vexalobby::Encode(
+      "sviw", vexalobby::FieldMap{{"VIEW", std::string(200, 'v')}}, vexalobby::kZeroCode);
+  std::uint8_t sink[65536];
+  while (!shared.done) {
+    for (std::size_t i = 0; i < fds.size() && !shared.done; ++i) {
+      const int kind = static_cast<int>(i % 3);
+      if (kind == 2) continue;  // connected, silent
+      const vexalobby::Bytes& bytes = kind == 0 ? flood : unread;
+      const ssize_t n = ::send(fds[i], bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (kind == 0)
+        while (::recv(fds[i], sink, sizeof sink, MSG_DONTWAIT) > 0) {
+        }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fds[i]);
+        fds[i] = ConnectHostile(shared.lobbyPort);
+        ++reconnects;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (const int fd : fds) ::close(fd);
+}
+
 void Report(const char* phase, std::vector<double> times, double seconds) {
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
@@ -257,13 +304,15 @@ int main(int argc, char** argv) {
       settings.seconds = value;
     else if (key == "--pause-ms")
       settings.pauseMs = value;
+    else if (key == "--hostile")
+      settings.hostile = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
       return 2;
     }
   }
   if (settings.clients <= 0 || settings.threads <= 0 || settings.seconds <= 0 ||
-      settings.pauseMs <= 0) {
+      settings.pauseMs <= 0 || settings.hostile < 0) {
     std::fprintf(stderr, "options must be positive\n");
     return 2;
   }
@@ -313,11 +362,16 @@ int main(int argc, char** argv) {
   while (shared.connected < settings.clients)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
+  std::atomic<long> reconnects{0};
+  std::thread attacker;
+  if (settings.hostile > 0)
+    attacker = std::thread(Attack, std::ref(shared), std::cref(settings), std::ref(reconnects));
   const double cpuBefore = ProcessCpuSeconds(child);
   const auto loadStart = Clock::now();
   shared.measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(settings.seconds));
   shared.done = true;
+  if (attacker.joinable()) attacker.join();
   const double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
   const double cpuLoad = ProcessCpuSeconds(child) - cpuBefore;
   for (std::thread& worker : workers) worker.join();
@@ -332,6 +386,11 @@ int main(int argc, char** argv) {
   std::printf(
       "%d clients in rooms of four, %d client threads, pause %d ms (mean) between requests\n",
       settings.clients, settings.threads, settings.pauseMs);
+  if (settings.hostile > 0)
+    std::printf(
+        "%d hostile connections during the load phase (flooders, non-readers, silent), "
+        "%ld dropped by the server and opened again\n",
+        settings.hostile, reconnects.load());
   Report("setup", shared.setupTimes, setupSeconds);
   Report("load", shared.loadTimes, loadSeconds);
   std::printf(
