@@ -153,7 +153,8 @@ TEST_F(LobbyListsTest, PlayersOfAGameAndKind10Items) {
   for (uint32_t i = 0; i < 8; ++i) PlaceU32(g + 532 + 140 * i, 0);
   for (uint32_t i : {0u, 1u, 2u, 4u}) {
     PlaceU32(g + 532 + 140 * i, 0x100 + i);
-    PlaceBytes(g + 532 + 140 * i + 4, i == 4 ? "ana" : "xx", 4);
+    const std::string name = i == 4 ? "ana" : "xx";
+    PlaceBytes(g + 532 + 140 * i + 4, name.c_str(), name.size() + 1);
     PlaceU32(g + 532 + 140 * i + 20, i);
   }
   items_ = {Alloc(8), g};
