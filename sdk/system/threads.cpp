@@ -9,6 +9,7 @@
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "rex/ppc/context.h"
+#include "sdk/system/thread_priority.h"
 #include "skarvel_pch.h"
 
 using rex::system::XThread;
@@ -105,4 +106,14 @@ PPC_FUNC_IMPL(__imp__sub_825B3BC8) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   ctx.r3.u64 = 0;
+}
+
+PPC_FUNC(__imp__GetThreadPriority) {
+  // A host thread (tests, the runtime's own threads) runs at the normal priority.
+  if (ctx.r3.u32 == sdk::system::kCurrentThreadHandle && !XThread::current()) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  auto thread = LookupHandle<XThread>(ctx.r3.u32);
+  ctx.r3.u64 = thread ? static_cast<uint32_t>(thread->priority()) : 0x7FFFFFFFu;
 }

@@ -9,6 +9,7 @@
 #include "rex/memory/field.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
+#include "sdk/system/thread_priority.h"
 #include "skarvel_pch.h"
 
 using namespace services;
@@ -48,6 +49,9 @@ constexpr uint32_t kLoadResult = 56;   // of the load record
 constexpr uint32_t kLoadAddress = 52;  // of the load record
 
 // Thread wrapper.
+constexpr uint32_t kWorkerLoop = 0x8236A580;     // the threaded worker's loop
+constexpr uint32_t kCallingThread = 0xFFFFFFFE;  // the console's calling-thread handle
+
 constexpr uint32_t kWrapperReferences = 4;
 constexpr uint32_t kWrapperRoutine = 8;
 constexpr uint32_t kWrapperThread = 20;  // thread record
@@ -284,4 +288,35 @@ PPC_FUNC_IMPL(__imp__sub_8236BDB0) {
       kManagerAsking.Store(base, manager, 0);
     }
   }
+}
+
+// Starts a threaded file worker: its wake and completion events, its thread on the worker loop
+// (one priority step above the caller's, up to 2), its records reset and owned, then its
+// registration under the name.
+PPC_FUNC_IMPL(__imp__sub_82370600) {
+  const WorkerRef worker(ctx.r3.u32);
+  const uint32_t count = ctx.r4.u32;
+  const uint32_t records = ctx.r5.u32;
+  const uint32_t name = ctx.r6.u32;
+  kWorkerWakeEvent.Store(base, worker, rex::ppc::Call(ctx, base, sub_825AE968, 0, 0, 0, 0).u32());
+  kWorkerCompletionEvent.Store(base, worker,
+                               rex::ppc::Call(ctx, base, sub_825AE968, 0, 0, 0, 0).u32());
+  const uint32_t thread =
+      rex::ppc::Call(ctx, base, sub_825AF158, 0, 0, kWorkerLoop, worker, 0, 0).u32();
+  kWorkerThread.Store(base, worker, thread);
+  const int32_t priority =
+      rex::ppc::Call(ctx, base, __imp__GetThreadPriority, kCallingThread).s32();
+  rex::ppc::Call(ctx, base, sub_825AEE40, thread, priority < 2 ? priority + 1 : priority);
+  kWorkerRecords.Store(base, worker, records);
+  kWorkerCurrent.Store(base, worker, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const RequestRef request(records + i * kFileRequestSize);
+    kFileOwner.Store(base, request, worker);
+    kFileHandle.Store(base, request, 0xFFFFFFFF);
+    kFilePendingOp.Store(base, request, kFileOpNone);
+    kFileCancel.Store(base, request, 0);
+  }
+  kWorkerErrorCallback.Store(base, worker, 0);
+  kWorkerErrorContext.Store(base, worker, 0);
+  rex::ppc::Call(ctx, base, sub_8236B5D8, worker, count, name);
 }

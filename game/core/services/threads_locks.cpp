@@ -8,6 +8,7 @@
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
+#include "sdk/system/thread_priority.h"
 #include "skarvel_pch.h"
 
 namespace {
@@ -165,4 +166,49 @@ PPC_FUNC_IMPL(__imp__sub_82424A00) {
   const uint32_t used =
       rex::LoadU32(base, region + kRegionSize) - rex::LoadU32(base, region + kRegionFree);
   ctx.r3.u64 = (address >= data && address < data + used) ? 1 : 0;
+}
+
+// The class priority of a thread record (0: the main thread's, -1: the calling thread): its
+// console priority mapped back to -3..3; 0 when the record holds no handle or the priority is
+// not one of the seven.
+PPC_FUNC_IMPL(__imp__sub_82423B80) {
+  const uint32_t record = ctx.r3.u32;
+  uint32_t handle;
+  if (record == 0) {
+    handle = rex::LoadU32(base, kMainThreadRecord + kThreadHandle);
+  } else if (record == 0xFFFFFFFF) {
+    handle = kCurrentThreadHandle;
+  } else {
+    handle = rex::LoadU32(base, record + kThreadHandle);
+  }
+  if (handle == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const int32_t p = rex::ppc::Call(ctx, base, __imp__GetThreadPriority, handle).s32();
+  int32_t level = 0;
+  switch (p) {
+    case -15:
+      level = -3;
+      break;
+    case -2:
+      level = -2;
+      break;
+    case -1:
+      level = -1;
+      break;
+    case 1:
+      level = 1;
+      break;
+    case 2:
+      level = 2;
+      break;
+    case 15:
+      level = 3;
+      break;
+    default:
+      level = 0;
+      break;
+  }
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(level));
 }
