@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/image_constants.h"
+#include "game/world/effects/box_faces.h"
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/world_render_state.h"
 #include "rex/ppc/call.h"
@@ -109,42 +110,11 @@ PPC_FUNC_IMPL(__imp__sub_820B4E78) {
   const Vec q = LoadVec(base, local);
   const Vec m = LoadVec(base, body_b + kBoxMin), big = LoadVec(base, body_b + kBoxMax);
 
-  // The face of B's box nearest to the contact, among those the point lies in front of.
-  const float extents[6] = {std::fabs(big.x), std::fabs(m.x), std::fabs(m.y),
-                            std::fabs(big.y), std::fabs(m.z), std::fabs(big.z)};
+  // The edge of the face of B's box nearest to the contact.
   const float c0 = LoadF32(base, image::kZeroFloat);
-  float best = limit;
-  uint32_t face = 0;
-  for (uint32_t k = 0; k < 6; ++k) {
-    const float d = Dot(q, LoadVec(base, state + kBoxFaceDirections + 16 * k));
-    const float distance = std::fabs(d - extents[k]);
-    if (d > c0 && distance < best) {
-      best = distance;
-      face = k;
-    }
-  }
-  Vec s0, s1;
-  switch (face) {
-    default:
-    case 0:
-      s0 = {big.x, q.y, big.z}, s1 = {big.x, q.y, m.z};
-      break;
-    case 1:
-      s0 = {m.x, q.y, big.z}, s1 = {m.x, q.y, m.z};
-      break;
-    case 2:
-      s0 = {q.x, m.y, big.z}, s1 = {q.x, m.y, m.z};
-      break;
-    case 3:
-      s0 = {q.x, big.y, big.z}, s1 = {q.x, big.y, m.z};
-      break;
-    case 4:
-      s0 = {big.x, q.y, m.z}, s1 = {m.x, q.y, m.z};
-      break;
-    case 5:
-      s0 = {big.x, q.y, big.z}, s1 = {m.x, q.y, big.z};
-      break;
-  }
+  const FaceEdge edge = NearestFaceEdge(base, state, {q.x, q.y, q.z}, {m.x, m.y, m.z},
+                                        {big.x, big.y, big.z}, limit, c0);
+  const Vec s0 = {edge.a.x, edge.a.y, edge.a.z}, s1 = {edge.b.x, edge.b.y, edge.b.z};
   const Vec row0 = LoadVec(base, frame_b), row1 = LoadVec(base, frame_b + 16);
   const Vec row2 = LoadVec(base, frame_b + 32), position = LoadVec(base, frame_b + 48);
   const Vec c = LoadVec(base, centre);
