@@ -152,7 +152,7 @@ TEST_F(TextRoutinesTest, Utf8ConversionReportsItsStatusAndStaysWithinTheTarget) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlaceBytes(a_, c.source.data(), c.source.size());
+    if (!c.source.empty()) PlaceBytes(a_, c.source.data(), c.source.size());
     PlaceU8(a_ + c.source.size(), 0);
     Guard(b_, 64);
     EXPECT_EQ(Call(ctx, base(), sub_82361DD0, a_, b_, c.capacity).u32(), c.status);
