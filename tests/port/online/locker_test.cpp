@@ -475,6 +475,10 @@ TEST_F(ClipStoreServer, HostileRequestsCostOnlyTheirOwnConnection) {
   EXPECT_NE(reply.find("numFiles=\"0\""), std::string::npos);
   // Without a news page a request for /news is the store's.
   EXPECT_NE(Http(HttpRequest("GET", "/news")).find(ErrorXml("NOAUTH")), std::string::npos);
+  // Clip-store connections that end are logged as the store's.
+  EXPECT_TRUE(log.WaitFor(" closed"));
+  for (const std::string& line : log.Lines())
+    if (line.ends_with(" closed")) EXPECT_TRUE(line.starts_with("locker: 127.0.0.1:")) << line;
   EXPECT_EQ(Lobby()->Ask("cate").at("CC"), "1");
 }
 

@@ -76,32 +76,42 @@ TEST_F(Rendezvous, TheTableIsBoundedPerSourceAndInTotalAndExpiresItsOldest) {
   options.maxNatEntriesPerSource = 8;
   StartServer(options);
   port = server->DirectoryPort();
-  auto callEnded = [this] { Lobby()->Ask("cate"); };
   Udp first("127.0.0.3");
   Udp second("127.0.0.4");
+  // Whether two is introduced to the client at address and own port: two asking for itself
+  // follows (an answer and a meeting), so that a missing answer shows.
+  auto known = [&](const char* address, int own) {
+    Say(two, "XNAT1 ASK 5000 " + std::string(address) + " " + std::to_string(own));
+    Say(two, "XNAT1 ASK 5000 127.0.0.1 5000");
+    const std::optional<std::string> answer = two.Receive();
+    const bool introduced = answer && !answer->starts_with("XNAT1 ANS 127.0.0.1 5000 ");
+    if (introduced) two.Receive();
+    two.Receive();
+    return introduced;
+  };
+  Say(two, "XNAT1 REG 5000");
   for (int own = 1000; own < 1050; ++own) Say(first, "XNAT1 REG " + std::to_string(own));
+  EXPECT_TRUE(known("127.0.0.3", 1007));
+  first.Receive();  // the introduction
+  EXPECT_FALSE(known("127.0.0.3", 1008));
   // Clients elsewhere still meet.
   Say(one, "XNAT1 REG 4000");
-  Say(two, "XNAT1 ASK 5000 127.0.0.1 4000");
-  EXPECT_EQ(two.Receive(), "XNAT1 ANS 127.0.0.1 4000 127.0.0.1 " + std::to_string(one.port()));
+  EXPECT_TRUE(known("127.0.0.1", 4000));
   EXPECT_EQ(one.Receive(), "XNAT1 MEET 127.0.0.1 5000 127.0.0.1 " + std::to_string(two.port()));
-  callEnded();
-  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 10u);
-  // The rest of the table is all the next source gets.
+  // Ten entries: the rest of the table is all the next source gets.
   for (int own = 1000; own < 1050; ++own) Say(second, "XNAT1 REG " + std::to_string(own));
-  Say(two, "XNAT1 ASK 5000 127.0.0.1 4000");
-  EXPECT_TRUE(two.Receive());
-  EXPECT_TRUE(one.Receive());
-  callEnded();
-  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 12u);
-  // After ninety silent seconds only the entry heard again is left, and the sources are free.
+  EXPECT_TRUE(known("127.0.0.4", 1001));
+  second.Receive();
+  EXPECT_FALSE(known("127.0.0.4", 1002));
+  // After ninety silent seconds the old entries go, and the sources are free again.
   vexalobby::ServerTestAccess::AdvanceClock(*server, 91s);
-  Say(one, "XNAT1 REG 4000");
   Say(first, "XNAT1 REG 2000");
-  Say(one, "XNAT1 ASK 4000 127.0.0.3 2000");
-  EXPECT_EQ(one.Receive(), "XNAT1 ANS 127.0.0.3 2000 127.0.0.3 " + std::to_string(first.port()));
-  callEnded();
-  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 2u);
+  Say(second, "XNAT1 REG 2000");
+  EXPECT_TRUE(known("127.0.0.4", 2000));
+  second.Receive();
+  EXPECT_FALSE(known("127.0.0.1", 4000));
+  server->Stop();
+  EXPECT_EQ(vexalobby::ServerTestAccess::NatEntries(*server), 3u);
 }
 
 TEST_F(Rendezvous, MalformedDatagramsAreDroppedAndTheServiceGoesOn) {
