@@ -14,17 +14,6 @@ using vexalobby::ServerTestAccess;
 
 using HostileLoad = ServerFixture;
 
-// Polls condition until it holds; false after ten seconds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
 // Whether bytes are waiting on fd right now.
 bool HasInput(int fd) {
   char byte = 0;

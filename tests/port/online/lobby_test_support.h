@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexalobby/server.h"
@@ -67,6 +68,17 @@ namespace lobbytest {
 
 using vexalobby::FieldMap;
 using vexalobby::Message;
+
+// Polls condition until it holds; false after ten seconds.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 // Collects the server's log lines; safe from the poll thread.
 class LogLines {

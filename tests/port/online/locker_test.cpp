@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "federation_support.h"
 
@@ -396,17 +395,6 @@ std::vector<std::uintmax_t> UploadFiles(const fs::path& folder) {
     if (it->path().filename().string().starts_with(".upload-"))
       sizes.push_back(fs::file_size(it->path(), error));
   return sizes;
-}
-
-// Polls condition until it holds; false after ten seconds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 TEST_F(ClipStoreServer, UploadsGoToAFileAsTheyComeAndOnlyCompleteOnesAreKept) {

@@ -103,7 +103,9 @@ TEST_F(Rendezvous, TheTableIsBoundedPerSourceAndInTotalAndExpiresItsOldest) {
   EXPECT_TRUE(known("127.0.0.4", 1001));
   second.Receive();
   EXPECT_FALSE(known("127.0.0.4", 1002));
-  // After ninety silent seconds the old entries go, and the sources are free again.
+  // After ninety silent seconds the old entries go, and the sources are free again. A call
+  // reads the clock at its start; an answer on the lobby port shows that the last one ended.
+  Lobby()->Ask("cate");
   vexalobby::ServerTestAccess::AdvanceClock(*server, 91s);
   Say(first, "XNAT1 REG 2000");
   Say(second, "XNAT1 REG 2000");
