@@ -110,7 +110,9 @@ TEST_F(BodyEffectsTest, AttachedInstanceFollowsUntilItExpires) {
       EXPECT_EQ(move.calls()[0].u32(4), follow + 0x30);
       EXPECT_EQ(check.calls()[0].u32(3), c.instance);
     }
-    if (c.releases) EXPECT_EQ(release.calls()[0].u32(3), c.instance);
+    if (c.releases) {
+      EXPECT_EQ(release.calls()[0].u32(3), c.instance);
+    }
     EXPECT_EQ(U32(record + 0x32CC), c.after);
   }
 }

@@ -141,7 +141,9 @@ TEST_F(InterfaceTest, TintFadesWithThePhase) {
     }
     EXPECT_EQ(fill.calls()[0].u32(3), 0x82923170u);
     EXPECT_EQ(fill.calls()[0].u32(5), 0u);
-    if (phase_progress.count()) EXPECT_EQ(phase_progress.calls()[0].u32(3), phase);
+    if (phase_progress.count()) {
+      EXPECT_EQ(phase_progress.calls()[0].u32(3), phase);
+    }
     const float from[4] = {0.5f, 0.0f, 0.5f, 1.0f};
     for (int k = 0; k < 4; ++k) {
       const float expected =

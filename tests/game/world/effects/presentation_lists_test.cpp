@@ -138,7 +138,9 @@ TEST_F(ListsTest, RenderSideObjectRunsWhileTheInterfaceIsEnabled) {
     ctx.r4.u64 = 1;
     sub_820B0EA8(ctx, base());
     ASSERT_EQ(run.count(), enabled ? 1u : 0u);
-    if (enabled) EXPECT_EQ(run.calls()[0].u32(3), state + 0x49430);
+    if (enabled) {
+      EXPECT_EQ(run.calls()[0].u32(3), state + 0x49430);
+    }
   }
 }
 

@@ -176,8 +176,9 @@ TEST_F(ScatterTest, ParticlesStartScatteredAroundTheBase) {
     }
     EXPECT_EQ(U32(state + 0x763E8), m.s0);
     EXPECT_EQ(U32(state + 0x763EC), m.s1);
-    if (c.carried_in)
+    if (c.carried_in) {
       EXPECT_EQ(U8(carried), static_cast<uint8_t>(static_cast<int>(frac * kScaleOut)));
+    }
   }
 }
 

@@ -250,7 +250,9 @@ TEST_F(FadeTest, PerFrameStepDrawsEndsAndChains) {
     ASSERT_EQ(step.count(), 1u);
     EXPECT_EQ(step.calls()[0].u32(3), 0x8284663Cu);
     EXPECT_EQ(sound.count(), c.sound ? 1u : 0u);
-    if (c.sound) EXPECT_EQ(sound.calls()[0].u32(3), kSound);
+    if (c.sound) {
+      EXPECT_EQ(sound.calls()[0].u32(3), kSound);
+    }
     ASSERT_EQ(fill.count(), c.drawn ? 1u : 0u);
     if (c.drawn) {
       EXPECT_EQ(fill.calls()[0].u32(3), 0x82923170u);

@@ -98,7 +98,9 @@ TEST_F(WorldSetupTest, TextureOffsetsBecomeAddresses) {
   for (uint32_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(U32(record + 0x98 + 4 * i), offsets[i] ? record + offsets[i] : 0u);
-    if (offsets[i]) EXPECT_EQ(fix.calls()[calls++].u32(3), record + offsets[i]);
+    if (offsets[i]) {
+      EXPECT_EQ(fix.calls()[calls++].u32(3), record + offsets[i]);
+    }
   }
   EXPECT_EQ(fix.count(), 4u);
 
@@ -177,7 +179,9 @@ TEST_F(WorldSetupTest, TargetIsAimedAtTheFoundRecord) {
     sub_820B5908(ctx, base());
     EXPECT_EQ(ctx.r3.u64, c.result);
     EXPECT_EQ(search.count(), c.part == 2 ? 1u : 0u);
-    if (search.count()) EXPECT_EQ(search.calls()[0].u32(3), 0x82AFE6E0u);
+    if (search.count()) {
+      EXPECT_EQ(search.calls()[0].u32(3), 0x82AFE6E0u);
+    }
     if (c.written) {
       EXPECT_EQ(U32(target), 0x82777777u);
       EXPECT_EQ(F32(target + 0x10), 0.0625f);
