@@ -66,6 +66,8 @@ uint32_t GuestTest::Alloc(uint32_t size, uint32_t alignment) {
 }
 
 void GuestTest::PlaceBytes(uint32_t a, const void* data, size_t size) {
+  // An empty range may come with no data at all (an empty vector's data()).
+  if (size == 0) return;
   std::memcpy(rex::GuestToHost(base(), a), data, size);
 }
 
