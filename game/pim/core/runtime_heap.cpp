@@ -71,11 +71,19 @@ uint32_t Carve(uint8_t* base, Chunk chunk, uint32_t size) {
   return chunk + kChunkBlocks + (usable - remaining);
 }
 
+// The game's allocator refused a chunk or a big block: the request fails with 0 and counts as
+// never made, and nothing is written through the missing block.
+uint32_t Refused(uint8_t* base, Heap heap) {
+  kLiveCount.Store(base, heap, kLiveCount.Load(base, heap) - 1);
+  return 0;
+}
+
 uint32_t Allocate(PPCContext& ctx, uint8_t* base, Heap heap, uint32_t size) {
   const uint32_t s = EffectiveSize(base, heap, size);
   kLiveCount.Store(base, heap, kLiveCount.Load(base, heap) + 1);
   if (s > kHeapLimit.Load(base, heap)) {
     const Big node(HostAllocate(ctx, base, size + kBigBlockHeader));
+    if (!node) return Refused(base, heap);
     const Big old = kFirstBigBlock.Load(base, heap);
     kPreviousBigBlock.Store(base, node, Big());
     kNextBigBlock.Store(base, node, old);
@@ -89,6 +97,7 @@ uint32_t Allocate(PPCContext& ctx, uint8_t* base, Heap heap, uint32_t size) {
   }
   const uint32_t growth = kGrowthChunkSize.Load(base, heap);
   const Chunk chunk(HostAllocate(ctx, base, growth));
+  if (!chunk) return Refused(base, heap);
   kUsableBytes.Store(base, chunk, growth - kChunkReserve);
   kRemainingBytes.Store(base, chunk, growth - kChunkReserve);
   kNextChunk.Store(base, chunk, kFirstChunk.Load(base, heap));
@@ -242,10 +251,15 @@ PPC_FUNC_IMPL(__imp__sub_8242B850) {
                        (back_linked ? kBackLinkedBit : 0) | (last ? kLastFlagBit : 0)));
 
   const uint32_t lists = HostAllocate(ctx, base, limit + 4);
-  for (uint32_t i = 0; i < limit + 4; i += 4) StoreU32(base, lists + i, 0);
+  if (lists != 0) {
+    for (uint32_t i = 0; i < limit + 4; i += 4) StoreU32(base, lists + i, 0);
+  }
   kFreeListArray.Store(base, heap, lists);
 
+  // A refused first chunk leaves the heap without chunks; the first request asks for one.
   const Chunk chunk(HostAllocate(ctx, base, first_chunk));
+  ctx.r3.u64 = heap.address();
+  if (!chunk) return;
   kNextChunk.Store(base, chunk, Chunk());
   kUsableBytes.Store(base, chunk, first_chunk - kChunkReserve);
   kRemainingBytes.Store(base, chunk, first_chunk - kChunkReserve);

@@ -160,6 +160,37 @@ TEST_F(RuntimeHeapTest, GrowthChunksGoToTheHeadAndOlderTailsStillServe) {
   EXPECT_EQ(Call(ctx, base(), sub_8242BB18, heap).u32(), 16u + 0x4000 - 15 - 1 + 4);
 }
 
+TEST_F(RuntimeHeapTest, RefusedChunksAndBigBlocksFailWithZero) {
+  const uint32_t heap = CreateGeneral(32, 0x4000);
+  Allocate(heap, 16);  // the first chunk is full
+  bool refuse = true;
+  GuestDouble stingy(pim_test::kAllocateEntry, [&](PPCContext& c, uint8_t*) {
+    SetResult(c, refuse ? 0 : JunkBlock(c.r3.u32));
+  });
+  const uint32_t chunk = Chunk(heap);
+  EXPECT_EQ(Allocate(heap, 8), 0u);
+  EXPECT_EQ(Allocate(heap, 300), 0u);
+  EXPECT_EQ(Chunk(heap), chunk);
+  EXPECT_EQ(U32(heap + 20), 0u);
+  EXPECT_EQ(U32(heap + 24), 1u) << "refused requests are not counted";
+  refuse = false;
+  EXPECT_NE(Allocate(heap, 8), 0u);
+  EXPECT_EQ(U32(heap + 24), 2u);
+
+  refuse = true;  // no first chunk: the first request asks for one
+  const uint32_t bare = Alloc(32, 4);
+  Call(ctx, base(), sub_8242B850, bare, 0x100u, 0x200u, 4u, 256u, 0u, 0u, 0u, 0u, 0u, 1u);
+  EXPECT_EQ(U32(bare), 0u);
+  EXPECT_EQ(U32(bare + 4), 0u);
+  refuse = false;
+  const uint32_t lists = JunkBlock(260);
+  for (uint32_t i = 0; i < 260; i += 4) PlaceU32(lists + i, 0);
+  PlaceU32(bare, lists);
+  const uint32_t block = Allocate(bare, 4);
+  EXPECT_EQ(block, Chunk(bare) + 12);
+  EXPECT_EQ(U32(Chunk(bare) + 4), 0x200u - 15);
+}
+
 TEST_F(RuntimeHeapTest, DestroyReturnsListsChunksAndBigBlocks) {
   const uint32_t heap = CreateGeneral(32, 64);
   const uint32_t lists = U32(heap);
