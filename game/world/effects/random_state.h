@@ -17,6 +17,9 @@ constexpr rex::Field<RandomState, uint32_t> kRunningSum{4};
 constexpr uint32_t kBoxBase = 0;
 constexpr uint32_t kBoxSpan = 16;
 
+// The race world's own generator state.
+constexpr rex::GuestRef<RandomState> kWorldRandomState{0x8276F8D8};
+
 // Scale that turns a 32-bit draw into the unit value multiplying a span.
 constexpr uint32_t kDrawScale = 0x8200D594;
 

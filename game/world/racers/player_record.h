@@ -22,11 +22,17 @@ constexpr uint32_t kPlayerRecordSize = 19200;
 constexpr PlayerField<float> kRacerClock{13500};
 constexpr PlayerField<int32_t> kPaceColumn{13508};
 constexpr PlayerField<uint16_t> kRouteNode{15200};
+constexpr PlayerField<uint8_t> kPulseOutput{15222};  // 1 during an on step of the pulse
 constexpr PlayerField<int8_t> kRacerSlot{15480};
+// Vectors whose dot product the pulse start test bounds.
+constexpr uint32_t kPulseDirectionW = 48;
+constexpr uint32_t kPulseDirectionV = 15184;
 // Time of each of the route's (at most eight) sections, written as the racer crosses its end.
 constexpr uint32_t kSectionTimes = 15520;
 constexpr rex::SubRecord<PlayerRecord, PlayerRaceBlock> kRaceBlock{15552};
+constexpr PlayerField<uint8_t> kPulseBlocked{18222};  // non-zero forbids a pulse start
 constexpr PlayerField<rex::GuestRef<SimulationObject>> kSimulationObject{18240};
+constexpr PlayerField<float> kPulseScale{18248};
 constexpr PlayerField<float> kClockAtLastBoundary{18260};
 constexpr PlayerField<uint16_t> kPreviousRouteNode{18264};
 // Index of the next section boundary to cross; -1 while not found.

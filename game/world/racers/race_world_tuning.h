@@ -17,5 +17,9 @@ constexpr rex::Field<RaceWorldTuning, float> kLimitInputRange{8};
 // Bounds of the pace ratios.
 constexpr rex::Field<RaceWorldTuning, float> kPaceRatioHigh{12};
 constexpr rex::Field<RaceWorldTuning, float> kPaceRatioLow{16};
+// Limits of the pulse pattern's start test.
+constexpr rex::Field<RaceWorldTuning, float> kPulseMinOtherValue{216};
+constexpr rex::Field<RaceWorldTuning, float> kPulseMaxValueGap{264};
+constexpr rex::Field<RaceWorldTuning, float> kPulseMinAlignment{280};
 
 }  // namespace race_world
