@@ -1,5 +1,6 @@
 // Box volumes of the box list drawn as parallelepipeds of 12 triangles in one colour.
 #include "game/core/utilities/line_batch.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -19,13 +20,8 @@ constexpr uint32_t kOffset1 = 0x820063D4;
 constexpr uint32_t kOffset2 = 0x82004638;
 constexpr uint32_t kVertices = 36;
 
-struct Vec {
-  float x, y, z;
-};
+using Vec = rex::Vec3f;
 Vec Add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec Row(const uint8_t* base, uint32_t address) {
-  return {LoadF32(base, address), LoadF32(base, address + 4), LoadF32(base, address + 8)};
-}
 
 }  // namespace
 
@@ -44,8 +40,9 @@ PPC_FUNC_IMPL(__imp__sub_820F7A88) {
     const uint32_t holder = LoadU32(base, kHolderWord);
     const uint32_t volume =
         LoadU32(base, holder + kHolderVolumes) + kVolumeSize * static_cast<uint32_t>(i);
-    const Vec x = Row(base, volume), y = Row(base, volume + 0x10), z = Row(base, volume + 0x20);
-    const Vec p = Row(base, volume + 0x30);
+    const Vec x = rex::LoadVec3(base, volume), y = rex::LoadVec3(base, volume + 0x10),
+              z = rex::LoadVec3(base, volume + 0x20);
+    const Vec p = rex::LoadVec3(base, volume + 0x30);
     const Vec px = Add(p, x), py = Add(p, y), pz = Add(p, z);
     const Vec pxy = Add(px, y), pxz = Add(px, z), pyz = Add(py, z), pxyz = Add(pxy, z);
     const Vec corners[kVertices] = {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/main_game_object.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -12,13 +13,7 @@ using rex::ppc::Call;
 
 namespace {
 
-struct Vec {
-  float x, y, z;
-};
-
-Vec LoadVec(const uint8_t* base, uint32_t address) {
-  return {LoadF32(base, address), LoadF32(base, address + 4), LoadF32(base, address + 8)};
-}
+using Vec = rex::Vec3f;
 
 // Appends the segment a -> b to the line batch through a two-point block in a frame of our own.
 void AppendLine(PPCContext& ctx, uint8_t* base, uint32_t tag, Vec a, Vec b, uint32_t colour) {
@@ -99,7 +94,7 @@ PPC_FUNC_IMPL(__imp__sub_82102998) {
   const uint32_t axis = ctx.r6.u32;
   const float zero = LoadF32(base, kZero);
   const float one = LoadF32(base, kOne);
-  const Vec n = Normalise(base, LoadVec(base, axis));
+  const Vec n = Normalise(base, rex::LoadVec3(base, axis));
 
   const float k = LoadF32(base, kQuaternionScale);
   const float qx = k * LoadF32(base, kViewOrientation);
@@ -107,9 +102,9 @@ PPC_FUNC_IMPL(__imp__sub_82102998) {
   const float qz = k * LoadF32(base, kViewOrientation + 8);
   const float qw = k * LoadF32(base, kViewOrientation + 12);
   const Vec forward{qx * qz + qy * qw, qy * qz - qx * qw, one - qx * qx - qy * qy};
-  const Vec p = LoadVec(base, circle);
+  const Vec p = rex::LoadVec3(base, circle);
   const float radius = LoadF32(base, circle + 12);
-  const Vec view = LoadVec(base, kViewPosition);
+  const Vec view = rex::LoadVec3(base, kViewPosition);
   const Vec d{p.x - view.x, p.y - view.y, p.z - view.z};
   if (forward.x * d.x + forward.y * d.y + forward.z * d.z < zero) return;
   if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > LoadF32(base, kFarLimit)) return;
@@ -138,12 +133,12 @@ PPC_FUNC_IMPL(__imp__sub_82102998) {
 PPC_FUNC_IMPL(__imp__sub_82103A38) {
   const uint32_t tag = ctx.r3.u32;
   uint32_t text = ctx.r4.u32;
-  Vec pen = LoadVec(base, ctx.r5.u32);
+  Vec pen = rex::LoadVec3(base, ctx.r5.u32);
   const uint32_t basis = ctx.r6.u32;
   const uint32_t colour = ctx.r8.u32;
   const float size = static_cast<float>(ctx.f1.f64);
-  const Vec x = LoadVec(base, basis ? basis : kDefaultRowX);
-  const Vec y = LoadVec(base, basis ? basis + 16 : kDefaultRowY);
+  const Vec x = rex::LoadVec3(base, basis ? basis : kDefaultRowX);
+  const Vec y = rex::LoadVec3(base, basis ? basis + 16 : kDefaultRowY);
   const float s = size * LoadF32(base, kGridUnit);
   const float advance = size * LoadF32(base, kCharacterStep);
   for (int8_t c = static_cast<int8_t>(LoadU8(base, text)); c != 0;

@@ -3,6 +3,7 @@
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/world_render_state.h"
 #include "game/world/graph/body_frame.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -27,17 +28,7 @@ constexpr uint32_t kVelocitySpanY = 0x8200D5D0;
 constexpr uint32_t kScaleLow = 0x8200FDEC;
 constexpr uint32_t kScaleHigh = 0x8202C4B4;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 
 }  // namespace
 
@@ -64,26 +55,27 @@ PPC_FUNC_IMPL(__imp__sub_820B3D58) {
   const auto trail = TrailRecordAt(state, kind < 8 ? kKindTrail[kind] : kOtherKindsTrail);
 
   const float g = LoadF32(base, kPositionLow), h = LoadF32(base, kPositionSpan);
-  StoreVec(base, position_box, {g, g, g});
-  StoreVec(base, position_box + 16, {h, h, h});
+  rex::StoreVec3(base, position_box, {g, g, g});
+  rex::StoreVec3(base, position_box + 16, {h, h, h});
   const float m = LoadF32(base, kVelocityLowXZ), mx = LoadF32(base, kVelocitySpanXZ);
-  StoreVec(base, velocity_box, {m, LoadF32(base, kVelocityLowY), m});
-  StoreVec(base, velocity_box + 16, {mx, LoadF32(base, kVelocitySpanY), mx});
+  rex::StoreVec3(base, velocity_box, {m, LoadF32(base, kVelocityLowY), m});
+  rex::StoreVec3(base, velocity_box + 16, {mx, LoadF32(base, kVelocitySpanY), mx});
   const float vl = LoadF32(base, kScaleLow), vh = LoadF32(base, kScaleHigh);
   const Vec low = {v.x * vl, v.y * vl, v.z * vl};
   const Vec span = {v.x * vh - low.x, v.y * vh - low.y, v.z * vh - low.z};
 
-  const Vec p = LoadVec(base, origin);
+  const Vec p = rex::LoadVec3(base, origin);
   const auto random = kEffectRandom.In(state);
   for (uint32_t i = 0; i < kBurstParticles; ++i) {
     ppc::Call(ctx, base, sub_820B0758, jitter, position_box, random);
-    Vec j = LoadVec(base, jitter);
-    StoreVec(base, position, {p.x + j.x, p.y + j.y, p.z + j.z});
+    Vec j = rex::LoadVec3(base, jitter);
+    rex::StoreVec3(base, position, {p.x + j.x, p.y + j.y, p.z + j.z});
     const float u = UnitDraw(base, state);
     ppc::Call(ctx, base, sub_820B0758, jitter, velocity_box, random);
-    j = LoadVec(base, jitter);
-    StoreVec(base, velocity,
-             {(low.x + span.x * u) + j.x, (low.y + span.y * u) + j.y, (low.z + span.z * u) + j.z});
+    j = rex::LoadVec3(base, jitter);
+    rex::StoreVec3(
+        base, velocity,
+        {(low.x + span.x * u) + j.x, (low.y + span.y * u) + j.y, (low.z + span.z * u) + j.z});
     ppc::Call(ctx, base, sub_8214DE58, trail, position, velocity,
               double{kEffectTime.Load(base, state)}, 0u);
   }

@@ -7,6 +7,7 @@
 #include "game/world/effects/box_faces.h"
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -43,17 +44,7 @@ constexpr uint32_t kRequestText = 0x8200ED6C;
 constexpr uint32_t kLoudSoundId = 5, kSoundId = 8;
 constexpr uint32_t kAudioManager = 0x8267E5F0;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 Vec Add(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec Sub(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec Scale(const Vec& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -92,7 +83,7 @@ PPC_FUNC_IMPL(__imp__sub_820B4E78) {
   ppc::Call(ctx, base, sub_820A5CE0, rate_b, body_b, point);
   ppc::Call(ctx, base, sub_820A5CE0, rate_a, body_a, point);
 
-  const Vec p = LoadVec(base, point);
+  const Vec p = rex::LoadVec3(base, point);
   const float limit = LoadF32(base, kHeightLimit);
   const float half = LoadF32(base, kHalfFloat);
   const float height_b = HeightOver(base, body_b, p.y);
@@ -107,17 +98,17 @@ PPC_FUNC_IMPL(__imp__sub_820B4E78) {
   }
 
   ppc::Call(ctx, base, sub_820A5A90, body_b, point, local);
-  const Vec q = LoadVec(base, local);
-  const Vec m = LoadVec(base, body_b + kBoxMin), big = LoadVec(base, body_b + kBoxMax);
+  const Vec q = rex::LoadVec3(base, local);
+  const Vec m = rex::LoadVec3(base, body_b + kBoxMin), big = rex::LoadVec3(base, body_b + kBoxMax);
 
   // The edge of the face of B's box nearest to the contact.
   const float c0 = LoadF32(base, image::kZeroFloat);
   const FaceEdge edge = NearestFaceEdge(base, state, {q.x, q.y, q.z}, {m.x, m.y, m.z},
                                         {big.x, big.y, big.z}, limit, c0);
   const Vec s0 = {edge.a.x, edge.a.y, edge.a.z}, s1 = {edge.b.x, edge.b.y, edge.b.z};
-  const Vec row0 = LoadVec(base, frame_b), row1 = LoadVec(base, frame_b + 16);
-  const Vec row2 = LoadVec(base, frame_b + 32), position = LoadVec(base, frame_b + 48);
-  const Vec c = LoadVec(base, centre);
+  const Vec row0 = rex::LoadVec3(base, frame_b), row1 = rex::LoadVec3(base, frame_b + 16);
+  const Vec row2 = rex::LoadVec3(base, frame_b + 32), position = rex::LoadVec3(base, frame_b + 48);
+  const Vec c = rex::LoadVec3(base, centre);
   const float pull = LoadF32(base, kCentrePull);
   auto to_world = [&](const Vec& s) {
     const Vec w = Add(Add(Add(position, Scale(row0, s.x)), Scale(row1, s.y)), Scale(row2, s.z));
@@ -125,17 +116,17 @@ PPC_FUNC_IMPL(__imp__sub_820B4E78) {
   };
   const Vec w0 = to_world(s0), w1 = to_world(s1);
   const Vec d = Sub(w1, w0);
-  if (Dot(d, LoadVec(base, normal)) > c0) {
-    StoreVec(base, start, w0);
-    StoreVec(base, segment, d);
+  if (Dot(d, rex::LoadVec3(base, normal)) > c0) {
+    rex::StoreVec3(base, start, w0);
+    rex::StoreVec3(base, segment, d);
   } else {
-    StoreVec(base, start, w1);
-    StoreVec(base, segment, {-d.x, -d.y, -d.z});
+    rex::StoreVec3(base, start, w1);
+    rex::StoreVec3(base, segment, {-d.x, -d.y, -d.z});
   }
   ppc::Call(ctx, base, sub_820B2C88, state, start, segment, rate_a, 0u, 0u, 0u,
             double{LoadF32(base, kTrailRate)}, double{height});
 
-  StoreVec(base, emission, Add(p, LoadVec(base, kEmissionOffset)));
+  rex::StoreVec3(base, emission, Add(p, rex::LoadVec3(base, kEmissionOffset)));
   StoreF32(base, pair, half);
   StoreF32(base, pair + 4, half);
   ppc::Call(ctx, base, sub_820B3600, state, emission, rate_a, rate_b, kCompositeNormal, 0u,

@@ -5,6 +5,7 @@
 #include "game/image_constants.h"
 #include "game/world/effects/box_faces.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -30,17 +31,7 @@ constexpr uint32_t kVelocityFactor = 0x825E6C58;
 constexpr uint32_t kSoundSwitch = 0x828BA56F;
 constexpr uint32_t kAudioObject = 0x8267E0A0;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
   StoreU64(base, to, LoadU64(base, from));
   StoreU64(base, to + 8, LoadU64(base, from + 8));
@@ -67,7 +58,7 @@ PPC_FUNC_IMPL(__imp__sub_820B43B8) {
   ppc::Call(ctx, base, sub_820A5CE0, velocity, body, point);
 
   if (LoadU8(base, kSurfaceAllows + kSurfaceSize * LoadU8(base, body + kSurface)) == 0) return;
-  const Vec v = LoadVec(base, velocity);
+  const Vec v = rex::LoadVec3(base, velocity);
   const float speed = std::sqrt(std::fmaf(v.z, v.z, std::fmaf(v.x, v.x, v.y * v.y)));
   const float s0 = LoadF32(base, table), s1 = LoadF32(base, table + 4);
   if (speed <= s0) return;
@@ -78,9 +69,9 @@ PPC_FUNC_IMPL(__imp__sub_820B43B8) {
   if (rate <= c0) return;
 
   const float factor = LoadF32(base, kVelocityFactor);
-  StoreVec(base, source, {v.x * factor, v.y * factor, v.z * factor});
+  rex::StoreVec3(base, source, {v.x * factor, v.y * factor, v.z * factor});
   const int8_t kind = static_cast<int8_t>(LoadU8(base, body + kBodyKind));
-  const Vec p = LoadVec(base, point);
+  const Vec p = rex::LoadVec3(base, point);
   float height = c0;
   if (kind >= 1 && kind <= kLastGroundedKind) {
     height = (p.y - LoadF32(base, LoadU32(base, body + kGroundRecordWord) + kGroundHeight)) +
@@ -88,35 +79,35 @@ PPC_FUNC_IMPL(__imp__sub_820B43B8) {
   }
 
   ppc::Call(ctx, base, sub_820A5A90, body, point, local);
-  const Vec q = LoadVec(base, local);
-  const Vec m = LoadVec(base, body + kBoxMin), big = LoadVec(base, body + kBoxMax);
+  const Vec q = rex::LoadVec3(base, local);
+  const Vec m = rex::LoadVec3(base, body + kBoxMin), big = rex::LoadVec3(base, body + kBoxMax);
   const FaceEdge edge = NearestFaceEdge(base, state, {q.x, q.y, q.z}, {m.x, m.y, m.z},
                                         {big.x, big.y, big.z}, LoadF32(base, kFaceLimit), c0);
 
   ppc::Call(ctx, base, sub_820A5C20, body, direction, scratch);
-  const Vec n = LoadVec(base, scratch);
-  const Vec face = LoadVec(base, state + kBoxFaceDirections + 16 * edge.face);
+  const Vec n = rex::LoadVec3(base, scratch);
+  const Vec face = rex::LoadVec3(base, state + kBoxFaceDirections + 16 * edge.face);
   const float a = (-(face.y * n.y) - n.z * face.z) - n.x * face.x;
 
-  const Vec c = LoadVec(base, centre);
+  const Vec c = rex::LoadVec3(base, centre);
   const float pull = LoadF32(base, kCentrePull);
   auto to_world = [&](const BoxPoint& s, uint32_t out) {
-    StoreVec(base, scratch, {s.x, s.y, s.z});
+    rex::StoreVec3(base, scratch, {s.x, s.y, s.z});
     ppc::Call(ctx, base, sub_820A5B58, body, scratch, out);
-    const Vec x = LoadVec(base, out);
+    const Vec x = rex::LoadVec3(base, out);
     return Vec{x.x + (c.x - x.x) * pull, x.y + (c.y - x.y) * pull, x.z + (c.z - x.z) * pull};
   };
   const Vec wa = to_world(edge.a, world_a);
   const Vec wb = to_world(edge.b, world_b);
   const float a4 = (a * a) * (a * a);
   const Vec d = {(wb.x - wa.x) * a4, (wb.y - wa.y) * a4, (wb.z - wa.z) * a4};
-  const Vec w = LoadVec(base, direction);
+  const Vec w = rex::LoadVec3(base, direction);
   if ((d.y * w.y + d.z * w.z) + d.x * w.x > c0) {
-    StoreVec(base, start, wa);
-    StoreVec(base, segment, d);
+    rex::StoreVec3(base, start, wa);
+    rex::StoreVec3(base, segment, d);
   } else {
-    StoreVec(base, start, wb);
-    StoreVec(base, segment, {-d.x, -d.y, -d.z});
+    rex::StoreVec3(base, start, wb);
+    rex::StoreVec3(base, segment, {-d.x, -d.y, -d.z});
   }
 
   uint32_t from = start;

@@ -6,6 +6,7 @@
 #include "game/image_constants.h"
 #include "game/world/effects/random_state.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -34,17 +35,7 @@ constexpr uint32_t kNormaliseHalf = 0x8200ED20;  // f64
 // The caller's random state.
 constexpr uint32_t kCallerRandom = 0xF0;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 float E(const uint8_t* base, uint32_t entry, uint32_t offset) {
   return LoadF32(base, entry + offset);
 }
@@ -58,7 +49,7 @@ float Unit(uint8_t* base, GuestRef<world_random::RandomState> random) {
 // f1, f3 = rate factors.
 PPC_FUNC_IMPL(__imp__sub_820B6780) {
   const GuestRef<world_random::RandomState> random(ctx.r3.u32 + kCallerRandom);
-  const Vec p = LoadVec(base, ctx.r4.u32);
+  const Vec p = rex::LoadVec3(base, ctx.r4.u32);
   const float f1 = static_cast<float>(ctx.f1.f64), f3 = static_cast<float>(ctx.f3.f64);
   const RenderStateRef state = kWorldRenderState;
 
@@ -80,14 +71,15 @@ PPC_FUNC_IMPL(__imp__sub_820B6780) {
     StoreF32(base, fraction, x - static_cast<float>(n));
 
     const float a1 = E(base, e, 0x08), a2 = E(base, e, 0x18);
-    StoreVec(base, box1, {-a1, E(base, e, 0x0C), -a1});
-    StoreVec(base, box1 + 16, {a1 - -a1, E(base, e, 0x10) - E(base, e, 0x0C), a1 - -a1});
-    StoreVec(base, box2, {-a2, E(base, e, 0x1C), -a2});
-    StoreVec(base, box2 + 16, {a2 - -a2, E(base, e, 0x20) - E(base, e, 0x1C), a2 - -a2});
-    StoreVec(base, params_box, {E(base, e, 0x28), E(base, e, 0x2C), E(base, e, 0x30)});
+    rex::StoreVec3(base, box1, {-a1, E(base, e, 0x0C), -a1});
+    rex::StoreVec3(base, box1 + 16, {a1 - -a1, E(base, e, 0x10) - E(base, e, 0x0C), a1 - -a1});
+    rex::StoreVec3(base, box2, {-a2, E(base, e, 0x1C), -a2});
+    rex::StoreVec3(base, box2 + 16, {a2 - -a2, E(base, e, 0x20) - E(base, e, 0x1C), a2 - -a2});
+    rex::StoreVec3(base, params_box, {E(base, e, 0x28), E(base, e, 0x2C), E(base, e, 0x30)});
     StoreF32(base, params_box + 12, E(base, e, 0x38));
-    StoreVec(base, params_box + 16,
-             {one - E(base, e, 0x28), one - E(base, e, 0x2C), E(base, e, 0x34) - E(base, e, 0x30)});
+    rex::StoreVec3(
+        base, params_box + 16,
+        {one - E(base, e, 0x28), one - E(base, e, 0x2C), E(base, e, 0x34) - E(base, e, 0x30)});
     StoreF32(base, params_box + 28, E(base, e, 0x3C) - E(base, e, 0x38));
 
     const auto group = ParticleGroupAt(state, LoadU32(base, e) & kGroupIndexMask);
@@ -98,9 +90,10 @@ PPC_FUNC_IMPL(__imp__sub_820B6780) {
       ppc::Call(ctx, base, sub_820B0758, j1_at, box1, random);
       ppc::Call(ctx, base, sub_820B0758, j2_at, box2, random);
       const float u = Unit(base, random);
-      const Vec j1 = LoadVec(base, j1_at), j2 = LoadVec(base, j2_at);
-      StoreVec(base, position, {p.x + j1.x, p.y + j1.y, p.z + j1.z});
-      StoreVec(base, velocity, {factor * j1.x + j2.x, c0 * j1.y + j2.y, factor * j1.z + j2.z});
+      const Vec j1 = rex::LoadVec3(base, j1_at), j2 = rex::LoadVec3(base, j2_at);
+      rex::StoreVec3(base, position, {p.x + j1.x, p.y + j1.y, p.z + j1.z});
+      rex::StoreVec3(base, velocity,
+                     {factor * j1.x + j2.x, c0 * j1.y + j2.y, factor * j1.z + j2.z});
       ppc::Call(ctx, base, sub_820B08A0, w_at, params_box, random);
       const float wx = LoadF32(base, w_at), wy = LoadF32(base, w_at + 4);
       const float wz = LoadF32(base, w_at + 8), ww = LoadF32(base, w_at + 12);
@@ -117,8 +110,8 @@ PPC_FUNC_IMPL(__imp__sub_820B6780) {
 // r6 = v2.
 PPC_FUNC_IMPL(__imp__sub_820B6C50) {
   const GuestRef<world_random::RandomState> random(ctx.r3.u32 + kCallerRandom);
-  const Vec p = LoadVec(base, ctx.r4.u32);
-  const Vec v1 = LoadVec(base, ctx.r5.u32), v2 = LoadVec(base, ctx.r6.u32);
+  const Vec p = rex::LoadVec3(base, ctx.r4.u32);
+  const Vec v1 = rex::LoadVec3(base, ctx.r5.u32), v2 = rex::LoadVec3(base, ctx.r6.u32);
   const RenderStateRef state = kWorldRenderState;
   const uint32_t e = kLayerTable + kLayerEntrySize * kThrownEntry;
   const float one = LoadF32(base, image::kOneFloat);
@@ -131,17 +124,19 @@ PPC_FUNC_IMPL(__imp__sub_820B6C50) {
 
   const float t = kEffectTime.Load(base, state);
   const float wz = E(base, e, 0x34);
-  StoreVec(base, weights_box, {E(base, e, 0x2C), E(base, e, 0x20), -wz});
+  rex::StoreVec3(base, weights_box, {E(base, e, 0x2C), E(base, e, 0x20), -wz});
   StoreF32(base, weights_box + 12, t);
-  StoreVec(base, weights_box + 16,
-           {E(base, e, 0x30) - E(base, e, 0x2C), E(base, e, 0x24) - E(base, e, 0x20), wz - -wz});
+  rex::StoreVec3(
+      base, weights_box + 16,
+      {E(base, e, 0x30) - E(base, e, 0x2C), E(base, e, 0x24) - E(base, e, 0x20), wz - -wz});
   StoreF32(base, weights_box + 28, (t + E(base, e, 0x38)) - t);
   const float dxz = LoadF32(base, kDirectionLowXZ);
-  StoreVec(base, direction_box, {dxz, LoadF32(base, kDirectionLowY), dxz});
-  StoreVec(base, direction_box + 16, {one, LoadF32(base, kDirectionSpanY), one});
+  rex::StoreVec3(base, direction_box, {dxz, LoadF32(base, kDirectionLowY), dxz});
+  rex::StoreVec3(base, direction_box + 16, {one, LoadF32(base, kDirectionSpanY), one});
   const float jxz = E(base, e, 0x14);
-  StoreVec(base, jitter_box, {-jxz, E(base, e, 0x18), -jxz});
-  StoreVec(base, jitter_box + 16, {jxz - -jxz, E(base, e, 0x1C) - E(base, e, 0x18), jxz - -jxz});
+  rex::StoreVec3(base, jitter_box, {-jxz, E(base, e, 0x18), -jxz});
+  rex::StoreVec3(base, jitter_box + 16,
+                 {jxz - -jxz, E(base, e, 0x1C) - E(base, e, 0x18), jxz - -jxz});
 
   const auto group = ParticleGroupAt(state, LoadU32(base, e) & kGroupIndexMask);
   const float s_low = E(base, e, 0x08), s_high = E(base, e, 0x0C), y_factor = E(base, e, 0x10);
@@ -152,7 +147,7 @@ PPC_FUNC_IMPL(__imp__sub_820B6C50) {
     ppc::Call(ctx, base, sub_820B08A0, w_at, weights_box, random);
     ppc::Call(ctx, base, sub_820B0758, c_at, direction_box, random);
     const float u = Unit(base, random);
-    const Vec c = LoadVec(base, c_at);
+    const Vec c = rex::LoadVec3(base, c_at);
     const float length_squared = (c.z * c.z + c.y * c.y) + c.x * c.x;
     const float y = ppc::ReciprocalSqrt(length_squared, 2, LoadF64(base, kNormaliseOne),
                                         LoadF64(base, kNormaliseHalf));
@@ -162,14 +157,14 @@ PPC_FUNC_IMPL(__imp__sub_820B6C50) {
     const float s_y = low_y + (s_high * y_factor - low_y) * u;
     const Vec d = {s * unit.x, s_y * unit.y, s * unit.z};
     ppc::Call(ctx, base, sub_820B0758, k_at, jitter_box, random);
-    const Vec k = LoadVec(base, k_at);
+    const Vec k = rex::LoadVec3(base, k_at);
     const float wx = LoadF32(base, w_at), wy = LoadF32(base, w_at + 4);
     const float wzv = LoadF32(base, w_at + 8), ww = LoadF32(base, w_at + 12);
-    StoreVec(base, position, {p.x + d.x, p.y + d.y, p.z + d.z});
-    StoreVec(base, velocity,
-             {((d.x * direction_factor + k.x) + wx * v1.x) + wy * v2.x,
-              ((d.y * direction_factor + k.y) + wx * v1.y) + wy * v2.y,
-              ((d.z * direction_factor + k.z) + wx * v1.z) + wy * v2.z});
+    rex::StoreVec3(base, position, {p.x + d.x, p.y + d.y, p.z + d.z});
+    rex::StoreVec3(base, velocity,
+                   {((d.x * direction_factor + k.x) + wx * v1.x) + wy * v2.x,
+                    ((d.y * direction_factor + k.y) + wx * v1.y) + wy * v2.y,
+                    ((d.z * direction_factor + k.z) + wx * v1.z) + wy * v2.z});
     ppc::Call(ctx, base, sub_8214D788, group, position, velocity, double{ww},
               double{E(base, e, 0x3C)}, double{E(base, e, 0x40)}, double{one}, double{one},
               double{wzv}, uint8_t{1}, ring);

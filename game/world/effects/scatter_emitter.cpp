@@ -5,6 +5,7 @@
 #include "game/image_constants.h"
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -18,17 +19,7 @@ constexpr uint32_t kFrameTimeConstant = 0x8200FA08;
 constexpr uint32_t kFactorHigh = 0x8200FD80;
 constexpr uint32_t kScatterHeight = 0x8200FD90;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 
 }  // namespace
 
@@ -41,8 +32,8 @@ PPC_FUNC_IMPL(__imp__sub_820B2190) {
   const RenderStateRef state(args.u32());
   const uint32_t origin = args.u32();
   args.u32();
-  const Vec a = LoadVec(base, args.u32());
-  const Vec b = LoadVec(base, args.u32());
+  const Vec a = rex::LoadVec3(base, args.u32());
+  const Vec b = rex::LoadVec3(base, args.u32());
   const auto effect = EffectType(args.u32());
   const float radius = args.f32();
   const uint32_t pair = args.u32();
@@ -67,44 +58,44 @@ PPC_FUNC_IMPL(__imp__sub_820B2190) {
   const float size_low = size_scale * kEffectSizeLow.Load(base, effect);
   const float pa = kEffectParamA.Load(base, effect);
   const float pb_low = kEffectParamBLow.Load(base, effect);
-  StoreVec(base, size_box, {size_low, -pa, pb_low});
-  StoreVec(base, size_box + 16,
-           {size_scale * kEffectSizeHigh.Load(base, effect) - size_low, pa + pa,
-            kEffectParamBHigh.Load(base, effect) - pb_low});
+  rex::StoreVec3(base, size_box, {size_low, -pa, pb_low});
+  rex::StoreVec3(base, size_box + 16,
+                 {size_scale * kEffectSizeHigh.Load(base, effect) - size_low, pa + pa,
+                  kEffectParamBHigh.Load(base, effect) - pb_low});
   const float t0 = LoadF32(base, pair), t1 = LoadF32(base, pair + 4);
   const float scale = kEffectVelocityScale.Load(base, effect);
   const float t1_low = t1 * c1;
   const float factor_low = scale * LoadF32(base, kFrameTimeConstant);
-  StoreVec(base, param_box, {t1_low, c0, factor_low});
-  StoreVec(base, param_box + 16,
-           {t1 - t1_low, LoadF32(base, image::kOneFloat),
-            scale * LoadF32(base, kFactorHigh) - factor_low});
+  rex::StoreVec3(base, param_box, {t1_low, c0, factor_low});
+  rex::StoreVec3(base, param_box + 16,
+                 {t1 - t1_low, LoadF32(base, image::kOneFloat),
+                  scale * LoadF32(base, kFactorHigh) - factor_low});
   const float jxz = kEffectJitterXZ.Load(base, effect);
-  StoreVec(base, jitter_box, {-jxz, c0, -jxz});
-  StoreVec(base, jitter_box + 16, {jxz + jxz, kEffectJitterY.Load(base, effect), jxz + jxz});
-  StoreVec(base, scatter_box, {-radius, LoadF32(base, kScatterHeight), -radius});
-  StoreVec(base, scatter_box + 16, {radius + radius, c0, radius + radius});
+  rex::StoreVec3(base, jitter_box, {-jxz, c0, -jxz});
+  rex::StoreVec3(base, jitter_box + 16, {jxz + jxz, kEffectJitterY.Load(base, effect), jxz + jxz});
+  rex::StoreVec3(base, scatter_box, {-radius, LoadF32(base, kScatterHeight), -radius});
+  rex::StoreVec3(base, scatter_box + 16, {radius + radius, c0, radius + radius});
 
-  const Vec o = LoadVec(base, origin);
+  const Vec o = rex::LoadVec3(base, origin);
   const Vec d = {b.x - a.x, b.y - a.y, b.z - a.z};
   const auto random = kEffectRandom.In(state);
   while (count > 0) {
     --count;
     ppc::Call(ctx, base, sub_820B0758, sizes, size_box, random);
-    const Vec s = LoadVec(base, sizes);
+    const Vec s = rex::LoadVec3(base, sizes);
     if (!(s.x > LoadF32(base, kSmallestSize))) continue;
     ppc::Call(ctx, base, sub_820B0758, params, param_box, random);
-    const Vec l = LoadVec(base, params);
+    const Vec l = rex::LoadVec3(base, params);
     const float u = UnitDraw(base, state);
     const Vec p = {a.x + d.x * u, a.y + d.y * u, a.z + d.z * u};
     const Vec v = {l.z * p.x, l.z * p.y, l.z * p.z};
     ppc::Call(ctx, base, sub_820B0758, jitter, jitter_box, random);
-    const Vec j = LoadVec(base, jitter);
-    StoreVec(base, velocity, {v.x + j.x, v.y + j.y, v.z + j.z});
+    const Vec j = rex::LoadVec3(base, jitter);
+    rex::StoreVec3(base, velocity, {v.x + j.x, v.y + j.y, v.z + j.z});
     const float q = std::fmaf(t1 - l.x, l.y, t0);
     ppc::Call(ctx, base, sub_820B0758, offset, scatter_box, random);
-    const Vec off = LoadVec(base, offset);
-    StoreVec(base, start, {o.x + off.x, o.y + off.y, o.z + off.z});
+    const Vec off = rex::LoadVec3(base, offset);
+    rex::StoreVec3(base, start, {o.x + off.x, o.y + off.y, o.z + off.z});
     const uint8_t ring = count > emission.n1 ? 1 : 0;
     ppc::Call(ctx, base, sub_8214D788, group, start, velocity,
               double{kEffectTime.Load(base, state)}, double{q}, double{l.x}, double{s.z},

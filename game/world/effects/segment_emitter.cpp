@@ -6,6 +6,7 @@
 #include "game/image_constants.h"
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -27,17 +28,7 @@ constexpr uint32_t kSpeedScale = 0x8200D6EC;
 constexpr uint32_t kKindFixedFactors = 2;
 constexpr uint32_t kKindOwnSpeed = 3;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 
 }  // namespace
 
@@ -45,11 +36,11 @@ void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
 // r8 = plane normal, r9 = kind, f1 = particles to add, f2 = ground height for the pool.
 PPC_FUNC_IMPL(__imp__sub_820B31D0) {
   const RenderStateRef state(ctx.r3.u32);
-  const Vec centre = LoadVec(base, ctx.r4.u32);
-  const Vec a = LoadVec(base, ctx.r5.u32);
-  const Vec b = LoadVec(base, ctx.r6.u32);
+  const Vec centre = rex::LoadVec3(base, ctx.r4.u32);
+  const Vec a = rex::LoadVec3(base, ctx.r5.u32);
+  const Vec b = rex::LoadVec3(base, ctx.r6.u32);
   const uint32_t speed_vector = ctx.r7.u32;
-  const Vec plane = LoadVec(base, ctx.r8.u32);
+  const Vec plane = rex::LoadVec3(base, ctx.r8.u32);
   const uint32_t kind = ctx.r9.u32;
   const float add = static_cast<float>(ctx.f1.f64);
   const double height = ctx.f2.f64;
@@ -67,7 +58,7 @@ PPC_FUNC_IMPL(__imp__sub_820B31D0) {
 
   const float ns = LoadF32(base, kNormalScale);
   const Vec normal = {plane.x * ns, plane.y * ns, plane.z * ns};
-  const Vec sv = kind == kKindOwnSpeed ? LoadVec(base, speed_vector) : a;
+  const Vec sv = kind == kKindOwnSpeed ? rex::LoadVec3(base, speed_vector) : a;
   const float speed = std::sqrt(std::fmaf(sv.z, sv.z, std::fmaf(sv.x, sv.x, sv.y * sv.y)));
   const float l = speed * LoadF32(base, kSpeedScale);
 
@@ -76,11 +67,11 @@ PPC_FUNC_IMPL(__imp__sub_820B31D0) {
   const uint32_t jitter = frame.local(64), position = frame.local(80);
   const uint32_t velocity = frame.local(96);
   const float e1l = e1 * l, c2l = c2 * l;
-  StoreVec(base, jitter_box, {-e1l, c2l, -e1l});
-  StoreVec(base, jitter_box + 16, {e1l - -e1l, l * (c2 + e2) - c2l, e1l - -e1l});
+  rex::StoreVec3(base, jitter_box, {-e1l, c2l, -e1l});
+  rex::StoreVec3(base, jitter_box + 16, {e1l - -e1l, l * (c2 + e2) - c2l, e1l - -e1l});
   const Vec cube_low = {centre.x - c2, centre.y - c2, centre.z - c2};
-  StoreVec(base, cube, cube_low);
-  StoreVec(
+  rex::StoreVec3(base, cube, cube_low);
+  rex::StoreVec3(
       base, cube + 16,
       {(centre.x + c2) - cube_low.x, (centre.y + c2) - cube_low.y, (centre.z + c2) - cube_low.z});
   const Vec d = {b.x - a.x, b.y - a.y, b.z - a.z};
@@ -94,13 +85,13 @@ PPC_FUNC_IMPL(__imp__sub_820B31D0) {
     const float f = std::fmaf(u2, high - low, low);
     Vec v = {p.x * f, p.y * f, p.z * f};
     ppc::Call(ctx, base, sub_820B0758, jitter, jitter_box, kEffectRandom.In(state));
-    const Vec j = LoadVec(base, jitter);
+    const Vec j = rex::LoadVec3(base, jitter);
     v = {v.x + j.x, v.y + j.y, v.z + j.z};
     const float side = std::fmaf(v.x, normal.x, std::fmaf(v.z, normal.z, v.y * normal.y));
     if (side < threshold) {
       v = {v.x - normal.x * side, v.y - normal.y * side, v.z - normal.z * side};
     }
-    StoreVec(base, velocity, v);
+    rex::StoreVec3(base, velocity, v);
     ppc::Call(ctx, base, sub_820B0758, position, cube, kEffectRandom.In(state));
     ppc::Call(ctx, base, sub_8214F6E8, group, position, velocity,
               double{kEffectTime.Load(base, state)}, height);

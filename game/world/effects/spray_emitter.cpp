@@ -5,6 +5,7 @@
 #include "game/image_constants.h"
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -15,17 +16,7 @@ namespace {
 
 constexpr uint32_t kSmallestSize = 0x8200F9D8;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 
 }  // namespace
 
@@ -36,8 +27,8 @@ PPC_FUNC_IMPL(__imp__sub_820B2790) {
   ppc::ArgReader args(ctx, base);
   const RenderStateRef state(args.u32());
   const uint32_t position = args.u32();
-  const Vec h = LoadVec(base, args.u32());
-  const Vec v = LoadVec(base, args.u32());
+  const Vec h = rex::LoadVec3(base, args.u32());
+  const Vec v = rex::LoadVec3(base, args.u32());
   const auto effect = EffectType(args.u32());
   const float rate = args.f32();
   const uint32_t pair = args.u32();
@@ -57,8 +48,8 @@ PPC_FUNC_IMPL(__imp__sub_820B2790) {
   const float half = LoadF32(base, kHalfFloat);
   const float c0 = LoadF32(base, image::kZeroFloat);
   const float jxz = kEffectJitterXZ.Load(base, effect), jy = kEffectJitterY.Load(base, effect);
-  StoreVec(base, jitter_box, {-jxz, -jy, -jxz});
-  StoreVec(base, jitter_box + 16, {jxz - -jxz, jy - -jy, jxz - -jxz});
+  rex::StoreVec3(base, jitter_box, {-jxz, -jy, -jxz});
+  rex::StoreVec3(base, jitter_box + 16, {jxz - -jxz, jy - -jy, jxz - -jxz});
 
   const float scale = kEffectVelocityScale.Load(base, effect);
   const Vec b = {v.x * scale, v.y * scale, v.z * scale};
@@ -72,10 +63,10 @@ PPC_FUNC_IMPL(__imp__sub_820B2790) {
   const float pa = kEffectParamA.Load(base, effect);
   const float pb_low = kEffectParamBLow.Load(base, effect);
   const float p1_low = p1 * half;
-  StoreVec(base, param_box, {-pa, pb_low, p1_low});
+  rex::StoreVec3(base, param_box, {-pa, pb_low, p1_low});
   StoreF32(base, param_box + 12, c0);
-  StoreVec(base, param_box + 16,
-           {pa - -pa, kEffectParamBHigh.Load(base, effect) - pb_low, p1 - p1_low});
+  rex::StoreVec3(base, param_box + 16,
+                 {pa - -pa, kEffectParamBHigh.Load(base, effect) - pb_low, p1 - p1_low});
   StoreF32(base, param_box + 28, LoadF32(base, image::kOneFloat));
 
   while (count > 0) {
@@ -84,14 +75,14 @@ PPC_FUNC_IMPL(__imp__sub_820B2790) {
     if (!(size > LoadF32(base, kSmallestSize))) continue;
 
     ppc::Call(ctx, base, sub_820B0758, jitter, jitter_box, kEffectRandom.In(state));
-    Vec j = LoadVec(base, jitter);
+    Vec j = rex::LoadVec3(base, jitter);
     float d = h.y * j.y;
     d = std::fmaf(h.z, j.z, d);
     d = std::fmaf(h.x, j.x, d);
     if (d < c0) j = {-j.x, -j.y, -j.z};
 
     const float u2 = UnitDraw(base, state);
-    StoreVec(
+    rex::StoreVec3(
         base, velocity,
         {j.x + (low.x + span.x * u2), j.y + (low.y + span.y * u2), j.z + (low.z + span.z * u2)});
 

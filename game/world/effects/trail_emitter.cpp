@@ -7,6 +7,7 @@
 #include "game/world/effects/particle_emission.h"
 #include "game/world/effects/random_state.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -26,17 +27,7 @@ constexpr uint32_t kMainLowXZ = 0x8202C4EC, kMainHighXZ = 0x8200D6E8, kMainHighY
 constexpr uint32_t kOddLowXZ = 0x8200FDA0, kOddHighXZ = 0x8200D5F0, kOddHighY = 0x8200FD94;
 constexpr uint32_t kPositionJitterBase = 0x8200FD9C;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 
 }  // namespace
 
@@ -44,9 +35,9 @@ void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
 // f1 = particles per call, f2 = ground height at the start.
 PPC_FUNC_IMPL(__imp__sub_820B2C88) {
   const RenderStateRef state(ctx.r3.u32);
-  const Vec start = LoadVec(base, ctx.r4.u32);
-  const Vec segment = LoadVec(base, ctx.r5.u32);
-  const Vec v = LoadVec(base, ctx.r6.u32);
+  const Vec start = rex::LoadVec3(base, ctx.r4.u32);
+  const Vec segment = rex::LoadVec3(base, ctx.r5.u32);
+  const Vec v = rex::LoadVec3(base, ctx.r6.u32);
   const uint32_t pass_flag = ctx.r9.u32;
   const float rate = static_cast<float>(ctx.f1.f64);
   const float ground = static_cast<float>(ctx.f2.f64);
@@ -65,16 +56,16 @@ PPC_FUNC_IMPL(__imp__sub_820B2C88) {
   const uint32_t position = frame.local(112), velocity = frame.local(128);
   const uint32_t odd_velocity = frame.local(144);
   const float a = s * LoadF32(base, kMainLowXZ), sc1 = s * c1;
-  StoreVec(base, main_box, {a, sc1, a});
+  rex::StoreVec3(base, main_box, {a, sc1, a});
   const float b = s * LoadF32(base, kMainHighXZ);
-  StoreVec(base, main_box + 16, {b - a, s * LoadF32(base, kMainHighY) - sc1, b - a});
+  rex::StoreVec3(base, main_box + 16, {b - a, s * LoadF32(base, kMainHighY) - sc1, b - a});
   const float d = s * LoadF32(base, kOddLowXZ), sc2 = s * c2;
-  StoreVec(base, odd_box, {d, sc2, d});
+  rex::StoreVec3(base, odd_box, {d, sc2, d});
   const float e = s * LoadF32(base, kOddHighXZ);
-  StoreVec(base, odd_box + 16, {e - d, s * LoadF32(base, kOddHighY) - sc2, e - d});
+  rex::StoreVec3(base, odd_box + 16, {e - d, s * LoadF32(base, kOddHighY) - sc2, e - d});
   const float p = LoadF32(base, kPositionJitterBase);
-  StoreVec(base, position_box, {p, p, p});
-  StoreVec(base, position_box + 16, {c1, c1, c1});
+  rex::StoreVec3(base, position_box, {p, p, p});
+  rex::StoreVec3(base, position_box + 16, {c1, c1, c1});
 
   const auto trail = TrailRecordAt(state, 0);
   const auto streaks = StreakGroupAt(state, 0);
@@ -94,22 +85,22 @@ PPC_FUNC_IMPL(__imp__sub_820B2C88) {
     for (int32_t i = 0; i < n; ++i) {
       const float u = UnitDraw(base, state);
       ppc::Call(ctx, base, sub_820B0758, jitter, main_box, random);
-      Vec j = LoadVec(base, jitter);
-      StoreVec(
+      Vec j = rex::LoadVec3(base, jitter);
+      rex::StoreVec3(
           base, velocity,
           {(low.x + span.x * u) + j.x, (low.y + span.y * u) + j.y, (low.z + span.z * u) + j.z});
       ppc::Call(ctx, base, sub_820B0758, jitter, position_box, random);
-      j = LoadVec(base, jitter);
-      StoreVec(base, position, {at.x + j.x, at.y + j.y, at.z + j.z});
+      j = rex::LoadVec3(base, jitter);
+      rex::StoreVec3(base, position, {at.x + j.x, at.y + j.y, at.z + j.z});
       const double time = kEffectTime.Load(base, state);
       ppc::Call(ctx, base, sub_8214DF38, trail, position, velocity, time, double{height}, flag);
       if ((world_random::StepRandom(base, random) & 1) != 0) {
         const float u2 = UnitDraw(base, state);
         ppc::Call(ctx, base, sub_820B0758, jitter, odd_box, random);
-        j = LoadVec(base, jitter);
-        StoreVec(base, odd_velocity,
-                 {(low.x + span.x * u2) + j.x, (low.y + span.y * u2) + j.y,
-                  (low.z + span.z * u2) + j.z});
+        j = rex::LoadVec3(base, jitter);
+        rex::StoreVec3(base, odd_velocity,
+                       {(low.x + span.x * u2) + j.x, (low.y + span.y * u2) + j.y,
+                        (low.z + span.z * u2) + j.z});
         ppc::Call(ctx, base, sub_8214F6E8, streaks, position, odd_velocity,
                   double{kEffectTime.Load(base, state)}, double{height});
       }

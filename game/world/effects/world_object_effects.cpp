@@ -5,6 +5,7 @@
 #include "game/image_constants.h"
 #include "game/world/effects/random_state.h"
 #include "game/world/effects/world_render_state.h"
+#include "rex/memory/field.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -38,17 +39,7 @@ constexpr uint32_t kSceneHolderWord = 0x82923DF4, kSceneObject = 0x68;
 constexpr uint32_t kRangeThreshold = 0x8200F984;
 constexpr int8_t kTwoPointType = 2;
 
-struct Vec {
-  float x, y, z;
-};
-Vec LoadVec(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void StoreVec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+using Vec = rex::Vec3f;
 
 }  // namespace
 
@@ -70,11 +61,12 @@ PPC_FUNC_IMPL(__imp__sub_820B1488) {
   if (n <= 0) return;
 
   const uint32_t frame_object = LoadU32(base, object + kFrameWord);
-  const Vec l0 = LoadVec(base, frame_object), l1 = LoadVec(base, frame_object + 16);
-  const Vec l2 = LoadVec(base, frame_object + 32), l3 = LoadVec(base, frame_object + 48);
+  const Vec l0 = rex::LoadVec3(base, frame_object), l1 = rex::LoadVec3(base, frame_object + 16);
+  const Vec l2 = rex::LoadVec3(base, frame_object + 32),
+            l3 = rex::LoadVec3(base, frame_object + 48);
   const uint32_t body = LoadU32(base, frame_object + kFrameBody);
   const float e = LoadF32(base, body + kBodyPoint);
-  const Vec local = LoadVec(base, body + kBodyPoint + 0x10);
+  const Vec local = rex::LoadVec3(base, body + kBodyPoint + 0x10);
   const float t = local.z * LoadF32(base, kDepthScale);
   const Vec p = {((l3.x + local.x * l0.x) + local.y * l1.x) + t * l2.x,
                  ((l3.y + local.x * l0.y) + local.y * l1.y) + t * l2.y,
@@ -94,7 +86,7 @@ PPC_FUNC_IMPL(__imp__sub_820B1488) {
   const float u0 = world_random::UnitValue(base, world_random::StepRandom(base, random));
   Vec at = {q.x + u0 * step.x, q.y + u0 * step.y, q.z + u0 * step.z};
   const float lift = LoadF32(base, kLiftScale) * s;
-  const Vec v = LoadVec(base, object + kVelocity);
+  const Vec v = rex::LoadVec3(base, object + kVelocity);
   const float scale = LoadF32(base, world_random::kDrawScale);
   const float km = LoadF32(base, kCarryScale), up = LoadF32(base, kUpward);
 
@@ -107,11 +99,11 @@ PPC_FUNC_IMPL(__imp__sub_820B1488) {
     const uint32_t d3 = world_random::StepRandom(base, random);
     const uint32_t d4 = world_random::StepRandom(base, random);
     const float m = std::fmaf(km, world_random::UnitValue(base, d4), ks);
-    StoreVec(base, position, at);
-    StoreVec(base, velocity,
-             {std::fmaf(static_cast<float>(d3), scale, -half) + m * v.x,
-              m * v.y + ((up + world_random::UnitValue(base, d2)) + lift),
-              m * v.z + (world_random::UnitValue(base, d1) - half)});
+    rex::StoreVec3(base, position, at);
+    rex::StoreVec3(base, velocity,
+                   {std::fmaf(static_cast<float>(d3), scale, -half) + m * v.x,
+                    m * v.y + ((up + world_random::UnitValue(base, d2)) + lift),
+                    m * v.z + (world_random::UnitValue(base, d1) - half)});
     ppc::Call(ctx, base, sub_8214DF38, trail, position, velocity,
               double{kEffectTime.Load(base, state)}, double{height}, 0u);
     at = {at.x + step.x, at.y + step.y, at.z + step.z};
@@ -139,7 +131,7 @@ PPC_FUNC_IMPL(__imp__sub_820B1950) {
     return;
   }
   const uint32_t scene = LoadU32(base, LoadU32(base, kSceneHolderWord) + kSceneObject);
-  const Vec view = LoadVec(base, scene + 0x30), at = LoadVec(base, object + 0x30);
+  const Vec view = rex::LoadVec3(base, scene + 0x30), at = rex::LoadVec3(base, object + 0x30);
   const float dx = view.x - at.x, dy = view.y - at.y, dz = view.z - at.z;
   const float distance = std::sqrt(std::fmaf(dx, dx, std::fmaf(dz, dz, dy * dy)));
   if (distance > LoadF32(base, kRangeThreshold)) {
@@ -153,7 +145,7 @@ PPC_FUNC_IMPL(__imp__sub_820B1950) {
   ppc::GuestStackFrame frame(ctx, base, 16);
   const uint32_t point = frame.local(0);
   for (uint32_t i = 0; i < count; ++i) {
-    StoreVec(base, point, LoadVec(base, elements + kPointSize * i));
+    rex::StoreVec3(base, point, rex::LoadVec3(base, elements + kPointSize * i));
     StoreU32(base, point + 12, LoadU32(base, object + 0x3C));
     ppc::Call(ctx, base, sub_82182350, pool, entry, object, point, 0u,
               type == kTwoPointType ? 1u : 0u, passed);

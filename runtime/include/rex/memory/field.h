@@ -92,6 +92,19 @@ struct SubRecord {
   }
 };
 
+// The three floats of a guest vector at an address; the fourth word is neither read nor written.
+struct Vec3f {
+  float x, y, z;
+};
+inline Vec3f LoadVec3(const uint8_t* base, uint32_t a) {
+  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
+}
+inline void StoreVec3(uint8_t* base, uint32_t a, const Vec3f& v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+
 // A 3-float vector field (x, y, z) of `Record`; the fourth word of a vector is left alone.
 template <typename Record>
 struct Vec3Field {
