@@ -72,8 +72,16 @@ constexpr uint32_t kFormatBufferSize = 2048;
 constexpr uint32_t kHostCallbacksInUse = 0x82D3A1A8;  // u32: the MovieHostCallbacks table in use
 // InterpreterContext; its first three words are the ActionValueStack (depth, capacity, entries).
 constexpr uint32_t kInterpreterContext = 0x82D3A1B0;
-constexpr uint32_t kStringValuePool = 0x82D3A250;
-constexpr uint32_t kBuiltinNameSlots = 0x82D3A258;  // 178 MovieStringRef slots
+// ArrayMethodRecordSlots: one NativeFunctionRecord per array method, made on first read; the two
+// words at 0x82D3A228 and 0x82D3A22C among them carry the script compare function of a sort.
+constexpr uint32_t kArrayMethodRecordSlots = 0x82D3A210;
+constexpr uint32_t kSortCompareFunction = 0x82D3A228;  // u32: function value of the last sort
+constexpr uint32_t kSortCompareThis = 0x82D3A22C;      // u32: its word +32, the calls' this
+// MovieNameRegistry: chains of shared StringValues by name hash.
+constexpr uint32_t kNameRegistryBuckets = 0x82D3A248;      // u32: bucket array address
+constexpr uint32_t kNameRegistryBucketCount = 0x82D3A24C;  // u32
+constexpr uint32_t kStringValuePool = 0x82D3A250;          // recycled kind-1 objects, linked by +12
+constexpr uint32_t kBuiltinNameSlots = 0x82D3A258;         // 178 MovieStringRef slots
 constexpr uint32_t kBuiltinNameSlotCount = 178;
 constexpr uint32_t kConstantType3Value = 0x82D3A2F8;
 constexpr uint32_t kBooleanValuePool = 0x82D3A520;  // recycled kind-5 objects, linked by +8
@@ -81,6 +89,12 @@ constexpr uint32_t kIntegerValuePool = 0x82D3A524;  // kind 7
 constexpr uint32_t kNumberValuePool = 0x82D3A528;   // kind 6
 // MovieTransformStack: element base, block, capacity (u16), depth (u16).
 constexpr uint32_t kMovieTransformStack = 0x82D3A52C;
+// MovieRegisterStack: the register array (C runtime heap), the running frame's base, its s32
+// register count and the capacity in registers.
+constexpr uint32_t kRegisterArray = 0x82D3A53C;
+constexpr uint32_t kRegisterFrameBase = 0x82D3A540;
+constexpr uint32_t kRegisterFrameCount = 0x82D3A544;
+constexpr uint32_t kRegisterCapacity = 0x82D3A548;
 constexpr uint32_t kMovieActivationWord = 0x82D3A54C;  // u32: the current MovieActivation
 constexpr uint32_t kTearDownObject = 0x82D3A5D0;
 constexpr uint32_t kServiceRegistryObject = 0x82D3A658;
