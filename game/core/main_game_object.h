@@ -97,7 +97,6 @@ constexpr rex::Field<PlayerInputRecord, uint8_t> kInputByte20{0x20};
 constexpr uint32_t kViewStateMachine0 = 0x2D360;  // `ViewStateMachine` of viewport 0
 constexpr uint32_t kViewStateMachine1 = 0x301F0;  // `ViewStateMachine` of viewport 1
 constexpr uint32_t kViewStateMachineSize = 11920;
-constexpr uint32_t kViewStateSwitched = 11913;     // state-switched flag byte of a view machine
 constexpr GameField<uint32_t> kMixWord0{0x33088};  // frame mixing pair
 constexpr GameField<uint32_t> kMixWord1{0x3308C};
 constexpr GameField<uint32_t> kStartupFile2Region{0x33090};

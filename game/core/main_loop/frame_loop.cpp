@@ -1,5 +1,6 @@
 // The frame body: the fixed head, one game state's work and the fixed tail that ends in the
 // present.
+#include "game/camera/view_state_machine.h"
 #include "game/core/main_game_object.h"
 #include "game/core/main_loop/frame_body.h"
 #include "game/core/sign_in_watcher.h"
@@ -218,8 +219,8 @@ void Tail(PPCContext& ctx, uint8_t* base, GameRef g) {
   Call(ctx, base, sub_82223A58, kFrameRenderer);
   Call(ctx, base, sub_821508A0, kFrameRenderer);
 
-  StoreU8(base, g + (kViewStateMachine0 + kViewStateSwitched), 0);
-  StoreU8(base, g + (kViewStateMachine1 + kViewStateSwitched), 0);
+  camera::kStateSwitched.Store(base, camera::MachineRef(g + kViewStateMachine0), 0);
+  camera::kStateSwitched.Store(base, camera::MachineRef(g + kViewStateMachine1), 0);
 }
 }  // namespace
 

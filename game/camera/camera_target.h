@@ -1,0 +1,32 @@
+// The followed car as the camera reads it (`CameraTarget`): its speed, its body record (a
+// 64-byte frame whose row 3 is the position) and its route progress record.
+#pragma once
+
+#include <cstdint>
+
+#include "rex/memory/field.h"
+
+namespace camera {
+
+struct CameraTarget;
+struct CameraFrame;    // four 16-byte rows: side, up, forward, position
+struct RouteProgress;  // the target's place on the route
+
+using TargetRef = rex::GuestRef<CameraTarget>;
+
+constexpr rex::Field<CameraTarget, float> kTargetSpeed{188};
+constexpr rex::Field<CameraTarget, rex::GuestRef<CameraFrame>> kTargetBody{516};
+constexpr rex::Field<CameraTarget, rex::GuestRef<RouteProgress>> kTargetRouteProgress{6912};
+
+// Rows of a `CameraFrame`.
+constexpr uint32_t kFrameSide = 0;
+constexpr uint32_t kFrameUp = 16;
+constexpr uint32_t kFrameForward = 32;
+constexpr uint32_t kFramePosition = 48;
+constexpr uint32_t kFrameSize = 64;
+
+// The race-world records a camera finds its car through.
+constexpr uint32_t kRaceWorldState = 0x82AFE6E0;  // `RaceWorldState`: its car table
+constexpr uint32_t kRaceWorldData = 0x82AB6F80;   // the race-world data base
+
+}  // namespace camera

@@ -1,0 +1,48 @@
+// The per-viewport target record (`PerViewRecord`, 5440 bytes at 0x82CDC280 + 5440 * viewport):
+// a pool of ten `TargetGroup` records, 48 `TargetSlot` entries (the things a camera may look
+// at) and the camera state words that travel through the race-state stream. Other camera code
+// calls this record the view subject list or the view marker set, and its slots subjects or
+// markers.
+#pragma once
+
+#include <cstdint>
+
+#include "rex/memory/field.h"
+
+namespace camera {
+
+struct PerViewRecord;
+struct TargetSlot;
+struct TargetGroup;
+
+using PerViewRef = rex::GuestRef<PerViewRecord>;
+template <typename T>
+using PerViewField = rex::Field<PerViewRecord, T>;
+
+constexpr uint32_t kFirstPerViewRecord = 0x82CDC280;
+constexpr uint32_t kPerViewRecordSize = 5440;
+inline PerViewRef PerViewRecordOf(uint32_t viewport) {
+  return PerViewRef(kFirstPerViewRecord + kPerViewRecordSize * viewport);
+}
+
+// The pool head (+0 .. +107): four self-linked list heads, capacity, in-use count, group array.
+constexpr uint32_t kPoolHeadSize = 108;
+constexpr PerViewField<uint32_t> kGroupsInUse{64};
+// The ten `TargetGroup` records (64 bytes each) and their scores.
+constexpr uint32_t kTargetGroups = 112;
+constexpr uint32_t kTargetGroupCount = 10;
+constexpr uint32_t kTargetGroupSize = 64;
+constexpr uint32_t kGroupScores = 5360;  // ten f32
+// The 48 `TargetSlot` entries (96 bytes each).
+constexpr uint32_t kTargetSlots = 752;
+constexpr uint32_t kTargetSlotCount = 48;
+constexpr uint32_t kTargetSlotSize = 96;
+// Pointer into the two 37344-byte records at 0x82B552D0, or 0.
+constexpr PerViewField<uint32_t> kDefaultTarget{5400};
+// Camera state words (+5404 .. +5424) and bytes (+5428 .. +5430) kept with the race state.
+constexpr uint32_t kStateWords = 5404;
+constexpr uint32_t kStateWordCount = 6;
+constexpr uint32_t kStateBytes = 5428;
+constexpr uint32_t kStateByteCount = 3;
+
+}  // namespace camera

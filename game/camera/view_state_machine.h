@@ -1,0 +1,183 @@
+// The per-viewport camera record (`ViewStateMachine`, 11920 bytes, one per local viewport at
+// 0x82873940 + 11920 * viewport) and the records embedded in it: the view objects, the two view
+// modules, the camera-mode controller with its four modes, the camera script state and player,
+// the thirteen controllers and the 38 behaviour objects. Every camera subsystem reaches these by
+// offset; each field is named once here.
+#pragma once
+
+#include <cstdint>
+
+#include "rex/memory/field.h"
+
+namespace camera {
+
+struct ViewStateMachine;
+// The 80-byte view block: an orientation quaternion, a position and a field of view. Other
+// camera code also calls it the view output, the view block or the view pose.
+struct ViewObject;
+struct ViewModule;            // 16-byte header of `moduleA` and of the mode controller
+struct CameraModeController;  // +304: a `ViewModule` header, its own view and four modes
+struct CameraMode;
+struct CameraScriptState;
+struct CameraScriptPlayer;
+struct CameraController;  // one of the thirteen keyed controllers
+struct PerViewRecord;     // per-viewport target record (per_view_record.h)
+
+using MachineRef = rex::GuestRef<ViewStateMachine>;
+template <typename T>
+using MachineField = rex::Field<ViewStateMachine, T>;
+
+constexpr uint32_t kFirstViewStateMachine = 0x82873940;
+constexpr uint32_t kViewStateMachineSize = 11920;
+constexpr uint32_t kViewportCount = 2;
+inline MachineRef ViewStateMachineOf(uint32_t viewport) {
+  return MachineRef(kFirstViewStateMachine + kViewStateMachineSize * viewport);
+}
+
+// Keyed component machine header: the record switches between its controllers by 64-bit key.
+constexpr MachineField<uint32_t> kCurrentComponent{4};
+constexpr MachineField<uint32_t> kComponentOwner{8};
+constexpr MachineField<uint32_t> kComponentTable{12};  // 16-byte `ComponentEntry` items
+constexpr MachineField<uint32_t> kComponentClock{16};  // its f32 +36 is the switch time source
+constexpr MachineField<float> kComponentSwitchTime{20};
+constexpr uint32_t kComponentLeaveSlot = 4;  // class-table slot called when a component is left
+constexpr uint32_t kComponentEnterSlot = 5;  // ... and when one is entered
+
+// `ComponentEntry` (16 bytes, read-only data): u64 key (0 ends the table), u32 offset.
+constexpr uint32_t kComponentEntrySize = 16;
+constexpr uint32_t kComponentEntryOffset = 8;
+// A controller keeps its key at +8 and its entry time at +16; slot 0 is its message handler.
+constexpr rex::Field<CameraController, uint64_t> kControllerKey{8};
+constexpr rex::Field<CameraController, float> kControllerEntryTime{16};
+// Controller messages (r4 of the handler).
+enum ControllerMessage : uint32_t {
+  kMessageInitialise = 0,
+  kMessageNothing = 1,
+  kMessageLeave = 2,
+  kMessageEnter = 3,
+  kMessageFrame = 4,
+  kMessageEvent = 5,
+};
+constexpr uint32_t kControllerOffsets[13] = {976,  1408, 1440, 1480, 1512, 1536, 1576,
+                                             1608, 1672, 1736, 1792, 2432, 2640};
+constexpr uint64_t kRaceEventControllerKey = 0xBA38E6DC828A38A1;
+constexpr uint64_t kScriptControllerKey = 0xBA38E63A96099FBF;
+
+// `ViewModule` header (module + 0 .. +15), its running byte and its own view at module + 32.
+constexpr rex::Field<ViewModule, uint32_t> kModulePerViewRecord{0};
+constexpr rex::Field<ViewModule, rex::GuestRef<ViewStateMachine>> kModuleOwner{4};
+constexpr rex::Field<ViewModule, uint32_t> kModuleView{8};
+constexpr rex::Field<ViewModule, uint32_t> kModuleAuxBehaviour{12};  // behaviour 17
+constexpr rex::Field<ViewModule, uint8_t> kModuleRunning{16};
+constexpr uint32_t kModuleOwnView = 32;
+constexpr uint32_t kAuxBehaviourOffset = 6320;
+
+// `moduleA` (+32): the automatic camera sequence.
+constexpr uint32_t kModuleA = 32;
+constexpr MachineField<uint8_t> kModuleARunning{48};
+constexpr uint32_t kModuleAView = 64;
+constexpr MachineField<uint8_t> kSearchMode{144};
+constexpr uint32_t kModuleASecondView = 160;
+constexpr MachineField<uint32_t> kSequenceState{240};
+constexpr MachineField<uint8_t> kSequenceStateEntered{248};
+constexpr MachineField<uint32_t> kSequenceStateArg{252};
+constexpr MachineField<uint32_t> kModuleAWord260{260};
+constexpr MachineField<float> kSequenceClock{264};
+constexpr MachineField<float> kSequenceTimer{268};
+constexpr MachineField<uint32_t> kModuleAWord272{272};
+constexpr MachineField<uint32_t> kModuleAWord276{276};
+constexpr MachineField<uint32_t> kModuleAWord280{280};
+constexpr MachineField<uint32_t> kModuleAViewIndex{284};
+constexpr MachineField<uint8_t> kModuleAByte290{290};
+constexpr MachineField<uint8_t> kModuleAByte291{291};
+constexpr MachineField<uint8_t> kModuleAByte292{292};
+constexpr MachineField<uint8_t> kModuleAByte293{293};
+constexpr MachineField<uint8_t> kModuleAByte295{295};
+
+// `modeController` (+304), offsets from the controller.
+constexpr uint32_t kModeController = 304;
+template <typename T>
+using ModeControllerField = rex::Field<CameraModeController, T>;
+constexpr ModeControllerField<uint8_t> kModeControllerRunning{16};
+constexpr uint32_t kModeControllerOwnView = 32;
+constexpr ModeControllerField<uint8_t> kResetFlagA{112};
+constexpr uint32_t kModeOffsets[4] = {128, 176, 368, 408};  // mode0 .. mode3
+constexpr ModeControllerField<uint32_t> kPerViewRecordCopy{480};
+constexpr ModeControllerField<uint8_t> kResetFlagB{512};
+constexpr ModeControllerField<float> kModeClock{528};
+constexpr ModeControllerField<uint32_t> kModeControllerViewIndex{532};
+constexpr ModeControllerField<uint32_t> kModeControllerPlayerRecord{536};
+constexpr ModeControllerField<rex::GuestRef<CameraMode>> kCurrentMode{540};
+constexpr ModeControllerField<uint32_t> kSavedViewFlag{544};
+
+// `CameraMode`: its controller at +8 and its type (0 to 3) at +16; the other words are each
+// mode's own.
+template <typename T>
+using ModeField = rex::Field<CameraMode, T>;
+constexpr ModeField<rex::GuestRef<CameraModeController>> kModeOwner{8};
+constexpr ModeField<uint32_t> kModeType{16};
+constexpr ModeField<uint32_t> kModeState{20};
+constexpr ModeField<uint8_t> kModeStateEntered{28};
+constexpr ModeField<uint32_t> kModeStateArg{32};
+// Mode 1's own words.
+constexpr ModeField<uint32_t> kMode1Word40{40};
+constexpr ModeField<uint8_t> kMode1Byte48{48};
+constexpr ModeField<uint32_t> kMode1Word52{52};
+constexpr ModeField<uint32_t> kMode1TargetGroup{144};
+constexpr ModeField<uint32_t> kMode1Slot{148};
+constexpr ModeField<uint32_t> kMode1Word152{152};
+constexpr ModeField<uint32_t> kMode1LookAt{156};
+constexpr ModeField<int32_t> kMode1PointIndex{168};
+constexpr ModeField<uint32_t> kMode1Word172{172};
+constexpr ModeField<uint8_t> kMode1Byte177{177};
+
+// `scriptState` (+864, `CameraScriptState`) and `scriptPlayer` (+932, `CameraScriptPlayer`).
+constexpr uint32_t kScriptState = 864;
+constexpr uint32_t kScriptPlayer = 932;
+
+// The views.
+constexpr uint32_t kView = 2736;
+constexpr uint32_t kPreviousView = 2816;
+constexpr rex::Field<ViewObject, float> kViewFieldOfView{16};
+constexpr rex::Field<ViewObject, float> kViewWord20{20};
+constexpr uint32_t kViewOrientation = 32;  // quaternion x, y, z, w
+constexpr uint32_t kViewPosition = 48;     // 16 bytes
+constexpr rex::Field<ViewObject, uint32_t> kViewCameraObject{64};
+constexpr uint32_t kViewInitialiseSlot = 0;
+
+// Behaviours: the table of their addresses, the embedded objects and the active mask.
+constexpr uint32_t kBehaviourCount = 38;
+constexpr uint32_t kBehaviourTable = 2896;
+constexpr uint32_t kBehaviourOffsets[kBehaviourCount] = {
+    3280, 3056, 3504, 3648, 3904, 4080, 4512, 4768, 5040, 5184,  5328,  5472, 5568,
+    5664, 5744, 5968, 6240, 6320, 6848, 6944, 7104, 7248, 7392,  7920,  8400, 8880,
+    8908, 8936, 8964, 8992, 9184, 9616, 9020, 9072, 9124, 10048, 10336, 10624};
+constexpr MachineField<uint64_t> kActiveMask{11856};
+constexpr MachineField<uint32_t> kWord11864{11864};
+constexpr MachineField<float> kUpdateClock{11872};
+constexpr MachineField<float> kGameClock{11876};
+constexpr MachineField<float> kClock11880{11880};
+constexpr MachineField<float> kClock11884{11884};
+constexpr MachineField<float> kValue11888{11888};  // raised by the event script controller
+constexpr MachineField<uint32_t> kViewIndex{11892};
+constexpr MachineField<int32_t> kPlayerSlot{11896};
+constexpr MachineField<uint32_t> kFixedViewState{11900};
+constexpr MachineField<uint32_t> kCurrentState{11904};
+constexpr MachineField<uint8_t> kUpdateSuspended{11910};  // non-zero: the update returns at once
+constexpr MachineField<uint8_t> kUpdateEnabled{11911};
+constexpr MachineField<uint8_t> kByte11912{11912};
+constexpr MachineField<uint8_t> kStateSwitched{11913};  // set by the exclusive state switch
+constexpr MachineField<uint8_t> kByte11914{11914};
+constexpr MachineField<uint8_t> kByte11915{11915};
+constexpr MachineField<uint8_t> kByte11916{11916};
+constexpr MachineField<uint8_t> kByte11917{11917};
+
+// The state a machine starts on before any race set-up.
+constexpr uint32_t kInitialState = 9;
+
+// Race-world globals the camera records share.
+constexpr uint32_t kVantageList = 0x82AB1E30;
+constexpr uint32_t kLookAtByView = 0x82AB1E38;  // + 4 * viewport
+constexpr uint32_t kBehaviourMachineWord = 0x82AB1E40;
+
+}  // namespace camera
