@@ -78,25 +78,25 @@ PPC_FUNC_IMPL(__imp__sub_8226E7D8) {
 PPC_FUNC_IMPL(__imp__sub_82279AC0) {
   const EntityRef entity(ctx.r3.u32);
   const uint8_t value = ctx.r4.u8;
-  if (kActivated.Load(base, entity)) return;
+  if (kHeld.Load(base, entity)) return;
 
   kMass.Store(base, entity, kStoredMass.Load(base, entity));
   ppc::Call(ctx, base, sub_8226E7D8, entity);
 
-  if (!kActivated.Load(base, entity)) {
-    kActivationValue.Store(base, entity, value);
-    kActivationByte597.Store(base, entity, 0);
-    kActivated.Store(base, entity, 1);
+  if (!kHeld.Load(base, entity)) {
+    kGroupId.Store(base, entity, value);
+    kStepHold.Store(base, entity, 0);
+    kHeld.Store(base, entity, 1);
   }
 
   ppc::Call(ctx, base, sub_82301748, kCounterRecordA, entity);
   ppc::Call(ctx, base, sub_82301748, kCounterRecordB, entity);
 
-  kActivationByte4380.Store(base, entity, 0);
+  kTrackingMode.Store(base, entity, 0);
   kActivationHeight.Store(base, entity,
                           LoadF32(base, kMatrix.Load(base, entity) + kMatrixPositionRow + 4));
-  kActivationParam4528.Store(base, entity, LoadF32(base, kActivationParamA));
-  kActivationParam4532.Store(base, entity, LoadF32(base, kActivationParamB));
+  kImpactScaleA.Store(base, entity, LoadF32(base, kActivationParamA));
+  kImpactScaleB.Store(base, entity, LoadF32(base, kActivationParamB));
 
   ppc::CallVirtualSlot(ctx, base, entity.address(), kActivateSlot);
 }

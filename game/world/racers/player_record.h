@@ -44,4 +44,40 @@ constexpr rex::Field<SimulationObject, int32_t> kSimDriveMode{6820};
 constexpr rex::Field<SimulationObject, uint8_t> kSimFollowFlag{14657};
 constexpr rex::Field<SimulationObject, int32_t> kSimState{14668};
 
+// Fields the simulation reads. They lie at the same offsets in the participant records that
+// follow the `PlayerRecord`s (five `PlayerRecordB` of 18288 bytes from 0x82CE9630, five
+// `PlayerRecordC` of 15744 bytes from 0x82CFFB60); the kind word tells them apart (0, 1, 2).
+constexpr uint32_t kPlayerEventRecord = 13696;
+// Address of a placement record whose first word is the address of a 64-byte placement block.
+constexpr PlayerField<uint32_t> kPlacementRef{14800};
+constexpr PlayerField<int32_t> kParticipantKind{15328};
+// `PlayerRecordC`: a record whose word +1936 holds the participant's simulation body.
+constexpr PlayerField<uint32_t> kBodyOwnerRecord{15724};
+constexpr uint32_t kBodyOwnerBodyWord = 1936;
+constexpr uint32_t kPlayerRecordsB = 0x82CE9630;
+constexpr uint32_t kPlayerRecordBSize = 18288;
+constexpr uint32_t kPlayerRecordsC = 0x82CFFB60;
+constexpr uint32_t kPlayerRecordCSize = 15744;
+// Participant counts by kind 0, 1, 2 (the first is also the game-state word).
+constexpr uint32_t kParticipantCounts = 0x82CE000C;
+
+// Standing fields. The progress record (`PlayerProgressRecord`, with the standing keys and course
+// markers) is also called `CourseState` and `RaceProgressRecord`.
+struct PlayerProgressRecord;
+constexpr rex::SubRecord<PlayerRecord, PlayerProgressRecord> kProgressRecord{13488};
+constexpr PlayerField<uint8_t> kOutOfOnlineStandings{15225};
+constexpr PlayerField<uint8_t> kStandsFirst{15456};  // set: stands before every racer without it
+constexpr PlayerField<uint32_t> kViewIndex{19168};
+
+// Fields of the common race-world routines: the name, the charge meter, the view tint and the
+// per-racer countdowns and latches.
+struct MeterRecord;  // meter.h
+constexpr PlayerField<float> kReferenceValue{0xA4};  // a low charge below a share of it tints
+constexpr PlayerField<uint8_t> kSelectorCopy{0xA9};
+constexpr rex::Vec3Field<PlayerRecord> kPosition{64};
+constexpr rex::SubRecord<PlayerRecord, MeterRecord> kMeter{0x33E0};
+constexpr uint32_t kSharedTuningValues = 0x3470;  // nine words shared by a same-named player
+constexpr PlayerField<uint64_t> kPlayerName{0x3C30};  // packed name
+constexpr PlayerField<uint8_t> kThirdTint{0x3C7B};    // selects the third tint colour
+
 }  // namespace race_world
