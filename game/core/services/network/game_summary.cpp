@@ -2,6 +2,7 @@
 // and the own user record's structure, persona text and word.
 #include <cstdint>
 
+#include "game/core/services/network/lobby_request.h"
 #include "game/core/services/network/quillnet_fields.h"
 #include "game/core/services/online_manager.h"
 #include "rex/memory/be.h"
@@ -10,6 +11,10 @@
 
 using namespace services;
 using rex::ppc::Call;
+using services::lobby_request::Describe;
+using services::lobby_request::kSelfPersona;
+using services::lobby_request::Self;
+using services::lobby_request::Structure;
 
 namespace {
 
@@ -36,27 +41,6 @@ constexpr uint32_t kRankedGameFlag = 0x40000;
 // Own user record ("self" block) fields.
 constexpr uint32_t kSelfWord = 36;
 constexpr uint32_t kSelfStructure = 40;
-constexpr uint32_t kSelfPersona = 324;
-
-constexpr uint32_t kSelf = 0x73656C66;  // "self"
-
-// The own user record while logged in, else 0.
-uint32_t Self(PPCContext& ctx, uint8_t* base, OnlineManagerRef m) {
-  if (kManagerLoggedIn.Load(base, m) == 0) return 0;
-  return Call(ctx, base, sub_8240E778, kManagerLobby.Load(base, m), kSelf).u32();
-}
-
-struct Structure {
-  uint32_t size, data, format;
-};
-
-Structure Describe(PPCContext& ctx, uint8_t* base, uint32_t descriptor) {
-  Structure s{};
-  s.size = rex::ppc::CallVirtualSlot(ctx, base, descriptor, 0).u32() & 0xFF;
-  s.data = rex::ppc::CallVirtualSlot(ctx, base, descriptor, 1).u32();
-  s.format = rex::ppc::CallVirtualSlot(ctx, base, descriptor, 2).u32();
-  return s;
-}
 
 }  // namespace
 

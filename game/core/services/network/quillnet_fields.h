@@ -16,12 +16,29 @@ constexpr rex::Field<LobbyReply, uint32_t> kReplyEvent{8};  // four-character ev
 constexpr rex::Field<LobbyReply, uint32_t> kReplyCode{12};  // four-character result, 0 = success
 constexpr rex::Field<LobbyReply, uint32_t> kReplyText{16};  // address of the reply's tag text
 
+// Counters of the connection watchdog: the unplugged score and the calls so far.
+constexpr rex::Field<OnlineManager, int32_t> kManagerUnpluggedScore{24};
+constexpr rex::Field<OnlineManager, int32_t> kManagerCableCalls{28};
+// Callback pair kept for the session layer.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerUserCallback{4448};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerUserCallbackWord{4452};
+constexpr uint32_t kManagerCopiedText = 4484;  // text handed out by its getter
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOneShot{4508};  // function, 0 = none
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOneShotArgument{4512};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsNumber{4524};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsCompletion{4528};  // 0 = none
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsUserWord{4532};
 constexpr rex::Field<OnlineManager, int32_t> kManagerSearchCount{4540};  // "gsea" reply
+// User-set object (`kManagerRecordTable`): a poll pending, an operation pending, and the name
+// the operation was started with (36 bytes).
+constexpr rex::Field<OnlineManager, uint8_t> kManagerUserSetPolling{4602};
+constexpr rex::Field<OnlineManager, uint8_t> kManagerUserSetPending{4603};
+constexpr uint32_t kManagerUserSetName = 4604;
+constexpr uint32_t kManagerUserSetNameSize = 36;
+// 1 while the cable is believed plugged in; cleared when the connection watchdog gives up.
+constexpr rex::Field<OnlineManager, uint8_t> kManagerCableOk{4673};
+// One-shot request for a players-changed notification.
+constexpr rex::Field<OnlineManager, uint8_t> kManagerListChanged{4674};
 constexpr rex::Field<OnlineManager, int32_t> kManagerUserRoomNumber{4676};
 constexpr rex::Field<OnlineManager, uint8_t> kManagerByte4680{4680};
 constexpr rex::Field<OnlineManager, uint8_t> kManagerByte4681{4681};
