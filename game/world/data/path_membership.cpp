@@ -52,6 +52,14 @@ PPC_FUNC_IMPL(__imp__sub_82329988) {
   const float u = static_cast<float>(ctx.f1.f64);
   double s = ctx.f2.f64;
   const int32_t i = ppc::TruncToS32(ctx.f1.f64);
+  // A record already on this path's list would be linked a second time and break the list.
+  const uint8_t self = kRouteIndex.Load(base, record);
+  if (kRoutePath.Load(base, record) == kPathIndex.Load(base, path) &&
+      (kRouteAhead.Load(base, record) != kNoIndex || kRouteBehind.Load(base, record) != kNoIndex ||
+       kPathHead.Load(base, path) == self)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   int32_t mode = ctx.r7.s32;
   if (mode >= 3) mode = 1;
   kRouteMode.Store(base, record, static_cast<uint8_t>(mode));
@@ -73,7 +81,6 @@ PPC_FUNC_IMPL(__imp__sub_82329988) {
   }
   kRouteSpeed.Store(base, record, kRouteBaseSpeed.Load(base, record) * LoadF32(base, kSpeedScale));
 
-  const uint8_t self = kRouteIndex.Load(base, record);
   const uint8_t first = LoadU8(base, Cell(base, path, i));
   if (first == kNoIndex) {
     InsertAtHead(base, record, path, i);

@@ -75,3 +75,31 @@ constexpr uint32_t kFramePosition = 48;
 constexpr uint32_t kPathFrameSize = 64;
 
 }  // namespace world_records
+
+namespace world_records {
+
+constexpr RouteField<float> kRouteNudge{36};    // lateral nudge of the offset position
+constexpr RouteField<uint8_t> kRouteOwner{70};  // pool number of its `WorldObjectRecord`
+constexpr uint8_t kRouteCrossed = 0x01;         // an entry was crossed in this step
+constexpr uint8_t kRouteNoCrossing = 0x04;      // the crossing routines are skipped
+
+// `RouteTargetEntry` (80 bytes per route record at 0x82AF3CA0, also called an attachment frame):
+// the record's `PathFrame`, then its position shifted sideways.
+struct RouteTargetEntry;
+constexpr uint32_t kRouteTargets = 0x82AF3CA0;
+constexpr uint32_t kRouteTargetSize = 80;
+constexpr uint32_t kTargetOffsetPosition = 64;
+inline uint32_t RouteTargetAt(uint32_t index) { return kRouteTargets + kRouteTargetSize * index; }
+
+// `WorldObjectRecord` (512 bytes, 254 of them at 0x82ACF140; also called a pooled object).
+struct WorldObjectRecord;
+using WorldObjectRef = rex::GuestRef<WorldObjectRecord>;
+constexpr uint32_t kWorldObjects = 0x82ACF140;
+constexpr uint32_t kWorldObjectSize = 512;
+inline WorldObjectRef WorldObjectAt(uint32_t index) {
+  return WorldObjectRef(kWorldObjects + kWorldObjectSize * index);
+}
+constexpr rex::Field<WorldObjectRecord, uint8_t> kObjectStateFlags{488};
+constexpr uint8_t kObjectHeld = 0x04;
+
+}  // namespace world_records
