@@ -180,4 +180,35 @@ constexpr uint32_t kVantageList = 0x82AB1E30;
 constexpr uint32_t kLookAtByView = 0x82AB1E38;  // + 4 * viewport
 constexpr uint32_t kBehaviourMachineWord = 0x82AB1E40;
 
+// The blend behaviour 23 (+7920; 24 at +8400 has the same layout): the blend between two or
+// four states that the script and the controllers start.
+struct BlendBehaviour;
+constexpr uint32_t kBlendBehaviour = 7920;
+constexpr uint32_t kBlendState = 23;
+template <typename T>
+using BlendField = rex::Field<BlendBehaviour, T>;
+constexpr BlendField<float> kBlendStartClock{424};
+constexpr BlendField<float> kBlendDuration{428};
+constexpr BlendField<float> kBlendClock{436};
+constexpr BlendField<uint32_t> kBlendFromState{440};
+constexpr BlendField<uint32_t> kBlendToState{444};
+constexpr BlendField<uint32_t> kBlendThirdState{448};
+constexpr BlendField<uint32_t> kBlendFourthState{452};
+constexpr BlendField<uint32_t> kTransitionState{456};
+constexpr BlendField<uint32_t> kTransitionKind{460};
+constexpr BlendField<uint32_t> kBlendClockMode{464};
+constexpr BlendField<uint8_t> kBlendByte468{468};
+// Clock modes of a blend: the machine's update clock, its game clock, or none (the image zero).
+enum BlendClockMode : uint32_t {
+  kBlendOnUpdateClock = 0,
+  kBlendOnGameClock = 1,
+  kBlendUnclocked = 2,
+};
+
+// The key point behaviours 25 to 28 (+8880, +8908, +8936, +8964): each shows the script entry
+// whose address is at its +20.
+constexpr uint32_t kKeyPointState = 25;
+constexpr uint32_t kKeyPointEntryWord = 20;
+inline uint32_t KeyPointBehaviour(uint32_t state) { return kBehaviourOffsets[state]; }
+
 }  // namespace camera
