@@ -165,7 +165,9 @@ TEST_F(StateStreamTest, WritePassKeepsCapacityMaskAndAccounting) {
       }
     }
     for (uint32_t k = 0; k < 64; ++k) {
-      if (!written[k]) EXPECT_EQ(U8(buffer + k), kBufferFill) << "buffer byte " << k;
+      if (!written[k]) {
+        EXPECT_EQ(U8(buffer + k), kBufferFill) << "buffer byte " << k;
+      }
     }
 
     EXPECT_EQ(Close(), c.closed);

@@ -1,0 +1,53 @@
+// A racer's progress record (`PlayerRecord` +13488): its standing keys, its course markers and
+// the places it has reported, and the race-event handler that hears of both.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/racers/player_record.h"
+#include "rex/memory/field.h"
+
+namespace player_progress {
+
+using race_world::PlayerProgressRecord;
+using ProgressRef = rex::GuestRef<PlayerProgressRecord>;
+template <typename T>
+using ProgressField = rex::Field<PlayerProgressRecord, T>;
+
+constexpr ProgressField<race_world::PlayerRef> kProgressOwner{0};
+constexpr ProgressField<uint32_t> kFinishSubstate{8};
+constexpr ProgressField<uint32_t> kPlayerTime{12};       // moved as bits into the marker ring
+constexpr ProgressField<int32_t> kRecordMultiplier{20};  // below 0 nothing is recorded
+constexpr ProgressField<int32_t> kReportedPlace{24};
+constexpr ProgressField<uint32_t> kProgressState{32};
+constexpr ProgressField<int32_t> kNextMarker{56};
+constexpr ProgressField<int32_t> kMarkerCount{60};
+constexpr ProgressField<uint32_t> kMarkers{64};  // 8-byte elements, 0 for none
+constexpr uint32_t kMarkerStride = 8;
+constexpr uint32_t kMarkerValues = 68;  // ring of eight words
+constexpr uint32_t kMarkerValueCount = 8;
+constexpr uint32_t kSegment = 112;  // previous position, then the current one at +128
+constexpr ProgressField<float> kSegmentFraction{176};
+constexpr ProgressField<int32_t> kCourseMarker{180};
+constexpr ProgressField<int32_t> kLaps{184};
+constexpr ProgressField<int16_t> kDisplayedPlace{192};
+constexpr ProgressField<int16_t> kRank{194};
+
+// Finished: progress state 3 with finish sub-state 1.
+constexpr uint32_t kFinishedState = 3;
+constexpr uint32_t kFinishedSubstate = 1;
+
+// The race-event handler: word +4 of the record whose address is held here.
+constexpr uint32_t kModeControllerHolder = 0x828BA538;
+constexpr uint32_t kRaceEventHandlerWord = 4;
+constexpr uint32_t kMarkerPassedSlot = 45;
+constexpr uint32_t kPlaceReportSlot = 47;
+constexpr uint32_t kReportsAllowedSlot = 88;
+constexpr uint32_t kFirstPlaceChangedSlot = 121;
+constexpr uint32_t kLastPlaceChangedSlot = 122;
+
+inline uint32_t RaceEventHandler(const uint8_t* base) {
+  return rex::LoadU32(base, rex::LoadU32(base, kModeControllerHolder) + kRaceEventHandlerWord);
+}
+
+}  // namespace player_progress
