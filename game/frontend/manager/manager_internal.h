@@ -12,3 +12,19 @@ namespace front_end_manager {
 uint32_t ServiceAt(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t index);
 
 }  // namespace front_end_manager
+
+namespace front_end_manager {
+
+// The add-shift generator: two words A and B; a step gives A' = (low half of A shifted up) +
+// (high half of A as a signed 16-bit number) + B and B' = A' + B, modulo 2^32, and answers A'.
+struct AddShiftGenerator {
+  uint32_t a, b;
+  uint32_t Step() {
+    const int32_t high = static_cast<int16_t>(a >> 16);
+    a = ((a & 0xFFFF) << 16) + static_cast<uint32_t>(high) + b;
+    b = a + b;
+    return a;
+  }
+};
+
+}  // namespace front_end_manager
