@@ -2,6 +2,7 @@
 // viewport's script player starts it unless one is already playing.
 #include "game/camera/camera_script.h"
 #include "game/camera/view_state_machine.h"
+#include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -10,8 +11,6 @@ using namespace camera;
 
 namespace {
 constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kFirstPlayerRecord = 0x82CE0030;
-constexpr uint32_t kPlayerRecordSize = 19200;
 constexpr uint32_t kScriptClockSourceAtStart = 8;
 // The block the script state set-up copies: entries, entry count, clock source, external clock.
 constexpr uint32_t kStartBlockSize = 16;
@@ -57,7 +56,8 @@ PPC_FUNC_IMPL(__imp__sub_82316EA0) {
   }
   kPlayerStartTime.Store(base, player, LoadF32(base, kRaceClock));
   const uint32_t view_index = kViewIndex.Load(base, owner);
-  ppc::Call(ctx, base, sub_820ED7A0, kFirstPlayerRecord + kPlayerRecordSize * view_index, 1u,
-            view_index, owner);
+  ppc::Call(ctx, base, sub_820ED7A0,
+            race_world::kPlayerRecords + race_world::kPlayerRecordSize * view_index, 1u, view_index,
+            owner);
   ctx.r3.u64 = 1;
 }
