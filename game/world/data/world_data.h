@@ -1,6 +1,7 @@
-// The race world's data file (`WorldDataFile`) and the slot that loads it (`WorldDataSlot`): the
-// file is stored position-independent and relocated in place once it is read; from then on its
-// header tables hold guest addresses and every reader reaches it through the slot's word +4.
+// The race world's data file (`SectionLayout`, also called the world data file) and the slot that
+// loads it (`WorldDataSlot`): the file is stored position-independent and relocated in place once
+// it is read; from then on its header tables hold guest addresses and every reader reaches it
+// through the slot's word +4.
 #pragma once
 
 #include <cstddef>
@@ -37,15 +38,21 @@ constexpr uint32_t kSlotStateRelocate = 27;
 constexpr uint32_t kSlotStateInUse = 28;
 constexpr uint32_t kSlotStateReleased = 56;
 
-// Header of the `WorldDataFile` image: table words (offsets from the image's start until the
+// Header of the `SectionLayout` image: table words (offsets from the image's start until the
 // image is relocated, addresses after) and their counts.
-struct WorldDataFile;
+struct SectionLayout;
 template <typename T>
-using FileField = rex::Field<WorldDataFile, T>;
+using FileField = rex::Field<SectionLayout, T>;
 constexpr FileField<uint32_t> kStateEntries{8};  // 40-byte entries
 constexpr FileField<int16_t> kStateEntryCount{12};
 constexpr FileField<int16_t> kResetIndexCount{14};
 constexpr FileField<uint32_t> kResetIndexes{16};  // u16 indexes into the +8 table
 constexpr uint32_t kStateEntrySize = 40;
+constexpr FileField<int16_t> kBlockRelocationCount{52};  // handed to the section block relocation
+constexpr FileField<int16_t> kRingLength{108};           // sections in the ring
+constexpr FileField<uint32_t> kSectionEntries{112};      // 16 bytes each
+constexpr uint32_t kSectionEntrySize = 16;
+constexpr uint32_t kSectionDataOffset = 4;  // in the resident code-15 block
+constexpr uint32_t kSectionDataSize = 12;
 
 }  // namespace world_data

@@ -125,7 +125,7 @@ PPC_FUNC_IMPL(__imp__sub_8232FDC0) {
       result = 1;
       break;
     case kSlotStateInUse: {
-      const GuestRef<WorldDataFile> file(slot.get(base)->image.get());
+      const GuestRef<SectionLayout> file(slot.get(base)->image.get());
       for (int32_t i = 0; i < kResetIndexCount.Load(base, file); ++i) {
         const uint32_t x = LoadU16(base, kResetIndexes.Load(base, file) + 2 * uint32_t(i));
         ppc::Call(ctx, base, sub_8214E270, kStateEntries.Load(base, file) + kStateEntrySize * x);
