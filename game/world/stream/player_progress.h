@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/world/racers/player_record.h"
+#include "game/world/stream/race_event_handler.h"
 #include "rex/memory/field.h"
 
 namespace player_progress {
@@ -37,17 +38,11 @@ constexpr ProgressField<int16_t> kRank{194};
 constexpr uint32_t kFinishedState = 3;
 constexpr uint32_t kFinishedSubstate = 1;
 
-// The race-event handler: word +4 of the record whose address is held here.
-constexpr uint32_t kModeControllerHolder = 0x828BA538;
-constexpr uint32_t kRaceEventHandlerWord = 4;
+// Methods of the race-event handler.
 constexpr uint32_t kMarkerPassedSlot = 45;
 constexpr uint32_t kPlaceReportSlot = 47;
 constexpr uint32_t kReportsAllowedSlot = 88;
 constexpr uint32_t kFirstPlaceChangedSlot = 121;
 constexpr uint32_t kLastPlaceChangedSlot = 122;
-
-inline uint32_t RaceEventHandler(const uint8_t* base) {
-  return rex::LoadU32(base, rex::LoadU32(base, kModeControllerHolder) + kRaceEventHandlerWord);
-}
 
 }  // namespace player_progress

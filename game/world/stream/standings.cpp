@@ -8,6 +8,7 @@
 
 using namespace rex;
 using namespace player_progress;
+using race_events::RaceEventHandler;
 using race_world::PlayerRef;
 
 namespace {
