@@ -36,9 +36,13 @@ constexpr SetupField<uint32_t> kOnlineOption628{628};
 constexpr SetupField<uint32_t> kOnlineOption632{632};
 
 // `RaceSeries`.
-constexpr uint32_t kOnlineSeries = 0x8288CAE0;      // `MainGameObject` +0x46500, kinds 1 and 3
-constexpr uint32_t kDefinedSeries = 0x82897FA8;     // `MainGameObject` +0x519C8, kind 0
-constexpr uint32_t kOnlineSeriesSlot = 0x8287C720;  // `MainGameObject` +0x36140
+constexpr uint32_t kOnlineSeries = 0x8288CAE0;   // `MainGameObject` +0x46500, kinds 1 and 3
+constexpr uint32_t kDefinedSeries = 0x82897FA8;  // `MainGameObject` +0x519C8, kind 0
+// The game-mode objects that the set-up routines answer; word +8 of each holds its series.
+constexpr uint32_t kSeriesMode = 0x8287C6E8;        // `MainGameObject` +0x36108, kinds 0 and 1
+constexpr uint32_t kOnlineSeriesMode = 0x8287C718;  // `MainGameObject` +0x36138, kind 3
+constexpr uint32_t kSeriesSlot = kSeriesMode + 8;
+constexpr uint32_t kOnlineSeriesSlot = kOnlineSeriesMode + 8;
 template <typename T>
 using SeriesField = rex::Field<RaceSeries, T>;
 constexpr SeriesField<uint32_t> kCurrentRace{8};

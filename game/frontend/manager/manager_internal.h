@@ -28,3 +28,13 @@ struct AddShiftGenerator {
 };
 
 }  // namespace front_end_manager
+
+namespace front_end_manager {
+
+// The display name of a `SeriesRace`: the track's text at race +312 (within its 256 bytes);
+// answers the text's length.
+uint32_t WriteTrackText(PPCContext& ctx, uint8_t* base, uint32_t race);
+// Copies the name suffix text behind the track's text of `length` bytes, within the 256 bytes.
+void AppendNameSuffix(uint8_t* base, uint32_t race, uint32_t length);
+
+}  // namespace front_end_manager

@@ -16,6 +16,8 @@
 
 using namespace game_setup;
 using front_end_manager::AddShiftGenerator;
+using front_end_manager::AppendNameSuffix;
+using front_end_manager::WriteTrackText;
 using rex::ppc::Call;
 
 namespace {
@@ -70,7 +72,6 @@ constexpr uint32_t kIdListRecord = 0x8287B690;
 constexpr uint32_t kStartPositionTable = 0x82036D90;
 constexpr uint32_t kWalkFactor = 0x82036754, kWalkOffset = 0x82000B34, kWalkBias = 0x82036734;
 constexpr uint32_t kSprintName = 0x8268DEA0, kDuelName = 0x8268DEB2;
-constexpr uint32_t kNameSuffix = 0x825F7454;
 
 constexpr uint32_t kSideA = 7, kSideB = 6;  // side byte 0 races on side 7
 
@@ -171,22 +172,6 @@ void AssignSides(uint8_t* base, rex::GuestRef<RaceSeries> series, uint32_t i, ui
   }
 }
 
-void WriteDisplayName(PPCContext& ctx, uint8_t* base, Race race) {
-  const uint32_t name = race + kDisplayName;
-  const int32_t index = Call(ctx, base, sub_822D2BA0, kIdListRecord, kTrack.Load(base, race)).s32();
-  Call(ctx, base, sub_822D2AF0, kIdListRecord, index, name, kDisplayNameSize);
-  // The suffix follows the track's text; the name never runs past its 256 bytes.
-  uint32_t at = 0;
-  while (at < kDisplayNameSize - 1 && rex::LoadU8(base, name + at) != 0) ++at;
-  const uint32_t suffix = rex::LoadU32(base, kNameSuffix);
-  for (uint32_t j = 0; at < kDisplayNameSize - 1; ++j, ++at) {
-    const uint8_t c = rex::LoadU8(base, suffix + j);
-    if (c == 0) break;
-    rex::StoreU8(base, name + at, c);
-  }
-  rex::StoreU8(base, name + at, 0);
-}
-
 }  // namespace
 
 // Pairing of the online one-on-one series: r3 = `GameSetup`; 2, 3 or 4, and 5 or 6 players.
@@ -195,7 +180,7 @@ PPC_FUNC_IMPL(__imp__sub_821F80A0) { Pair(ctx, base, Setup(ctx.r3.u32), kPairFou
 PPC_FUNC_IMPL(__imp__sub_821F8190) { Pair(ctx, base, Setup(ctx.r3.u32), kPairSix); }
 
 // Online series set-up: r3 = `GameSetup`. Fills the online `RaceSeries` from the session's
-// game settings.
+// game settings; r3 = the game-mode object whose word +8 holds the series.
 PPC_FUNC_IMPL(__imp__sub_82201220) {
   const Setup setup(ctx.r3.u32);
   const rex::GuestRef<RaceSeries> series(kOnlineSeries);
@@ -329,6 +314,7 @@ PPC_FUNC_IMPL(__imp__sub_82201220) {
         break;
     }
     kOnlineFlag.Store(base, race, 1);
-    WriteDisplayName(ctx, base, race);
+    AppendNameSuffix(base, race.address(), WriteTrackText(ctx, base, race.address()));
   }
+  ctx.r3.u64 = kOnlineSeriesMode;
 }

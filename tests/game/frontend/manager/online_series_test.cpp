@@ -71,7 +71,7 @@ class OnlineSeriesTest : public GuestTest {
     w48 = rounds << 11 | 3u << 3 | extra48;
     this->seed = seed;
   }
-  void Run() { Call(ctx, base(), sub_82201220, kSetup); }
+  uint32_t Run() { return Call(ctx, base(), sub_82201220, kSetup).u32(); }
 
   uint32_t w28 = 0, w48 = 0, seed = 0;
   GuestDouble build{0x8222FBC0};
@@ -106,7 +106,7 @@ TEST_F(OnlineSeriesTest, FreeForAllPicksTracksAndStartPositionsFromTheSettings) 
   PlaceU8(0x82A5C3FC + 2, 0xFF);  // any candidate
   PlaceU8(0x82A5C3FC + 3, 0xFE);  // a candidate of region 0
   PlaceU8(0x82A5C497, 1);
-  Run();
+  EXPECT_EQ(Run(), 0x8287C718u);  // the game-mode object whose word +8 is the series
   EXPECT_EQ(U32(0x8287C720), kSeries);
   EXPECT_EQ(start.calls()[0].u32(3), kSeries);
   EXPECT_EQ(U32(kSetup + 328), 0u);
