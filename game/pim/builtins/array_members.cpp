@@ -101,18 +101,23 @@ PPC_FUNC_IMPL(__imp__sub_8244FE50) {
 PPC_FUNC_IMPL(__imp__sub_82450290) {
   const uint32_t chars = ctx.r3.u32;
   const uint32_t length = ctx.r4.u32;
-  ctx.r3.u64 = 0;
-  if (length - kShortestName > kLongestName - kShortestName) return;
-  const uint32_t hash = Call(ctx, base, sub_8244FE50, chars, length).u32();
-  if (hash >= kNameTableEntries) return;
-  const uint32_t entry = kArrayMethodNameTable + 8 * hash;
-  const uint32_t name = LoadU32(base, entry);
-  for (uint32_t i = 0;; ++i) {
-    const uint8_t c = LoadU8(base, chars + i);
-    if (c != LoadU8(base, name + i)) return;
-    if (c == 0) break;
+  uint32_t found = 0;
+  if (length - kShortestName <= kLongestName - kShortestName) {
+    const uint32_t hash = Call(ctx, base, sub_8244FE50, chars, length).u32();
+    if (hash < kNameTableEntries) {
+      const uint32_t entry = kArrayMethodNameTable + 8 * hash;
+      const uint32_t name = LoadU32(base, entry);
+      for (uint32_t i = 0;; ++i) {
+        const uint8_t c = LoadU8(base, chars + i);
+        if (c != LoadU8(base, name + i)) break;
+        if (c == 0) {
+          found = entry;
+          break;
+        }
+      }
+    }
   }
-  ctx.r3.u64 = entry;
+  ctx.r3.u64 = found;
 }
 
 // Teardown release of the method records, in member id order.

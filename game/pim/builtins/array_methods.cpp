@@ -185,7 +185,10 @@ PPC_FUNC_IMPL(__imp__sub_82451AD8) {
   ctx.r3.u64 = Undefined(base);
   if (!IsArray(base, self.address())) return;
   const Array result(NewArray(ctx, base));
-  if (!result) return;
+  if (!result) {
+    ctx.r3.u64 = Undefined(base);
+    return;
+  }
   for (int32_t i = 0; i < LengthOf(base, self); ++i)
     Append(ctx, base, result, ValueAt(base, self, i));
   for (uint32_t k = 0; k < count; ++k) {
@@ -209,21 +212,26 @@ PPC_FUNC_IMPL(__imp__sub_82451088) {
   const uint32_t count = ctx.r4.u32;
   ctx.r3.u64 = Undefined(base);
   if (!IsArray(base, self)) return;
-  TempString result(ctx, base);
-  TempString separator(ctx, base);
-  uint32_t separator_text = kDefaultSeparator;
-  if (count >= 1) {
-    Call(ctx, base, sub_8242CC78, Argument(base, 0), separator.slot());
-    separator_text = separator.text();
+  uint32_t value = 0;
+  {
+    TempString result(ctx, base);
+    TempString separator(ctx, base);
+    uint32_t separator_text = kDefaultSeparator;
+    if (count >= 1) {
+      Call(ctx, base, sub_8242CC78, Argument(base, 0), separator.slot());
+      separator_text = separator.text();
+    }
+    Call(ctx, base, sub_824507E0, self, result.slot(), separator_text);
+    value = TakeStringValue(ctx, base);
+    if (value != 0) {
+      const strings::Str joined = strings::StringOf(base, strings::Ref(result.slot()));
+      strings::Raise(base, joined);
+      const strings::Ref held(value + kStringValueString);
+      strings::Release(ctx, base, strings::StringOf(base, held));
+      kStringOf.Store(base, held, joined);
+    }
   }
-  Call(ctx, base, sub_824507E0, self, result.slot(), separator_text);
-  const uint32_t value = TakeStringValue(ctx, base);
-  if (value == 0) return;
-  const strings::Str joined = strings::StringOf(base, strings::Ref(result.slot()));
-  strings::Raise(base, joined);
-  strings::Release(ctx, base, strings::StringOf(base, strings::Ref(value + kStringValueString)));
-  StoreU32(base, value + kStringValueString, joined.address());
-  ctx.r3.u64 = value;
+  ctx.r3.u64 = value != 0 ? value : Undefined(base);
 }
 
 // Append: the arguments in order at the end; answers the new length as an IntegerValue.
@@ -274,9 +282,11 @@ PPC_FUNC_IMPL(__imp__sub_82452238) {
     if (end < 0) end += length;
     if (end > length) end = length;
   }
-  if (start > end || start < 0) return;
-  const Array result(NewArray(ctx, base));
-  if (!result) return;
+  const Array result(start > end || start < 0 ? 0 : NewArray(ctx, base));
+  if (!result) {
+    ctx.r3.u64 = Undefined(base);
+    return;
+  }
   for (int32_t i = start; i < end; ++i) {
     Call(ctx, base, sub_82450718, result, LengthOf(base, result), ValueAt(base, self, i));
   }

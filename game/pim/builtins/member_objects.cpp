@@ -72,18 +72,16 @@ PPC_FUNC_IMPL(__imp__sub_824573F0) {
     link = LoadU32(base, table + kPrototypeLinkValue.offset);
   }
   const uint8_t count = InterfaceCount(base, object);
-  ctx.r3.u64 = 0;
-  if (count == 0) return;
-  const uint32_t list = GetNamed(ctx, base, object, kFixedNameD);
-  // The interface list is expected whenever the count is set; without it nothing matches.
-  const uint32_t elements = list == 0 ? 0 : kArrayElements.Load(base, GuestRef<MovieArray>(list));
-  if (elements == 0) return;
-  for (uint32_t k = 0; k < count; ++k) {
-    if (LoadU32(base, elements + 4 * k) == prototype) {
-      ctx.r3.u64 = 1;
-      return;
+  bool listed = false;
+  if (count != 0) {
+    const uint32_t list = GetNamed(ctx, base, object, kFixedNameD);
+    // The interface list is expected whenever the count is set; without it nothing matches.
+    const uint32_t elements = list == 0 ? 0 : kArrayElements.Load(base, GuestRef<MovieArray>(list));
+    for (uint32_t k = 0; elements != 0 && k < count && !listed; ++k) {
+      listed = LoadU32(base, elements + 4 * k) == prototype;
     }
   }
+  ctx.r3.u64 = listed ? 1 : 0;
 }
 
 // Bind fixed name B: r3 = object, r4 = value (0 removes), r5 = count byte stored at +28.

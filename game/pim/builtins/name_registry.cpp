@@ -67,7 +67,10 @@ PPC_FUNC_IMPL(__imp__sub_8245D590) {
     }
   }
   const uint32_t object = TakeStringValue(ctx, base);
-  if (object == 0) return;
+  if (object == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   {
     ppc::GuestStackFrame frame(ctx, base, 8);
     const Ref temp(frame.local());

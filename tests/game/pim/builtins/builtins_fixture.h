@@ -50,6 +50,10 @@ class BuiltinsTest : public MovieStringTest {
     PlaceU32(value_class + 44, kPoolEndEntry);
     PlaceU32(value_class + 52, kTraceEntry);
     PlaceU32(value_class + 56, kPoolReleaseEntry);
+    // Arrays are counted like the test's values.
+    for (uint32_t slot = 0; slot < kValueClassSlots; ++slot) {
+      PlaceU32(pim::kArrayClass + 4 * slot, U32(value_class + 4 * slot));
+    }
     undefined = Value(0);
     PlaceU32(pim::kUndefinedValueWord, undefined);
   }
