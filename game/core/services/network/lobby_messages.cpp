@@ -56,7 +56,6 @@ constexpr uint32_t kKickNotifyWord = 4428;
 constexpr uint32_t kChat = 4552;  // (sender, body, context)
 constexpr uint32_t kChatContext = 4556;
 constexpr uint32_t kKicked = 4672;
-constexpr uint32_t kListChanged = 4674;
 constexpr uint32_t kLeaveSlot = 114;
 
 constexpr uint32_t FourCC(const char (&s)[5]) {
@@ -185,8 +184,8 @@ PPC_FUNC_IMPL(__imp__sub_82366AC0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint8_t pending = rex::LoadU8(base, m + kListChanged);
-  rex::StoreU8(base, m + kListChanged, 0);
+  const uint8_t pending = kManagerListChanged.Load(base, m);
+  kManagerListChanged.Store(base, m, 0);
   bool changed = false;
   for (uint32_t j = 0; j < 8; ++j) {
     const uint32_t player = m + kGamePlayers + kGamePlayerSize * j;

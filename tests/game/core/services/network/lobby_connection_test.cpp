@@ -235,4 +235,46 @@ TEST_F(LobbyConnectionTest, TearDownReleasesWhatExists) {
   EXPECT_EQ(lobby.calls()[0].u32(3), m_);
 }
 
+// A login that completes through the lobby's own completions and is closed, then a request
+// whose connection drops before its reply arrives.
+TEST_F(LobbyConnectionTest, LoginFlowAndAConnectionLostMidRequest) {
+  PlaceU32(0x82697AA8, PlaceText("MODE=1"));
+  GuestDouble open(0x82409760, [](PPCContext& c, uint8_t*) { SetResult(c, kLogin); });
+  GuestDouble option(0x82409108);
+  GuestDouble server(0x82408DA8);
+  GuestDouble login(0x82409808);
+  GuestDouble& dropped = Slot(116);
+  const uint32_t reply = Alloc(24);
+
+  EXPECT_EQ(Call(ctx, base(), sub_823724A0, m_, PlaceText("Ann"), 1).u32(), kStatus);
+  Call(ctx, base(), sub_82370AA0, 0, 0, 3, m_);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(U8(m_ + 16), 1) << "busy until the selection is answered";
+  PlaceU32(reply + 12, 0);
+  Call(ctx, base(), sub_8236E188, kLobby, reply, sent_[0].context);
+  EXPECT_EQ(U8(m_ + 17), 1);
+  EXPECT_EQ(Call(ctx, base(), sub_82367A40, m_).s32(), 0);
+  EXPECT_EQ(U8(m_ + 16), 0);
+  EXPECT_EQ(U8(m_ + 3341), 1);
+
+  // "move" goes out; the lobby drops the connection before answering.
+  Call(ctx, base(), sub_8236F0B0, m_);
+  ExpectStarted();
+  const uint32_t event = Alloc(24);
+  PlaceU32(event + 8, FourCC("disc"));
+  PlaceU32(event + 12, FourCC("serv"));
+  Call(ctx, base(), sub_8236C658, kLobby, event, m_);
+  EXPECT_EQ(U8(m_ + 16), 0);
+  EXPECT_EQ(U8(m_ + 18), 1);
+  EXPECT_EQ(U8(m_ + 3342), 1);
+  EXPECT_EQ(U8(m_ + 3341), 0);
+  EXPECT_EQ(dropped.calls()[0].u32(4), event);
+  EXPECT_EQ(Call(ctx, base(), sub_82367A40, m_).s32(), -56);
+  EXPECT_EQ(U8(m_ + 18), 0);
+  EXPECT_EQ(U8(m_ + 17), 1);
+  // The next request starts afresh.
+  Call(ctx, base(), sub_8236F0B0, m_);
+  ExpectStarted();
+}
+
 }  // namespace
