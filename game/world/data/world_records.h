@@ -103,3 +103,31 @@ constexpr rex::Field<WorldObjectRecord, uint8_t> kObjectStateFlags{488};
 constexpr uint8_t kObjectHeld = 0x04;
 
 }  // namespace world_records
+
+namespace world_records {
+
+// Group links of a path: up to 24 (group, slot) pairs, the count at +72.
+constexpr uint32_t kPathLinkGroups = 6;
+constexpr uint32_t kPathLinkSlots = 30;
+constexpr rex::Field<PathTableEntry, uint8_t> kPathLinkCount{72};
+
+// `PooledGroup` (288 bytes at the world module + 4): per slot a value record (+0), a
+// `SlotChoiceList` (+32) and a round-robin counter (+276); +64 its `GroupSlotTable`, whose +0
+// and +4 address s32 arrays of each slot's path index and position.
+constexpr uint32_t kPooledGroups = 0x82ABBF74;
+constexpr uint32_t kPooledGroupSize = 288;
+inline uint32_t GroupAt(uint32_t index) { return kPooledGroups + kPooledGroupSize * index; }
+constexpr uint32_t kGroupValues = 0;
+constexpr uint32_t kGroupChoiceLists = 32;
+constexpr uint32_t kGroupSlotTable = 64;
+constexpr uint32_t kGroupCounters = 276;
+constexpr uint32_t kChoiceCount = 16;  // s32 in a `SlotChoiceList`
+
+constexpr RouteField<uint32_t> kRouteChoiceList{52};
+constexpr RouteField<uint8_t> kRouteChoice{67};  // 255 = none
+constexpr RouteField<uint8_t> kRouteTurn{68};    // 0 = none
+constexpr RouteField<uint8_t> kRouteDownward{72};
+constexpr RouteField<uint8_t> kRouteTurnKind{73};
+constexpr uint32_t kRouteTurnBlock = 32;
+
+}  // namespace world_records
