@@ -39,6 +39,23 @@ constexpr uint32_t kPrototypeNameSlot = 120;
 constexpr uint16_t kPrototypeLinkNameHash = 27581;
 constexpr uint16_t kPrototypeNameHash = 1689;
 
+// The texts of the BuiltinNameSlots in the image: at these offsets from the first, in slot order
+// (ascending byte order).
+constexpr uint32_t kBuiltinNameTexts = 0x82054DFC;
+constexpr uint16_t kBuiltinNameOffsets[kBuiltinNameSlotCount] = {
+    0,    12,   20,   36,   44,   56,   68,   84,   92,   100,  116,  124,  132,  144,  152,
+    164,  180,  188,  204,  212,  216,  224,  236,  244,  248,  256,  264,  268,  276,  284,
+    288,  292,  296,  304,  312,  320,  328,  336,  340,  344,  352,  360,  368,  376,  388,
+    396,  404,  416,  428,  432,  440,  448,  452,  460,  468,  484,  496,  508,  520,  524,
+    528,  544,  560,  568,  576,  588,  600,  616,  628,  640,  648,  660,  668,  688,  704,
+    716,  728,  744,  756,  776,  792,  804,  820,  828,  836,  844,  856,  864,  872,  880,
+    888,  900,  904,  908,  912,  924,  936,  948,  956,  964,  972,  980,  988,  1000, 1012,
+    1028, 1040, 1048, 1056, 1068, 1080, 1092, 1108, 1116, 1128, 1148, 1160, 1172, 1184, 1188,
+    1192, 1204, 1212, 1216, 1224, 1228, 1236, 1244, 1252, 1260, 1272, 1280, 1292, 1304, 1320,
+    1332, 1344, 1352, 1364, 1372, 1388, 1400, 1416, 1428, 1448, 1464, 1476, 1492, 1500, 1508,
+    1512, 1520, 1528, 1536, 1544, 1552, 1560, 1568, 1576, 1584, 1596, 1604, 1608, 1616, 1628,
+    1636, 1648, 1660, 1672, 1680, 1692, 1704, 1712, 1716, 1724, 1732, 1736, 1744};
+
 // Masks of the built-in member flag word, by member id - 200 (game data).
 constexpr uint32_t kMemberFlagMasks = 0x82054D70;
 constexpr uint32_t kFirstFlaggedMemberId = 200;

@@ -12,7 +12,7 @@ using pim_test::kEmpty;
 using pim_test::SetResult;
 using rex::ppc::Call;
 
-constexpr uint32_t kTexts = 0x82054DFC;
+constexpr uint32_t kTexts = kBuiltinNameTexts;
 
 class NameRegistryTest : public BuiltinsTest {
  protected:
@@ -43,22 +43,9 @@ class NameRegistryTest : public BuiltinsTest {
   void PlaceSlotTexts() {
     for (uint32_t i = 0; i < kBuiltinNameSlotCount; ++i) {
       const std::string t = SlotText(i);
-      PlaceBytes(kTexts + kOffsets[i], t.c_str(), t.size() + 1);
+      PlaceBytes(kTexts + kBuiltinNameOffsets[i], t.c_str(), t.size() + 1);
     }
   }
-  static constexpr uint32_t kOffsets[kBuiltinNameSlotCount] = {
-      0,    12,   20,   36,   44,   56,   68,   84,   92,   100,  116,  124,  132,  144,  152,
-      164,  180,  188,  204,  212,  216,  224,  236,  244,  248,  256,  264,  268,  276,  284,
-      288,  292,  296,  304,  312,  320,  328,  336,  340,  344,  352,  360,  368,  376,  388,
-      396,  404,  416,  428,  432,  440,  448,  452,  460,  468,  484,  496,  508,  520,  524,
-      528,  544,  560,  568,  576,  588,  600,  616,  628,  640,  648,  660,  668,  688,  704,
-      716,  728,  744,  756,  776,  792,  804,  820,  828,  836,  844,  856,  864,  872,  880,
-      888,  900,  904,  908,  912,  924,  936,  948,  956,  964,  972,  980,  988,  1000, 1012,
-      1028, 1040, 1048, 1056, 1068, 1080, 1092, 1108, 1116, 1128, 1148, 1160, 1172, 1184, 1188,
-      1192, 1204, 1212, 1216, 1224, 1228, 1236, 1244, 1252, 1260, 1272, 1280, 1292, 1304, 1320,
-      1332, 1344, 1352, 1364, 1372, 1388, 1400, 1416, 1428, 1448, 1464, 1476, 1492, 1500, 1508,
-      1512, 1520, 1528, 1536, 1544, 1552, 1560, 1568, 1576, 1584, 1596, 1604, 1608, 1616, 1628,
-      1636, 1648, 1660, 1672, 1680, 1692, 1704, 1712, 1716, 1724, 1732, 1736, 1744};
   std::string SlotString(uint32_t i) { return Text(kBuiltinNameSlots + 4 * i); }
 
   uint32_t string_value_class = 0;
@@ -188,9 +175,20 @@ TEST_F(NameRegistryTest, SetUpFillsEverySlotAndSurvivesATeardownPair) {
   EXPECT_EQ(U16(kEmpty), empty_after_teardown - kBuiltinNameSlotCount);
 }
 
+TEST(BuiltinNameTexts, OffsetsAscendOnWordBoundariesToTheKnownRows) {
+  EXPECT_EQ(kBuiltinNameTexts + kBuiltinNameOffsets[0], 0x82054DFCu);
+  EXPECT_EQ(kBuiltinNameTexts + kBuiltinNameOffsets[1], 0x82054E08u);
+  EXPECT_EQ(kBuiltinNameTexts + kBuiltinNameOffsets[120], 0x820552A4u);
+  EXPECT_EQ(kBuiltinNameTexts + kBuiltinNameOffsets[177], 0x820554CCu);
+  for (uint32_t i = 1; i < kBuiltinNameSlotCount; ++i) {
+    const uint32_t gap = kBuiltinNameOffsets[i] - kBuiltinNameOffsets[i - 1];
+    EXPECT_TRUE(gap >= 4 && gap <= 20 && gap % 4 == 0) << i;
+  }
+}
+
 TEST_F(NameRegistryTest, SetUpEdgeCases) {
   PlaceSlotTexts();
-  PlaceU8(kTexts + kOffsets[5], 0);  // an empty text
+  PlaceU8(kTexts + kBuiltinNameOffsets[5], 0);  // an empty text
   const uint32_t kept = FromText("kept");
   PlaceU32(kBuiltinNameSlots + 4 * 7, Str(kept));
   PlaceU16(Str(kept), 2);
