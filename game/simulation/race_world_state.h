@@ -68,6 +68,8 @@ constexpr uint32_t kSlotCount = 6;
 // Kind-4 body pointers (the object pointer list of the step), count at kKind4ListCount.
 constexpr uint32_t kKind4List = 1874136;
 constexpr uint32_t kKind6Table = 1874328;
+// Sixteen more body pointers, into the kind-4, kind-6, kind-1 or kind-2 arrays.
+constexpr uint32_t kBodyRefs = 1874336;
 // Bodies created for participants, by kind 1, 2, 3.
 constexpr WorldField<int32_t> kCreatedCount1{1874400};
 constexpr WorldField<int32_t> kCreatedCount2{1874404};

@@ -82,6 +82,8 @@ constexpr EntityField<uint32_t> kSimSlot{6532};
 // Participant record the body is attached to (a `PlayerRecord` or one of the records after it).
 constexpr EntityField<uint32_t> kParticipant{6912};
 
+// Address of the control or participant record used by the step tail and the restart.
+constexpr uint32_t kControlRecord = 14684;
 // Kinds 2 and 3: the start latch; for kind 3 the same word holds the bound record.
 constexpr EntityField<uint8_t> kStartLatch{14656};
 constexpr EntityField<uint32_t> kBoundRecord{14656};
