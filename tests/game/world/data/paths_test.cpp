@@ -289,4 +289,124 @@ TEST_F(PathAdvanceTest, FrameWeightsAndControlRows) {
   }
 }
 
+// Path distance D(x) = 10 x, for the repair, nearest-record and hold tests.
+class PathRepairTest : public PathTest {
+ protected:
+  GuestDouble distance{0x82327F80, [](PPCContext& c, uint8_t*) {
+                         morvane::test::SetFloatResult(c, float(c.f1.f64) * 10.0f);
+                       }};
+  void MarkInUse(std::initializer_list<uint32_t> records) {
+    for (uint32_t w = 0; w < 8; ++w) PlaceU32(0x82ABBF70 + 257024 + 4 * w, 0);
+    for (uint32_t i : records) {
+      const uint32_t word = 0x82ABBF70 + 257024 + 4 * (i >> 5);
+      PlaceU32(word, U32(word) | (1u << (i & 31)));
+    }
+  }
+};
+
+TEST_F(PathRepairTest, RepairOfEveryRecordRestoresOrderAndCells) {
+  ASSERT_EQ(Link(0, 2.5f), 1u);
+  ASSERT_EQ(Link(1, 4.5f), 1u);
+  PlaceF32(Record(0) + 40, 33.0f);
+  PlaceF32(Record(0) + 44, 5.5f);  // moved past record 1 in place
+  MarkInUse({0, 1});
+  Call(ctx, base(), sub_8232B280, 0x82ABBF70u);
+  EXPECT_EQ(Order(), (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(CellValues(), (Cells{1, 1, 1, 1, 1, 0, kNone, kNone}));
+  EXPECT_EQ(F32(Record(0) + 40), 33.0f) << "speed kept across the relink";
+}
+
+TEST_F(PathRepairTest, CellPassHandsCellsToTheRecordsBehind) {
+  ASSERT_EQ(Link(0, 3.5f), 1u);
+  ASSERT_EQ(Link(1, 2.5f), 1u);
+  ASSERT_EQ(Link(2, 1.5f), 1u);
+  // Stale cells: record 0 named down to entry 0.
+  for (uint32_t k = 0; k < 4; ++k) PlaceU8(cells + kFirstCell + k, 0);
+  MarkInUse({0, 1, 2});
+  Call(ctx, base(), sub_8232B280, 0x82ABBF70u);
+  EXPECT_EQ(CellValues(), (Cells{2, 2, 1, 0, kNone, kNone, kNone, kNone}));
+}
+
+TEST_F(PathRepairTest, SingleRepairByTheEntryCell) {
+  ASSERT_EQ(Link(0, 2.5f), 1u);
+  ASSERT_EQ(Link(1, 3.5f), 1u);
+  PlaceF32(Record(0) + 44, 3.75f);  // now beyond record 1, still behind it in the list
+  EXPECT_EQ(Call(ctx, base(), sub_82332328, Record(0)).u32(), 1u);
+  EXPECT_EQ(Order(), (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(CellValues(), (Cells{1, 1, 1, 1, kNone, kNone, kNone, kNone}));
+
+  // An empty entry cell: the record takes over the empty run below.
+  for (uint32_t k = 0; k < 8; ++k) PlaceU8(cells + kFirstCell + k, kNone);
+  PlaceU8(cells + kFirstCell + 1, 1);
+  EXPECT_EQ(Call(ctx, base(), sub_82332328, Record(0)).u32(), 1u);
+  EXPECT_EQ(CellValues(), (Cells{kNone, 1, 0, 0, kNone, kNone, kNone, kNone}));
+}
+
+TEST_F(PathRepairTest, NearestRecord) {
+  ASSERT_EQ(Link(0, 1.0f), 1u);
+  ASSERT_EQ(Link(1, 3.0f), 1u);
+  ASSERT_EQ(Link(2, 6.0f), 1u);
+  struct Case {
+    float x;
+    uint32_t expected;
+  } cases[] = {{2.5f, Record(1)},   // 0.5 ahead vs 1.5 behind
+               {1.5f, Record(0)},   // cell 1 names record 1; 0.5 behind wins
+               {2.0f, Record(0)},   // equal: the one behind
+               {0.5f, Record(0)},   // nothing behind record 0
+               {6.5f, Record(2)}};  // past every record: the head
+  for (const Case& c : cases) {
+    EXPECT_EQ(Call(ctx, base(), sub_82328120, path, double(c.x)).u32(), c.expected) << c.x;
+  }
+  EXPECT_EQ(Call(ctx, base(), sub_82328260, path, Record(1)).u32(), Record(0));
+  const size_t taken = distance.count();
+  EXPECT_EQ(Call(ctx, base(), sub_82328260, path, Record(2)).u32(), Record(1));
+  EXPECT_EQ(distance.count(), taken) << "one neighbour: no distance taken";
+}
+
+TEST_F(PathRepairTest, HoldGroupHoldsAndLetsGo) {
+  PlaceF32(0x82044E54, 0.5f);
+  const uint32_t group = Alloc(24), descriptor = Alloc(32), starts = Alloc(4), stops = Alloc(4),
+                 paths = Alloc(4);
+  PlaceU32(group, descriptor);
+  PlaceU8(group + 16, kNone);
+  PlaceU32(descriptor, starts);
+  PlaceU32(descriptor + 4, stops);
+  PlaceU32(descriptor + 12, paths);
+  PlaceU8(descriptor + 21, 1);
+  PlaceU32(starts, 1);
+  PlaceU32(stops, 5);
+  PlaceU32(paths, kPathNumber);
+  ASSERT_EQ(Link(2, 6.5f), 1u);  // beyond the stop: never taken
+  ASSERT_EQ(Link(1, 3.5f), 1u);  // slow: passed over
+  ASSERT_EQ(Link(0, 2.5f), 1u);
+  PlaceF32(Record(2) + 40, 100.0f);
+  PlaceF32(Record(1) + 40, 5.0f);
+  PlaceF32(Record(0) + 40, 20.0f);
+  Call(ctx, base(), sub_82328598, group);
+  EXPECT_EQ(U8(group + 16), 0u);
+  EXPECT_EQ(U8(Record(0) + 66), 2u);
+  EXPECT_EQ(F32(Record(0) + 16), 25.0f);
+  EXPECT_EQ(U8(Record(1) + 66), 1u);
+  EXPECT_EQ(U8(Record(2) + 66), 1u);
+
+  PlaceF32(Record(0) + 44, 6.0f);  // past the stop: held at distance 0
+  Call(ctx, base(), sub_82328598, group);
+  EXPECT_EQ(F32(Record(0) + 16), 0.0f);
+  PlaceU8(Record(0) + 61, 9);  // left the path
+  Call(ctx, base(), sub_82328598, group);
+  EXPECT_EQ(U8(group + 16), kNone);
+  EXPECT_EQ(U8(Record(0) + 66), 1u);
+  EXPECT_EQ(F32(Record(0) + 16), -1.0f);
+
+  std::vector<uint32_t> flagged;
+  GuestDouble flag{0x8232AF18, [&](PPCContext& c, uint8_t*) {
+                     flagged.push_back(c.r5.u32 * 10 + c.r4.u32);
+                     EXPECT_EQ(c.r6.u32, 1u);
+                     EXPECT_EQ(c.r7.u32, 1u);
+                   }};
+  Call(ctx, base(), sub_82332250, group, 1u);
+  // Stop 5 on an 8-entry path: cells 5, 6, 7 (from the path's first cell 4), each flag 0 and 1.
+  EXPECT_EQ(flagged, (std::vector<uint32_t>{90, 91, 100, 101, 110, 111}));
+}
+
 }  // namespace
