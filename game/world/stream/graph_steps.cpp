@@ -2,17 +2,15 @@
 // links until a position lies within the handle's node, and the move by a node count that
 // detours through neighbouring graphs and crosses back.
 #include "game/world/graph/link_graph.h"
+#include "game/world/stream/graph_handles.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace link_graph;
+using namespace graph_handles;
 
 namespace {
-
-// Graph data whose links lead back and forth without resolving a position would keep the locate
-// walk going forever: it gives up, unresolved, after this many evaluations.
-constexpr uint32_t kMaxLocateRounds = 65536;
 
 // Bits of the side mask of a position against a handle's node.
 constexpr uint32_t kSideCrossSlot0 = 0x1;
@@ -20,29 +18,6 @@ constexpr uint32_t kSideCrossSlot1 = 0x2;
 constexpr uint32_t kSideStepForward = 0x4;
 constexpr uint32_t kSideStepBack = 0x8;
 
-bool Moved(const uint8_t* base, HandleRef handle) {
-  return (kHandleFlags.Load(base, handle) & kHandleValid) != 0;
-}
-void SetMoved(uint8_t* base, HandleRef handle) {
-  kHandleFlags.Store(base, handle, kHandleFlags.Load(base, handle) | kHandleValid);
-}
-void ClearMoved(uint8_t* base, HandleRef handle) {
-  kHandleFlags.Store(base, handle, kHandleFlags.Load(base, handle) & ~kHandleValid);
-}
-// Copies words +0 and +4 of a handle.
-void CopyHandle(uint8_t* base, HandleRef from, HandleRef to) {
-  StoreU32(base, to.address(), LoadU32(base, from.address()));
-  StoreU32(base, to.address() + 4, LoadU32(base, from.address() + 4));
-}
-
-bool Step(PPCContext& ctx, uint8_t* base, HandleRef handle, int32_t count, uint8_t refuse_end) {
-  ppc::Call(ctx, base, sub_820C3210, handle, count, handle, refuse_end);
-  return Moved(base, handle);
-}
-bool Cross(PPCContext& ctx, uint8_t* base, HandleRef handle, uint32_t slot, uint8_t refuse_end) {
-  ppc::Call(ctx, base, sub_820A8720, handle, slot, handle, refuse_end);
-  return Moved(base, handle);
-}
 // Net sideways count of a crossing: slot 0 counts -1, slot 1 +1.
 int32_t SidewaysOf(uint32_t slot) { return slot == 0 ? -1 : 1; }
 
@@ -96,7 +71,7 @@ PPC_FUNC_IMPL(__imp__sub_820C35E0) {
   bool step_refused = false;
   bool cross_refused = false;
   uint32_t mask = 0;
-  for (uint32_t round = 0; round < kMaxLocateRounds; ++round) {
+  for (uint32_t round = 0; round < kMaxGraphRounds; ++round) {
     mask = ppc::Call(ctx, base, sub_820A9700, out, position).u32();
     if (mask == 0) return;
     if (stepping) {

@@ -9,84 +9,42 @@
 
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
+#include "tests/game/world/stream/link_graph_fixture.h"
 
 namespace {
 
 using morvane::test::GuestDouble;
-using morvane::test::GuestTest;
+using morvane::test::LinkGraphFixture;
 using morvane::test::SetResult;
-
-constexpr uint32_t kLinkEntries = 0x82AB6FB4;
-constexpr uint8_t kNone = 0xFF;
-
-uint32_t Slot(uint32_t entry) { return kLinkEntries + 8 * entry; }
-
-struct Node {
-  uint8_t kind = 0;
-  uint8_t link0 = kNone, link1 = kNone;
-  uint16_t target0 = 0, target1 = 0;
-};
 
 // Graphs: 0, a closed loop of 10 nodes; 1, an open graph of 10 nodes with end nodes 4 (kind 5)
 // and 6 (kind 7); 2 (A), open, 4 nodes, whose last node links through slot 1 to node 4 of 3 (B),
 // open, 6 nodes, whose last node links back through slot 0 to A's last node; 4, open, 3 nodes
 // without links.
-class GraphStepsTest : public GuestTest {
+class GraphStepsTest : public LinkGraphFixture {
  protected:
   static constexpr uint32_t kLoop = 0, kOpen = 1, kA = 2, kB = 3, kBare = 4;
 
   GraphStepsTest() {
-    AddGraph(kLoop, true, std::vector<Node>(10));
+    graphs[kLoop] = AddGraph(kLoop, true, std::vector<Node>(10));
     std::vector<Node> open(10);
     open[4].kind = 0x45;
     open[6].kind = 0x87;
-    AddGraph(kOpen, false, open);
+    graphs[kOpen] = AddGraph(kOpen, false, open);
     std::vector<Node> a(4), b(6);
     a[3].link1 = kB;
     a[3].target1 = 4;
     b[5].link0 = kA;
     b[5].target0 = 3;
-    AddGraph(kA, false, a);
-    AddGraph(kB, false, b);
-    AddGraph(kBare, false, std::vector<Node>(3));
+    graphs[kA] = AddGraph(kA, false, a);
+    graphs[kB] = AddGraph(kB, false, b);
+    graphs[kBare] = AddGraph(kBare, false, std::vector<Node>(3));
     handle = Alloc(8);
     out = Alloc(8);
     position = Alloc(16);
     result = Alloc(4);
   }
 
-  void AddGraph(uint32_t entry, bool closed, const std::vector<Node>& nodes) {
-    const uint32_t n = static_cast<uint32_t>(nodes.size());
-    const uint32_t graph = Alloc(16), sections = Alloc(4 * n + 4), at = Alloc(10 * n + 16),
-                   running = Alloc(8 * n + 16);
-    PlaceU32(graph, sections);
-    PlaceU32(graph + 4, running);
-    PlaceU32(graph + 8, at);
-    PlaceU16(graph + 12, static_cast<uint16_t>(n));
-    PlaceU8(graph + 14, closed ? 1 : 0);
-    for (uint32_t i = 0; i < n; ++i) {
-      PlaceU16(at + 10 * i, static_cast<uint16_t>(i));
-      PlaceU8(at + 10 * i + 3, nodes[i].kind);
-      PlaceU8(at + 10 * i + 4, nodes[i].link0);
-      PlaceU8(at + 10 * i + 5, nodes[i].link1);
-      PlaceU16(at + 10 * i + 6, nodes[i].target0);
-      PlaceU16(at + 10 * i + 8, nodes[i].target1);
-    }
-    PlaceU32(Slot(entry), graph);
-    graphs[entry] = graph;
-  }
-  void SetHandle(uint32_t at, uint32_t entry, uint16_t node, uint8_t flags, uint8_t tail) {
-    PlaceU32(at, Slot(entry));
-    PlaceU16(at + 4, node);
-    PlaceU8(at + 6, flags);
-    PlaceU8(at + 7, tail);
-  }
-  void ExpectHandle(uint32_t at, uint32_t entry, uint16_t node, uint8_t flags, uint8_t tail) {
-    EXPECT_EQ(U32(at), Slot(entry));
-    EXPECT_EQ(U16(at + 4), node);
-    EXPECT_EQ(U8(at + 6), flags);
-    EXPECT_EQ(U8(at + 7), tail);
-  }
   void Step(uint32_t from, uint64_t count, uint32_t to, uint64_t refuse_end) {
     ctx.r3.u64 = from;
     ctx.r4.u64 = count;
@@ -111,11 +69,6 @@ class GraphStepsTest : public GuestTest {
     ctx.r8.u64 = result;
     sub_820C35E0(ctx, base());
   }
-  // The graph and node a handle names.
-  std::pair<uint32_t, uint16_t> Where(uint8_t* b, uint32_t at) const {
-    return {(rex::LoadU32(b, at) - kLinkEntries) / 8, rex::LoadU16(b, at + 4)};
-  }
-
   uint32_t handle = 0, out = 0, position = 0, result = 0;
   uint32_t graphs[5] = {};
 };
