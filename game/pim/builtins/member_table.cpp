@@ -97,6 +97,22 @@ int32_t Scan(int32_t home, int32_t capacity, Visit visit) {
   return -1;
 }
 
+// The entry of a key (its hash computed) within its window, or 0.
+uint32_t FindEntry(uint8_t* base, uint32_t table_address, Str key) {
+  const Table table{table_address};
+  const int32_t capacity = table.capacity(base);
+  const uint32_t entries = table.entries(base);
+  if (entries == 0 || capacity <= 0) return 0;
+  const uint16_t hash = kStringHash.Load(base, key);
+  bool ended = false;
+  const int32_t found = Scan(hash & (capacity - 1), capacity, [&](int32_t i) {
+    const uint32_t stored = LoadU32(base, entries + kHashEntrySize * i);
+    if (stored == 0) return ended = true;
+    return stored != kRemovedKey && KeysEqual(base, Str(stored), key, hash);
+  });
+  return found >= 0 && !ended ? entries + kHashEntrySize * found : 0;
+}
+
 void ReleaseKey(PPCContext& ctx, uint8_t* base, uint32_t key) {
   strings::Release(ctx, base, Str(key));
 }
@@ -136,20 +152,7 @@ PPC_FUNC_IMPL(__imp__sub_82457120) {
 
 // Find: r3 = table, r4 = key slot (hash computed); the entry or 0.
 PPC_FUNC_IMPL(__imp__sub_82456688) {
-  const Table table{ctx.r3.u32};
-  const Str key = strings::StringOf(base, Ref(ctx.r4.u32));
-  const int32_t capacity = table.capacity(base);
-  const uint32_t entries = table.entries(base);
-  ctx.r3.u64 = 0;
-  if (entries == 0 || capacity <= 0) return;
-  const uint16_t hash = kStringHash.Load(base, key);
-  bool ended = false;
-  const int32_t found = Scan(hash & (capacity - 1), capacity, [&](int32_t i) {
-    const uint32_t stored = LoadU32(base, entries + kHashEntrySize * i);
-    if (stored == 0) return ended = true;
-    return stored != kRemovedKey && KeysEqual(base, Str(stored), key, hash);
-  });
-  if (found >= 0 && !ended) ctx.r3.u64 = entries + kHashEntrySize * found;
+  ctx.r3.u64 = FindEntry(base, ctx.r3.u32, strings::StringOf(base, Ref(ctx.r4.u32)));
 }
 
 // Get: r3 = table, r4 = key slot; the value or 0.
@@ -159,7 +162,7 @@ PPC_FUNC_IMPL(__imp__sub_82456D90) {
   const Str key = strings::StringOf(base, Ref(key_slot));
   const uint16_t hash = HashOf(base, key);
   if (table.entries(base) != 0) {
-    const uint32_t entry = Call(ctx, base, sub_82456688, table.address, key_slot).u32();
+    const uint32_t entry = FindEntry(base, table.address, key);
     if (entry != 0) {
       ctx.r3.u64 = LoadU32(base, entry + kEntryValue);
       return;
@@ -277,7 +280,7 @@ PPC_FUNC_IMPL(__imp__sub_82456B98) {
   if (key == kEmptyMovieString) return;
   const uint16_t hash = HashOf(base, key);
   if (kTableEntries.Load(base, table) != 0) {
-    const uint32_t entry = Call(ctx, base, sub_82456688, table.address(), key_slot).u32();
+    const uint32_t entry = FindEntry(base, table.address(), key);
     if (entry != 0) {
       ReleaseKey(ctx, base, LoadU32(base, entry + kEntryKey));
       StoreU32(base, entry + kEntryKey, kRemovedKey);
