@@ -115,3 +115,37 @@ constexpr uint32_t kLobbyChoice = 20;
 constexpr uint32_t kLobbySlot = 21;
 
 }  // namespace front_end_manager
+
+namespace front_end_manager {
+
+// `FrontEndData` fields of the per-frame work and the movie clip.
+constexpr DataField<uint32_t> kClipStatus{
+    22348};  // 0 ending, 1 ready, 2 requested, 3 playing, 4 finished
+constexpr DataField<uint32_t> kClipHost{22352};
+constexpr DataField<uint8_t> kClipDrawn{22398};
+constexpr DataField<uint8_t> kClipUpdated{22399};
+constexpr DataField<uint8_t> kDrawMovies{22400};
+constexpr DataField<uint8_t> kDrawFillInactive{22402};
+constexpr uint32_t kMoviePlacement = 7552;
+constexpr uint32_t kTextFields = 7712;  // 200 text-field records of 72 bytes
+constexpr uint32_t kTextFieldCount = 200, kTextFieldSize = 72;
+constexpr uint32_t kTextFieldInUse = 22112;  // u8 per text-field record
+
+// `FrontEndMoviePlayer` (guest 0x82A532C8): play state +152 (guest 0x82A53360; 28 playing, 29
+// stop asked, 55 and 1 idle), decoder record at +4.
+struct FrontEndMoviePlayer;
+constexpr rex::GuestRef<FrontEndMoviePlayer> kMoviePlayer{0x82A532C8};
+constexpr rex::Field<FrontEndMoviePlayer, uint32_t> kPlayState{152};
+constexpr uint32_t kPlayerDecoder = 4;
+
+// `OverlayMenuHost` (guest 0x82A532B0, main_game::kFrontEndRecord).
+struct OverlayMenuHost;
+constexpr rex::GuestRef<OverlayMenuHost> kOverlayHost{0x82A532B0};
+constexpr rex::Field<OverlayMenuHost, float> kOverlayScaleX{0};
+constexpr rex::Field<OverlayMenuHost, float> kOverlayScaleY{4};
+constexpr rex::Field<OverlayMenuHost, uint32_t> kShownOverlay{8};
+constexpr rex::Field<OverlayMenuHost, uint32_t> kFirstOverlayEntry{12};
+// Overlay entry: class table (slot 0 update, slot 1 draw), next entry, active flag.
+constexpr uint32_t kOverlayNext = 4, kOverlayActive = 8;
+
+}  // namespace front_end_manager

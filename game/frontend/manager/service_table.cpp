@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/frontend/manager/manager_internal.h"
+#include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -13,8 +14,6 @@ using rex::ppc::Call;
 namespace {
 
 constexpr uint32_t kServiceSize = 16;
-constexpr uint32_t kAllocationSizeWord = 0x82D398E4;
-constexpr uint32_t kObjectAllocator = 0x82D39804;
 
 // Constructor of each service; index 10 has none.
 const std::array<PPCFunc*, 28> kConstructors = {
@@ -33,9 +32,9 @@ uint32_t ServiceAt(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t inde
   const uint32_t word = table + 4 * index;
   if (const uint32_t service = rex::LoadU32(base, word); service != 0) return service;
   if (kConstructors[index] == nullptr) return 0;
-  rex::StoreU32(base, kAllocationSizeWord, kServiceSize);
+  rex::StoreU32(base, pim::kNextObjectSize, kServiceSize);
   const uint32_t block =
-      Call(ctx, base, sub_8242B338, rex::LoadU32(base, kObjectAllocator), kServiceSize).u32();
+      Call(ctx, base, sub_8242B338, rex::LoadU32(base, pim::kObjectHeapWord), kServiceSize).u32();
   if (block == 0) return 0;
   Call(ctx, base, kConstructors[index], block);
   rex::StoreU32(base, word, block);
