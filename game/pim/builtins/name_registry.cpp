@@ -104,8 +104,10 @@ PPC_FUNC_IMPL(__imp__sub_8245D1E8) {
     }
     Call(ctx, base, sub_824621C0, LoadU32(base, kZeroCountTableWord));
   }
-  Call(ctx, base, sub_8242BCD0, GeneralHeap(base), buckets,
-       LoadU32(base, kNameRegistryBucketCount) * 4);
+  if (buckets != 0) {
+    Call(ctx, base, sub_8242BCD0, GeneralHeap(base), buckets,
+         LoadU32(base, kNameRegistryBucketCount) * 4);
+  }
   StoreU32(base, kNameRegistryBucketCount, 0);
   for (uint32_t i = 0; i < kBuiltinNameSlotCount; ++i) {
     const Ref slot(SlotAddress(i));
