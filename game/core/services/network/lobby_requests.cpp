@@ -85,9 +85,10 @@ bool Hosts(PPCContext& ctx, uint8_t* base, OnlineManagerRef m) {
 }
 
 // Both leave requests: leaving is noted and the buffer holds the current game's name.
-void StartLeave(uint8_t* base, OnlineManagerRef m) {
+void StartLeave(PPCContext& ctx, uint8_t* base, OnlineManagerRef m) {
   kManagerLeaving.Store(base, m, 1);
   ClearTags(base, TagBuffer(base));
+  AddText(ctx, base, kGameNameKey, m + kGameName);
 }
 
 // Copies a text into a field of `size` bytes, cut to fit and always ended.
@@ -120,8 +121,7 @@ PPC_FUNC_IMPL(__imp__sub_82368418) {
 // the status.
 PPC_FUNC_IMPL(__imp__sub_8236DE80) {
   const OnlineManagerRef m(ctx.r3.u32);
-  StartLeave(base, m);
-  AddText(ctx, base, kGameNameKey, m + kGameName);
+  StartLeave(ctx, base, m);
   AddText(ctx, base, kRecipientKey, kLeaveText);
   if (Hosts(ctx, base, m)) {
     AddText(ctx, base, kLeaveKey, kLeaveText);
@@ -136,8 +136,7 @@ PPC_FUNC_IMPL(__imp__sub_8236DE80) {
 // r3 = interface: leaves the current game; the host deletes it ("gdel"). r3 = the status.
 PPC_FUNC_IMPL(__imp__sub_8236EFA0) {
   const OnlineManagerRef m(ctx.r3.u32);
-  StartLeave(base, m);
-  AddText(ctx, base, kGameNameKey, m + kGameName);
+  StartLeave(ctx, base, m);
   AddText(ctx, base, kLeaveKey, kLeaveText);
   if (Hosts(ctx, base, m)) {
     Send(ctx, base, m, FourCC("gdel"), kDeleteCompletion);
