@@ -39,7 +39,6 @@ constexpr uint32_t kCallbackHandles = 4560;  // s32 x 4: kinds 0, 1, 3, 4
 constexpr uint32_t kSetupWords = 4416;       // u32 x 4
 constexpr uint32_t kRoomSlots = 3368;        // 8 x 36 bytes
 constexpr uint32_t kNameSlots = 3940;        // 5 x 16 bytes
-constexpr uint32_t kUserSet = 4640;
 constexpr uint32_t kLanguageWord = 4644;
 constexpr uint32_t kBufferBlock = 4660;
 constexpr uint32_t kBufferRequest = 4668;
@@ -66,10 +65,10 @@ PPC_FUNC_IMPL(__imp__sub_8236CB00) {
   if (rex::LoadU32(base, m + kListKind3) == 0) {
     rex::StoreU32(base, m + kListKind3, Call(ctx, base, sub_82414D60, lobby, 3, 0u, 0u).u32());
   }
-  if (rex::LoadU32(base, m + kUserSet) == 0) {
-    rex::StoreU32(base, m + kUserSet, Call(ctx, base, sub_82410620, lobby, 10).u32());
-    Zero8(base, m + 4602);
-    Zero8(base, m + 4603);
+  if (kManagerRecordTable.Load(base, m) == 0) {
+    kManagerRecordTable.Store(base, m, Call(ctx, base, sub_82410620, lobby, 10).u32());
+    kManagerUserSetPolling.Store(base, m, 0);
+    kManagerUserSetPending.Store(base, m, 0);
   }
   if (rex::LoadU32(base, m + kListKind10) == 0) {
     rex::StoreU32(base, m + kListKind10,
@@ -85,9 +84,9 @@ PPC_FUNC_IMPL(__imp__sub_8236CB00) {
 // release step's result.
 PPC_FUNC_IMPL(__imp__sub_8236CBC0) {
   const OnlineManagerRef m(ctx.r3.u32);
-  if (const uint32_t set = rex::LoadU32(base, m + kUserSet); set != 0) {
+  if (const uint32_t set = kManagerRecordTable.Load(base, m); set != 0) {
     Call(ctx, base, sub_824106D8, set);
-    Zero32(base, m + kUserSet);
+    kManagerRecordTable.Store(base, m, 0);
   }
   struct List {
     uint32_t field, kind;
@@ -185,10 +184,11 @@ PPC_FUNC_IMPL(__imp__sub_8236CD08) {
   for (uint32_t i = 0; i < 8; ++i) Zero8(base, m + kRoomSlots + 36 * i);
   kManagerListingWord.Store(base, m, -1);
   kManagerRejoinGameId.Store(base, m, -1);
-  for (uint32_t w : {24u, 28u}) Zero32(base, m + w);
+  kManagerUnpluggedScore.Store(base, m, 0);
+  kManagerCableCalls.Store(base, m, 0);
   Zero8(base, m + 3341);
   Zero8(base, m + 4672);
-  rex::StoreU8(base, m + 4673, 1);
+  kManagerCableOk.Store(base, m, 1);
 
   const uint32_t tag_buffer =
       Call(ctx, base, sub_823478D8, kTagHeap, kSharedTagBufferSize, kTagBufferAlignment).u32();
