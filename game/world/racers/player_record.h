@@ -30,6 +30,7 @@ constexpr uint32_t kPulseDirectionV = 15184;
 // Time of each of the route's (at most eight) sections, written as the racer crosses its end.
 constexpr uint32_t kSectionTimes = 15520;
 constexpr rex::SubRecord<PlayerRecord, PlayerRaceBlock> kRaceBlock{15552};
+constexpr PlayerField<float> kTrackerLimit{18180};  // upper bound of a graph tracker's limit value
 constexpr PlayerField<uint8_t> kPulseBlocked{18222};  // non-zero forbids a pulse start
 constexpr PlayerField<rex::GuestRef<SimulationObject>> kSimulationObject{18240};
 constexpr PlayerField<float> kPulseScale{18248};

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "game/world/graph/link_graph.h"
 #include "rex/memory/be.h"
+#include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -50,6 +52,25 @@ inline bool Cross(PPCContext& ctx, uint8_t* base, HandleRef handle, uint32_t slo
                   uint8_t refuse_end) {
   rex::ppc::Call(ctx, base, sub_820A8720, handle, slot, handle, refuse_end);
   return Moved(base, handle);
+}
+
+// The first and second point of section i of the handle's graph.
+inline std::pair<uint32_t, uint32_t> SectionPoints(const uint8_t* base, HandleRef handle,
+                                                   uint32_t i) {
+  const auto pair = link_graph::PairAt(base, link_graph::ChainOf(base, handle), i);
+  return {link_graph::kPairFirst.Load(base, pair), link_graph::kPairSecond.Load(base, pair)};
+}
+
+// A vector scaled to unit length by the reciprocal square root of its squared length, with two
+// refinements and the image's constants.
+constexpr uint32_t kRsqrtOne = 0x8200ED18;   // double
+constexpr uint32_t kRsqrtHalf = 0x8200ED20;  // double
+inline link_graph::Point3 Normalised(const uint8_t* base, const link_graph::Point3& v) {
+  const float xx = v.x * v.x, yy = v.y * v.y, zz = v.z * v.z;
+  const float s = xx + yy + zz;
+  const float k =
+      rex::ppc::ReciprocalSqrt(s, 2, rex::LoadF64(base, kRsqrtOne), rex::LoadF64(base, kRsqrtHalf));
+  return {v.x * k, v.y * k, v.z * k};
 }
 
 // Links that lead around in a circle would keep a walk over them going forever: none of these

@@ -18,26 +18,12 @@ namespace {
 
 constexpr uint32_t kHalf = 0x820063D4;   // midpoint factor, and the fraction of a point section
 constexpr uint32_t kScale = 0x82009594;  // scale of the closing direction and of the inset
-constexpr uint32_t kRsqrtOne = 0x8200ED18;
-constexpr uint32_t kRsqrtHalf = 0x8200ED20;
 
 float Length(const Point3& a, const Point3& b) {
   const float dy = a.y - b.y, dz = a.z - b.z, dx = a.x - b.x;
   const float yy = dy * dy, zz = dz * dz, xx = dx * dx;
   return std::sqrt(yy + zz + xx);
 }
-Point3 Normalised(const uint8_t* base, const Point3& v) {
-  const float xx = v.x * v.x, yy = v.y * v.y, zz = v.z * v.z;
-  const float s = xx + yy + zz;
-  const float k = ppc::ReciprocalSqrt(s, 2, LoadF64(base, kRsqrtOne), LoadF64(base, kRsqrtHalf));
-  return {v.x * k, v.y * k, v.z * k};
-}
-// The first and second point of section i of the handle's graph.
-std::pair<uint32_t, uint32_t> SectionPoints(const uint8_t* base, HandleRef handle, uint32_t i) {
-  const auto pair = PairAt(base, ChainOf(base, handle), i);
-  return {kPairFirst.Load(base, pair), kPairSecond.Load(base, pair)};
-}
-
 float Width(PPCContext& ctx, uint8_t* base, HandleRef handle, uint8_t refuse_end) {
   ppc::GuestStackFrame frame(ctx, base, 8);
   const HandleRef walk(frame.local(0));
