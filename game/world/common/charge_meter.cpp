@@ -2,6 +2,7 @@
 // the level against the row of thresholds, activation with its minimum charge and cool-down, the
 // end request, and the viewport effect that an activation starts, ends and blends.
 #include "game/world/common/meter.h"
+#include "game/world/common/vector_copy.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -39,10 +40,6 @@ GuestRef<PlayerRecord> OwnerOf(const uint8_t* base, MeterRef meter) {
 
 uint32_t ViewportOf(const uint8_t* base, GuestRef<PlayerRecord> player) {
   return kViewIndex.Load(base, player);
-}
-
-void CopyFloats(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t k = 0; k < 16; k += 4) StoreU32(base, to + k, LoadU32(base, from + k));
 }
 
 }  // namespace
@@ -195,12 +192,12 @@ PPC_FUNC_IMPL(__imp__sub_820AB790) {
   auto inside = [&](float x) { return low <= x && x <= high; };
   const float zero = LoadF32(base, kZero);
   if (inside(LoadF32(base, block + kCaptureTrigger))) {
-    CopyFloats(base, record + kStartTint, tint);
+    world_common::CopyVector(base, record + kStartTint, tint);
     StoreF32(base, block + kCaptureTrigger, zero);
     return;
   }
   if (LoadU8(base, block + kRestoreRequest) != 0) {
-    CopyFloats(base, tint, record + kTargetTint);
+    world_common::CopyVector(base, tint, record + kTargetTint);
     StoreU8(base, block + kRestoreRequest, 0);
     return;
   }

@@ -3,6 +3,7 @@
 // height limit, and two proximity tests of players against an object's frame.
 #include <cmath>
 
+#include "game/world/common/vector_copy.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -72,7 +73,7 @@ PPC_FUNC_IMPL(__imp__sub_820AB640) {
   const bool alternate = LoadU8(base, target + kTargetSelector) != 0;
   const uint32_t lead = target + (alternate ? kLeadAlt : kLead);
   const uint32_t point = target + (alternate ? kPointAlt : kPoint);
-  for (uint32_t k = 0; k < 16; k += 4) StoreU32(base, out + k, LoadU32(base, lead + k));
+  world_common::CopyVector(base, out, lead);
   const PlayerRef player(LoadU32(base, target + kTargetOwner));
   const Vec3f d = Difference(LoadVec3(base, point), LoadVec3(base, kPosition.at(player)));
   float r = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);

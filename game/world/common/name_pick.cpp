@@ -1,10 +1,10 @@
 // The pick of a packed name by class: counts the marked items of two global lists into the pick
 // record (at most one), finds the reference class, and picks a name of that class from the
 // packed-name list with the record's own random state.
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "game/world/common/rounding.h"
 #include "game/world/effects/random_state.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -39,8 +39,6 @@ constexpr uint32_t kStoredClass = 0x82A52F54;
 constexpr uint32_t kNameList = 0x82879690;
 constexpr uint32_t kNameCount = 4, kNameSlots = 8, kNames = 0x4B8;
 constexpr size_t kCandidateRoom = 150;
-
-constexpr uint32_t kRounding = 0x820063D4;
 
 }  // namespace
 
@@ -98,8 +96,7 @@ PPC_FUNC_IMPL(__imp__sub_820B02F8) {
     const int32_t last = static_cast<int8_t>(LoadU8(base, record + kMarkedCount)) - 1 - i;
     const float u = world_random::UnitValue(base, world_random::StepRandom(base, state));
     const float p = static_cast<float>(last) * u;
-    const uint32_t rounding = LoadU32(base, kRounding) | (std::bit_cast<uint32_t>(p) & 0x80000000u);
-    const int32_t index = ppc::TruncToS32(p + std::bit_cast<float>(rounding));
+    const int32_t index = world_common::RoundAwayFromZero(base, p);
     // A pick past the candidates found (none of the class) takes the empty name.
     const bool valid = index >= 0 && static_cast<size_t>(index) < pool.size();
     StoreU64(base, record + kPicked + 8 * static_cast<uint32_t>(i), valid ? pool[index] : 0);

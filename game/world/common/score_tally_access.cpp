@@ -1,8 +1,7 @@
 // Accessors of the score tally (the preset object by kind, a category code appended to a
 // player's list, the multiplier of a mode, the flagged item count and the removal of an item),
 // a sum of four counters with a signed multiplier, and an integer scaled down by a power.
-#include <bit>
-
+#include "game/world/common/rounding.h"
 #include "game/world/common/score_tally.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -15,7 +14,6 @@ namespace {
 
 constexpr uint32_t kZero = 0x82000B30;
 constexpr uint32_t kScaleBase = 0x8200F9F8;  // f64
-constexpr uint32_t kRounding = 0x820063D4;
 
 // A record with four counters and a signed multiplier.
 constexpr uint32_t kCounters = 40;
@@ -75,8 +73,7 @@ PPC_FUNC_IMPL(__imp__sub_820AFF88) {
                            .f64();
   const float p = static_cast<float>(power);
   const float q = static_cast<float>(v) / p;
-  const uint32_t rounding = LoadU32(base, kRounding) | (std::bit_cast<uint32_t>(q) & 0x80000000u);
-  ctx.r3.s64 = ppc::TruncToS32(q + std::bit_cast<float>(rounding));
+  ctx.r3.s64 = world_common::RoundAwayFromZero(base, q);
 }
 
 // r3 = tally, r4 = mode: the low byte of the mode's multiplier counter, with the adjustment

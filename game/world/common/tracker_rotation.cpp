@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/world/common/event_tracker.h"
+#include "game/world/common/vector_copy.h"
 #include "game/world/graph/body_frame.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -50,9 +51,7 @@ PPC_FUNC_IMPL(__imp__sub_820AE3F8) {
   {
     ppc::GuestStackFrame frame(ctx, base, 32);
     const uint32_t buffer = frame.local(0), out = frame.local(16);
-    for (uint32_t i = 0; i < 16; i += 4) {
-      StoreU32(base, buffer + i, LoadU32(base, body_frame::kAngularRate.at(entity) + i));
-    }
+    world_common::CopyVector(base, buffer, body_frame::kAngularRate.at(entity));
     ppc::Call(ctx, base, sub_820A5C20, entity, buffer, out);
     for (int k = 0; k < 3; ++k) rate[k] = LoadF32(base, out + 4 * k);
   }

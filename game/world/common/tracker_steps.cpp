@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/world/common/event_tracker.h"
+#include "game/world/common/vector_copy.h"
 #include "game/world/graph/body_frame.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -51,10 +52,6 @@ float Dt(PPCContext& ctx, uint8_t* base) {
 uint32_t Frame(const uint8_t* base, TrackerRef tracker) {
   return body_frame::kWorldFrame.Load(base, body_frame::BodyRef(kEntity.Load(base, tracker)))
       .address();
-}
-
-void CopyRow(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
 }
 
 void AddFloat(uint8_t* base, uint32_t a, float amount) {
@@ -149,7 +146,8 @@ PPC_FUNC_IMPL(__imp__sub_820AEE20) {
 PPC_FUNC_IMPL(__imp__sub_820AEF78) {
   const TrackerRef tracker(ctx.r3.u32);
   if (kEpisodeStarted.Load(base, tracker) != 0) {
-    CopyRow(base, tracker + kRunStart, Frame(base, tracker) + body_frame::kTranslationRow);
+    world_common::CopyVector(base, tracker + kRunStart,
+                             Frame(base, tracker) + body_frame::kTranslationRow);
     kRunBroken.Store(base, tracker, 0);
     kRunActive.Store(base, tracker, 0);
     kPreviousClass.Store(base, tracker, kOrientationClass.Load(base, tracker));
@@ -181,14 +179,14 @@ PPC_FUNC_IMPL(__imp__sub_820AEB00) {
   const uint32_t position = Frame(base, tracker) + body_frame::kTranslationRow;
   const int32_t current = kOrientationClass.Load(base, tracker);
   if (kRunActive.Load(base, tracker) == 0) {
-    CopyRow(base, tracker + kRunStart, position);
+    world_common::CopyVector(base, tracker + kRunStart, position);
     kPreviousClass.Store(base, tracker, current);
     return;
   }
   const float zero = LoadF32(base, kZero);
   if (kStopRequest.Load(base, tracker) != 0 || kRunBroken.Load(base, tracker) != 0 ||
       current != kPreviousClass.Load(base, tracker) || kPendingContacts.Load(base, tracker) != 0) {
-    CopyRow(base, tracker + kRunStart, position);
+    world_common::CopyVector(base, tracker + kRunStart, position);
     kRunDistance.Store(base, tracker, zero);
     kRunBroken.Store(base, tracker, 0);
     kRunActive.Store(base, tracker, 0);

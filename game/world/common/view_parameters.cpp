@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/world/common/meter.h"
+#include "game/world/common/vector_copy.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -73,10 +74,6 @@ bool MaskBit(const uint8_t* base, uint32_t machine, uint32_t bit) {
 }
 
 uint32_t HudObject(const uint8_t* base) { return LoadU32(base, LoadU32(base, kHudHolder) + 4); }
-
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t k = 0; k < 16; k += 4) StoreU32(base, to + k, LoadU32(base, from + k));
-}
 
 void StorePair(uint8_t* base, uint32_t at, float value) {
   StoreF32(base, at, value);
@@ -155,7 +152,7 @@ PPC_FUNC_IMPL(__imp__sub_820ABB88) {
   StorePair(base, view + 0x10, r + u * LoadF32(base, kThirdTermScale));
   StoreF32(base, view + 0x18, one);
   StoreF32(base, view + 0x1C, u);
-  Copy16(base, view + 0x30, kViewGroup);
+  world_common::CopyVector(base, view + 0x30, kViewGroup);
   StoreF32(base, view + 0x3C, kViewTimer.Load(base, meter));
 
   const float s = LoadF32(base, kOrientationScale);
@@ -185,7 +182,7 @@ PPC_FUNC_IMPL(__imp__sub_820ABB88) {
   StoreF32(base, view + 0x00, e + n);
   const float spread = LoadF32(base, body_state ? kSpreadBodyState : kSpreadCamera);
   StoreF32(base, view + 0x08, LoadF32(base, view + 0x08) + std::fabs(e) * spread);
-  Copy16(base, view + 0x20, source);
+  world_common::CopyVector(base, view + 0x20, source);
   const float q = one / LoadF32(base, block + kBlockScaleX);
   StoreF32(base, view + 0x08, LoadF32(base, view + 0x08) * q);
   StoreF32(base, view + 0x0C,
@@ -219,7 +216,7 @@ PPC_FUNC_IMPL(__imp__sub_820ABFC8) {
       have = true;
     }
     if (have && lowest <= kReferenceValue.Load(base, player) * LoadF32(base, kLowShare)) {
-      Copy16(base, tint, third ? kColourThird : kColourPlain);
+      world_common::CopyVector(base, tint, third ? kColourThird : kColourPlain);
       StoreF32(base, tint + kTintStrength, LoadF32(base, kStrengthPlain));
       StoreU32(base, tint + kTintMode, third ? 3 : 1);
       return;
@@ -244,7 +241,7 @@ PPC_FUNC_IMPL(__imp__sub_820ABFC8) {
   const float base_strength = LoadF32(base, g);
   if (strength >= one) {
     StoreF32(base, tint + kTintStrength, base_strength * strength);
-    Copy16(base, tint, colour);
+    world_common::CopyVector(base, tint, colour);
   } else {
     StoreF32(base, tint + kTintStrength, base_strength);
     for (uint32_t k = 0; k < 12; k += 4) {
