@@ -14,6 +14,7 @@ namespace {
 
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
+using morvane::test::SetResult;
 using rex::ppc::Call;
 
 constexpr uint32_t kRecords = 0x82AEED40, kPathTable = 0x82AB73B4, kTargets = 0x82AF3CA0;
@@ -407,6 +408,88 @@ TEST_F(PathRepairTest, HoldGroupHoldsAndLetsGo) {
   Call(ctx, base(), sub_82332250, group, 1u);
   // Stop 5 on an 8-entry path: cells 5, 6, 7 (from the path's first cell 4), each flag 0 and 1.
   EXPECT_EQ(flagged, (std::vector<uint32_t>{90, 91, 100, 101, 110, 111}));
+}
+
+// Windows on the 8-entry path: entries a..b of window k.
+class PathWindowTest : public PathRepairTest {
+ protected:
+  PathWindowTest() {
+    set = Alloc(32);
+    table = Alloc(64);
+    PlaceU32(set, table);
+    for (uint32_t k = 0; k < 4; ++k) Window(k, 1, 6);
+    PlaceU8(set + 21, kNone);
+    PlaceU8(set + 22, kNone);
+    PlaceU8(set + 23, 200);
+  }
+  void Window(uint32_t k, int32_t a, int32_t b) {
+    PlaceU32(table + 4 * k, kPathNumber);
+    PlaceU32(table + 4 * (k + 6), uint32_t(a));
+    PlaceU32(table + 4 * (k + 10), uint32_t(b));
+  }
+  uint32_t Walk(uint32_t k, uint32_t wanted) {
+    return Call(ctx, base(), sub_82336B10, set, k, wanted).u32();
+  }
+  uint32_t set = 0, table = 0;
+  GuestDouble closed{0x82326670, [](PPCContext& c, uint8_t*) { SetResult(c, 0); }};  // all open
+  GuestDouble release{0x82326600};
+};
+
+TEST_F(PathWindowTest, CandidateAndWalk) {
+  ASSERT_EQ(Link(0, 7.5f), 1u);  // beyond the window
+  ASSERT_EQ(Link(1, 5.5f), 1u);
+  ASSERT_EQ(Link(2, 2.5f), 1u);
+  PlaceU8(Record(1) + 71, 0x14);
+  PlaceU8(Record(2) + 71, 0x14);
+  PlaceU8(Record(1) + 72, 0);
+  PlaceU8(Record(2) + 72, 1);
+  // The end cell (6) names record 0: the walk starts behind it.
+  EXPECT_EQ(Call(ctx, base(), sub_82326728, set, 0u).u32(), Record(1));
+  EXPECT_EQ(Walk(0, 0), 1u);
+  EXPECT_EQ(Walk(0, 1), 2u) << "only records whose byte +72 is set";
+  Window(0, 3, 6);
+  EXPECT_EQ(Walk(0, 1), uint32_t(kNone)) << "record 2 lies below the window";
+  Window(0, 6, 7);
+  EXPECT_EQ(Call(ctx, base(), sub_82326728, set, 0u).u32(), 0u) << "candidate below a";
+}
+
+TEST_F(PathWindowTest, WindowThreeTriesToReadyItsRecords) {
+  ASSERT_EQ(Link(1, 5.5f), 1u);
+  PlaceU8(Record(1) + 72, 0);
+  int attempts = 0;
+  GuestDouble ready{0x82332960, [&](PPCContext& c, uint8_t* b) {
+                      EXPECT_EQ(c.r5.u32, uint32_t(attempts));
+                      if (++attempts == 3) rex::StoreU8(b, c.r3.u32 + 71, 0x14);
+                    }};
+  EXPECT_EQ(Walk(2, 0), uint32_t(kNone)) << "window 2 does not try";
+  EXPECT_EQ(ready.count(), 0u);
+  EXPECT_EQ(Walk(3, 0), 1u);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(ready.calls()[0].u32(4), path);
+}
+
+TEST_F(PathWindowTest, KeptChoiceOfWindowsTwoAndThree) {
+  ASSERT_EQ(Link(1, 5.5f), 1u);
+  PlaceU8(Record(1) + 71, 0x14);
+  PlaceU8(Record(1) + 72, 0);
+  Call(ctx, base(), sub_82336CA0, set, 2u, 0u);
+  EXPECT_EQ(U8(set + 21), 1u);
+  EXPECT_EQ(U8(set + 18), 1u);
+  EXPECT_EQ(U8(Record(1) + 66), 2u);
+  EXPECT_EQ(F32(Record(1) + 16), 5.0f) << "D(6) - D(5.5)";
+  EXPECT_EQ(release.count(), 0u);
+  // The excluded record is dropped and the window's choice released.
+  PlaceU8(set + 23, 1);
+  Call(ctx, base(), sub_82336CA0, set, 3u, 0u);
+  EXPECT_EQ(U8(set + 22), kNone);
+  ASSERT_EQ(release.count(), 1u);
+  EXPECT_EQ(release.calls()[0].u32(4), 3u);
+  // A cached choice is used as it stands.
+  PlaceU8(set + 22, 1);
+  Call(ctx, base(), sub_82336CA0, set, 3u, 0u);
+  EXPECT_EQ(U8(set + 19), 1u);
+  Call(ctx, base(), sub_82336CA0, set, 1u, 0u);
+  EXPECT_EQ(release.count(), 2u) << "other windows only release";
 }
 
 }  // namespace
