@@ -6,6 +6,7 @@
 #include "game/core/main_game_object.h"
 #include "game/frontend/front_end_manager_fields.h"
 #include "game/frontend/game_setup.h"
+#include "game/frontend/manager/content_records.h"
 #include "game/frontend/manager/manager_internal.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
@@ -27,9 +28,6 @@ constexpr uint32_t kInitialChoice = 21;
 constexpr uint32_t kLobbyRaceKind = 19;
 constexpr uint32_t kPlayerRaceWords = 0x48EAC;  // `MainGameObject`: 328 per race, 5956 per player
 constexpr uint32_t kSeedWordA = 0x82A53078, kSeedWordB = 0x82A5307C;
-constexpr uint32_t kMarkerRecords = 0x82A59058;
-constexpr uint32_t kMarkerSizeConstant = 0x8200D098, kMarkerZeroConstant = 0x82000B30;
-constexpr uint32_t kMarkerFree = 4;
 
 uint32_t SlotOfChoice(const uint8_t* base, uint32_t choice) {
   return rex::LoadU32(base, kChoiceSlots + 4 * choice);
@@ -155,17 +153,7 @@ PPC_FUNC_IMPL(__imp__sub_821FD3D0) {
 PPC_FUNC_IMPL(__imp__sub_82200640) { Relocate(ctx, base, Manager(ctx.r3.u32), ctx.r4.u32); }
 
 // r3 = the fill start-up record (unused): all eight outline markers free and at rest.
-PPC_FUNC_IMPL(__imp__sub_821FD368) {
-  const uint32_t size = rex::LoadU32(base, kMarkerSizeConstant);
-  const uint32_t zero = rex::LoadU32(base, kMarkerZeroConstant);
-  for (uint32_t i = 0; i < 8; ++i) {
-    const uint32_t marker = kMarkerRecords + 64 * i;
-    for (uint32_t off : {24u, 28u}) rex::StoreU32(base, marker + off, size);
-    for (uint32_t off : {32u, 36u, 40u, 44u}) rex::StoreU32(base, marker + off, zero);
-    for (uint32_t off : {48u, 52u, 56u}) rex::StoreU32(base, marker + off, 0);
-    rex::StoreU32(base, marker + 60, kMarkerFree);
-  }
-}
+PPC_FUNC_IMPL(__imp__sub_821FD368) { ResetMarkers(base); }
 
 // Start-up phase: r3 = manager; r3 = 1 when done or nothing to do, 0 to be called again.
 PPC_FUNC_IMPL(__imp__sub_822006B0) {
