@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/core/platform/containers.h"
 #include "rex/memory/field.h"
 
 namespace camera {
@@ -25,10 +26,10 @@ inline PerViewRef PerViewRecordOf(uint32_t viewport) {
   return PerViewRef(kFirstPerViewRecord + kPerViewRecordSize * viewport);
 }
 
-// The pool head (+0 .. +107): four self-linked list heads, capacity, in-use count, group array.
+// The pool of target groups (+0 .. +107) is a `SphereTree` whose ten nodes are the groups.
+constexpr rex::SubRecord<PerViewRecord, containers::SphereTree> kTargetPool{0};
 constexpr uint32_t kPoolHeadSize = 108;
-constexpr PerViewField<uint32_t> kGroupsInUse{64};
-// The ten `TargetGroup` records (64 bytes each) and their scores.
+// The ten `TargetGroup` records (64 bytes each, `SphereTreeNode` headers) and their scores.
 constexpr uint32_t kTargetGroups = 112;
 constexpr uint32_t kTargetGroupCount = 10;
 constexpr uint32_t kTargetGroupSize = 64;

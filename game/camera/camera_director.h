@@ -1,0 +1,54 @@
+// The camera director (`CameraDirector`): the controller that picks fixed views, the repeated
+// view of state 35 or automatic shots for a viewport, with its own random generator.
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/platform/containers.h"
+#include "rex/memory/field.h"
+
+namespace camera {
+
+struct CameraDirector;
+using DirectorRef = rex::GuestRef<CameraDirector>;
+template <typename T>
+using DirectorField = rex::Field<CameraDirector, T>;
+
+constexpr DirectorField<int32_t> kZoneIndex{24};
+constexpr rex::SubRecord<CameraDirector, containers::RandomWordPair> kDirectorRandom{32};
+constexpr DirectorField<float> kPhaseStartTime{40};
+constexpr DirectorField<uint32_t> kShotPhase{44};
+constexpr DirectorField<uint8_t> kShotPhaseEntered{52};
+constexpr DirectorField<uint32_t> kShotPhaseCounter{56};
+constexpr DirectorField<uint32_t> kViewMode{64};
+constexpr DirectorField<uint8_t> kViewModeEntered{72};
+constexpr DirectorField<uint32_t> kViewModeCounter{76};
+constexpr DirectorField<uint8_t> kShotBroken{84};
+constexpr DirectorField<uint8_t> kZoneChanged{85};
+
+enum ShotPhase : uint32_t {
+  kShotIdle = 0,
+  kShotGraph = 1,
+  kShotState35 = 2,
+  kShotState37 = 3,
+  kShotFallbackWait = 4,
+};
+enum ViewMode : uint32_t {
+  kViewFixed12 = 0,
+  kViewFixed9 = 1,
+  kViewRepeated35 = 2,
+  kViewAutomatic = 3,
+};
+
+// The seeds of the director's generator.
+constexpr uint32_t kDirectorSeed0 = 0xFD462907;
+constexpr uint32_t kDirectorSeed1 = 0x02B9D6F8;
+
+// State-35 fields of the view machine (behaviour 35 at +10048).
+constexpr uint32_t kState35Done = 10057;
+constexpr uint32_t kState35Param = 10164;
+constexpr uint32_t kState35Option0 = 10332;
+constexpr uint32_t kState35Option1 = 10333;
+constexpr uint32_t kState35Option3 = 10335;
+
+}  // namespace camera
