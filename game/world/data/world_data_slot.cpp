@@ -2,6 +2,7 @@
 // gets the code-6 memory block, queues the read of the world data file, waits for it, relocates
 // the image once and keeps resetting the file's listed state entries while the data is in use.
 #include "game/image_constants.h"
+#include "game/world/data/bounded_text.h"
 #include "game/world/data/world_data.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -29,19 +30,6 @@ constexpr uint32_t kFileReader = 0x82847090;
 constexpr uint32_t kWorldDataCode = 6;
 constexpr uint32_t kFileNameSize = 256;
 constexpr uint32_t kDecodedNameSize = 32;
-
-// Appends the text at `src` to the text in the `size`-byte buffer at `dest`, stopping short so
-// that the joined text and its NUL stay inside the buffer.
-void AppendBounded(uint8_t* base, uint32_t dest, uint32_t size, uint32_t src) {
-  uint32_t at = 0;
-  while (at < size - 1 && LoadU8(base, dest + at) != 0) ++at;
-  for (uint32_t i = 0;; ++i, ++at) {
-    const uint8_t c = LoadU8(base, src + i);
-    if (c == 0 || at == size - 1) break;
-    StoreU8(base, dest + at, c);
-  }
-  StoreU8(base, dest + at, 0);
-}
 
 void RegisterTuning(PPCContext& ctx, uint8_t* base, uint32_t variable, uint32_t name) {
   const uint32_t registry = LoadU32(base, kRegistryHolder) + 4;
