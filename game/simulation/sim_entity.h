@@ -96,6 +96,11 @@ constexpr EntityField<float> kTrackingA{19652};
 constexpr EntityField<float> kTrackingB{19656};
 constexpr EntityField<uint32_t> kTrackingWord{19660};
 constexpr EntityField<uint32_t> kBodyFlags{19664};
+constexpr EntityField<uint32_t> kCoupledBody{19636};
+constexpr EntityField<int8_t> kOwnerKey{19643};
+// Owner key of the last tagging hit (-1 at spawn) and the tag timer.
+constexpr EntityField<int32_t> kTagOwner{19648};
+constexpr EntityField<float> kTagTimer{19668};
 
 // Kind 6: race clock at spawn and the slot number of the owning participant.
 constexpr EntityField<float> kSpawnClock{20328};
