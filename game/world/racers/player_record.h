@@ -19,9 +19,11 @@ using PlayerField = rex::Field<PlayerRecord, T>;
 constexpr uint32_t kPlayerRecords = 0x82CE0030;
 constexpr uint32_t kPlayerRecordSize = 19200;
 
-constexpr PlayerField<float> kRacerClock{13500};
+constexpr PlayerField<float> kRacerClock{13500};  // the player time of race events
+constexpr PlayerField<uint32_t> kEventExclusion{13520};  // 3: left out of race events
 constexpr PlayerField<int32_t> kPaceColumn{13508};
 constexpr PlayerField<uint16_t> kRouteNode{15200};
+constexpr PlayerField<uint8_t> kStampsSuppressed{15219};  // race-event stamps are not taken
 constexpr PlayerField<uint8_t> kPulseOutput{15222};  // 1 during an on step of the pulse
 constexpr PlayerField<int8_t> kRacerSlot{15480};
 // Vectors whose dot product the pulse start test bounds.

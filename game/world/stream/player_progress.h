@@ -33,6 +33,9 @@ constexpr ProgressField<int32_t> kCourseMarker{180};
 constexpr ProgressField<int32_t> kLaps{184};
 constexpr ProgressField<int16_t> kDisplayedPlace{192};
 constexpr ProgressField<int16_t> kRank{194};
+// Bytes cleared by the reset of a racer's event state.
+constexpr ProgressField<uint8_t> kEventByte164{164};
+constexpr ProgressField<uint8_t> kEventByte166{166};
 
 // Finished: progress state 3 with finish sub-state 1.
 constexpr uint32_t kFinishedState = 3;
