@@ -116,6 +116,9 @@ template <typename T>
 using ModeField = rex::Field<CameraMode, T>;
 constexpr ModeField<rex::GuestRef<CameraModeController>> kModeOwner{8};
 constexpr ModeField<uint32_t> kModeType{16};
+constexpr uint32_t kModeActivateSlot = 0;
+constexpr uint32_t kModeUpdateSlot = 3;
+constexpr uint32_t kModeEventSlot = 4;
 constexpr ModeField<uint32_t> kModeState{20};
 constexpr ModeField<uint8_t> kModeStateEntered{28};
 constexpr ModeField<uint32_t> kModeStateArg{32};
@@ -174,6 +177,8 @@ constexpr MachineField<uint8_t> kByte11917{11917};
 
 // The state a machine starts on before any race set-up.
 constexpr uint32_t kInitialState = 9;
+// Class-table slot of the machine itself that takes a state request (r4 = code, r5 = data).
+constexpr uint32_t kMachineRequestSlot = 3;
 
 // Race-world globals the camera records share.
 constexpr uint32_t kVantageList = 0x82AB1E30;

@@ -2,6 +2,7 @@
 // modules, the camera-mode controller with its four modes, the script player and the state
 // fields; it ends standing on the race-event controller.
 #include "game/camera/camera_script.h"
+#include "game/camera/control/view_state_machine/camera_modes.h"
 #include "game/camera/per_view_record.h"
 #include "game/camera/view_state_machine.h"
 #include "game/image_constants.h"
@@ -17,15 +18,6 @@ constexpr uint32_t kRaceWorldClock = 0x82AB6F80;
 constexpr uint32_t kMinusOne = 0x8200D098;  // the image's "unset" time
 
 using ModeControllerRef = GuestRef<CameraModeController>;
-using ModeRef = GuestRef<CameraMode>;
-
-// Header of a mode: its type and controller, and the viewport's published look-at cleared.
-void StartMode(uint8_t* base, ModeControllerRef controller, uint32_t type, uint32_t view_index) {
-  const ModeRef mode(controller + kModeOffsets[type]);
-  kModeType.Store(base, mode, type);
-  kModeOwner.Store(base, mode, controller);
-  StoreU32(base, kLookAtByView + 4 * view_index, 0);
-}
 }  // namespace
 
 // Initialisation of the camera-mode controller. r3 = controller (record + 304), r4 = record.
@@ -43,32 +35,9 @@ PPC_FUNC_IMPL(__imp__sub_82314B10) {
   StoreU32(base, kVantageList, 0);
   kPerViewRecordCopy.Store(base, controller, 0);
   kResetFlagB.Store(base, controller, 0);
-  kCurrentMode.Store(base, controller, ModeRef());
+  kCurrentMode.Store(base, controller, GuestRef<CameraMode>());
 
-  StartMode(base, controller, 0, view_index);
-  const ModeRef mode0(controller + kModeOffsets[0]);
-  kModeState.Store(base, mode0, 0);
-  kModeStateEntered.Store(base, mode0, 1);
-  kModeStateArg.Store(base, mode0, 0);
-
-  StartMode(base, controller, 1, view_index);
-  const ModeRef mode1(controller + kModeOffsets[1]);
-  kMode1Word172.Store(base, mode1, 0);
-  kMode1PointIndex.Store(base, mode1, -1);
-  kMode1LookAt.Store(base, mode1, 0);
-  kMode1Slot.Store(base, mode1, 0);
-  kMode1TargetGroup.Store(base, mode1, 0);
-  kMode1Byte177.Store(base, mode1, 0);
-  kMode1Word152.Store(base, mode1, 0);
-  kModeState.Store(base, mode1, 0);
-  kModeStateArg.Store(base, mode1, 0);
-  kModeStateEntered.Store(base, mode1, 1);
-  kMode1Word40.Store(base, mode1, 0);
-  kMode1Word52.Store(base, mode1, 0);
-  kMode1Byte48.Store(base, mode1, 1);
-
-  StartMode(base, controller, 2, view_index);
-  StartMode(base, controller, 3, view_index);
+  InitialiseModes(base, controller, view_index);
 }
 
 // Initialisation of a viewport's camera record. r3 = record, r4 = viewport index (0 or 1).
