@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "rex/memory/be.h"
 #include "rex/ppc/context.h"
 
 namespace front_end_manager {
@@ -36,5 +37,18 @@ namespace front_end_manager {
 uint32_t WriteTrackText(PPCContext& ctx, uint8_t* base, uint32_t race);
 // Copies the name suffix text behind the track's text of `length` bytes, within the 256 bytes.
 void AppendNameSuffix(uint8_t* base, uint32_t race, uint32_t length);
+
+}  // namespace front_end_manager
+
+namespace front_end_manager {
+
+// The overlay menus' colours are multiplied by the global tint (four floats at 0x825F7AF0),
+// and by `k`; the result goes to `to`.
+inline void TintedColour(uint8_t* base, uint32_t colour, uint32_t to, float k = 1.0f) {
+  constexpr uint32_t kTint = 0x825F7AF0;
+  for (uint32_t i = 0; i < 4; ++i)
+    rex::StoreF32(base, to + 4 * i,
+                  rex::LoadF32(base, colour + 4 * i) * k * rex::LoadF32(base, kTint + 4 * i));
+}
 
 }  // namespace front_end_manager

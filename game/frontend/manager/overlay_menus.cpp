@@ -7,6 +7,7 @@
 #include "game/core/main_game_object.h"
 #include "game/frontend/front_end_manager_fields.h"
 #include "game/frontend/game_setup.h"
+#include "game/frontend/manager/manager_internal.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -57,16 +58,15 @@ constexpr uint32_t kVariantWords = 0x82037884;
 
 // Drawing.
 constexpr uint32_t kLayoutX = 0x82037AB8, kLayoutY = 0x82037ABC;
-constexpr uint32_t kTint = 0x825F7AF0, kNormalColour = 0x825F7B00, kSelectedColour = 0x825F7B10;
-constexpr uint32_t kCentring = 0x820063D4, kFontWord = 0x82825BEC;
 constexpr uint32_t kZero = 0x82000B30, kOne = 0x82000B34;
+constexpr uint32_t kNormalColour = 0x825F7B00, kFontWord = 0x82825BEC;
+constexpr uint32_t kCountdownUnits = 48;
 constexpr uint32_t kBackdropColour = 0x825F7B20, kBackdropRecord = 0x82A53270;
 constexpr uint32_t kRemaining = 0x82A5C698, kEmphasisThreshold = 0x82037AD4,
                    kEmphasisFactor = 0x8201105C;
 constexpr uint32_t kNumberFormat = 0x82013424, kPlayerFormat = 0x820117B4;
 constexpr uint32_t kPlayerCount = 0x82A668B8, kPlayerList = 0x82A66898;
 constexpr uint32_t kPlayerDefault = 0x8201362C, kPlayerNames = 0x82A5C648;
-constexpr uint32_t kListUnits = 32, kCountdownUnits = 48;
 
 bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t button) {
   return Call(ctx, base, sub_821154B0, kControllers, button, -1).u8() != 0;
@@ -154,26 +154,6 @@ void SetNotOfferedFlag(PPCContext& ctx, uint8_t* base, uint32_t obj) {
 void WriteStatus(PPCContext& ctx, uint8_t* base, uint32_t to, bool flag) {
   const uint32_t format = rex::LoadU32(base, kStatusTexts + (flag ? 0 : 4));
   Call(ctx, base, sub_8259DA78, to, kStatusSize, format);
-}
-
-// A colour record times the global tint.
-void Tinted(uint8_t* base, uint32_t colour, uint32_t to, float k = 1.0f) {
-  for (uint32_t i = 0; i < 4; ++i)
-    rex::StoreF32(base, to + 4 * i,
-                  rex::LoadF32(base, colour + 4 * i) * k * rex::LoadF32(base, kTint + 4 * i));
-}
-
-// Draws the lines of a list or of option rows: `line(i, x, y, colour)` draws line i and answers
-// whether it took a line.
-template <typename Line>
-void DrawLines(uint8_t* base, uint32_t n, uint32_t selected, Line line) {
-  const Host host = kOverlayHost;
-  const float sx = kOverlayScaleX.Load(base, host), sy = kOverlayScaleY.Load(base, host);
-  const float h = sy * rex::LoadF32(base, kLayoutY);
-  const float x = sx * rex::LoadF32(base, kLayoutX);
-  float y = -(static_cast<float>(n) * h - sy) * rex::LoadF32(base, kCentring);
-  for (uint32_t i = 0; i < n; ++i)
-    if (line(i, x, y, i == selected ? kSelectedColour : kNormalColour)) y += h;
 }
 
 }  // namespace
@@ -337,57 +317,13 @@ PPC_FUNC_IMPL(__imp__sub_822026E8) {
 PPC_FUNC_IMPL(__imp__sub_821F9750) {
   rex::ppc::GuestStackFrame frame(ctx, base, 32);
   const uint32_t colour = frame.local(0), rect = frame.local(16);
-  Tinted(base, kBackdropColour, colour);
+  TintedColour(base, kBackdropColour, colour);
   const float k = rex::LoadF32(base, kZero);
   rex::StoreF32(base, rect, k);
   rex::StoreF32(base, rect + 4, k);
   rex::StoreF32(base, rect + 8, kOverlayScaleX.Load(base, kOverlayHost));
   rex::StoreF32(base, rect + 12, kOverlayScaleY.Load(base, kOverlayHost));
   Call(ctx, base, sub_8235AC68, colour, kBackdropRecord, 1u, rect);
-}
-
-// List: r3 = list overlay.
-PPC_FUNC_IMPL(__imp__sub_821F9B28) {
-  const uint32_t obj = ctx.r3.u32;
-  const uint32_t items = rex::LoadU32(base, obj + 16);
-  const uint32_t font = rex::LoadU32(base, kFontWord);
-  const float scale = rex::LoadF32(base, kOne);
-  rex::ppc::GuestStackFrame frame(ctx, base, 2 * kListUnits + 16);
-  const uint32_t text = frame.local(0), colour = frame.local(2 * kListUnits);
-  DrawLines(base, rex::LoadU16(base, obj + 14), rex::LoadU16(base, obj + 12),
-            [&](uint32_t i, float x, float y, uint32_t c) {
-              const uint32_t item = rex::LoadU32(base, items + 4 * i);
-              if (item == 0 || rex::LoadU8(base, item) == 0) return false;
-              Call(ctx, base, sub_82361D08, item, text, kListUnits);
-              Tinted(base, c, colour);
-              Call(ctx, base, sub_8235D7A8, font, text, x, y, scale, colour);
-              return true;
-            });
-}
-
-// Option rows: r3 = option-rows overlay; labels from the left, options ending at the right.
-PPC_FUNC_IMPL(__imp__sub_821F9E00) {
-  const uint32_t obj = ctx.r3.u32;
-  const uint32_t rows = rex::LoadU32(base, obj + kRowsArray);
-  const uint32_t font = rex::LoadU32(base, kFontWord);
-  const float scale = rex::LoadF32(base, kOne);
-  const float sx = kOverlayScaleX.Load(base, kOverlayHost);
-  const float right = sx - sx * rex::LoadF32(base, kLayoutX);
-  rex::ppc::GuestStackFrame frame(ctx, base, 2 * kListUnits + 16);
-  const uint32_t text = frame.local(0), colour = frame.local(2 * kListUnits);
-  DrawLines(
-      base, rex::LoadU16(base, obj + kRowCount), rex::LoadU16(base, obj + kRowSelected),
-      [&](uint32_t i, float x, float y, uint32_t c) {
-        const uint32_t entry = rows + kRowSize * i;
-        Tinted(base, c, colour);
-        Call(ctx, base, sub_82361D08, rex::LoadU32(base, entry + kRowLabel), text, kListUnits);
-        Call(ctx, base, sub_8235D7A8, font, text, x, y, scale, colour);
-        const uint32_t option = rex::LoadU32(base, rex::LoadU32(base, entry + kRowOptions) +
-                                                       4 * rex::LoadU16(base, entry + kRowOption));
-        Call(ctx, base, sub_82361D08, option, text, kListUnits);
-        Call(ctx, base, sub_8235D9D0, font, text, right, y, scale, colour, scale);
-        return true;
-      });
 }
 
 // Countdown: the remaining seconds, then one line per session player.
@@ -410,9 +346,9 @@ PPC_FUNC_IMPL(__imp__sub_821F97F0) {
   Call(ctx, base, sub_8259DA78, narrow, 127u, kNumberFormat, rex::ppc::TruncToS32(t));
   rex::StoreU8(base, narrow + 127, 0);
   Call(ctx, base, sub_82361D08, narrow, wide, kCountdownUnits);
-  Tinted(base, kNormalColour, colour, k);
+  TintedColour(base, kNormalColour, colour, k);
   Call(ctx, base, sub_8235D7A8, font, wide, x, y, scale, colour);
-  Tinted(base, kNormalColour, colour);
+  TintedColour(base, kNormalColour, colour);
   // The session holds six players; a larger count from bad data stops there.
   const int32_t players = std::min(static_cast<int32_t>(rex::LoadU32(base, kPlayerCount)), 6);
   for (int32_t i = 0; i < players; ++i) {
