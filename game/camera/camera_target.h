@@ -16,7 +16,15 @@ using TargetRef = rex::GuestRef<CameraTarget>;
 
 constexpr rex::Field<CameraTarget, float> kTargetSpeed{188};
 constexpr rex::Field<CameraTarget, rex::GuestRef<CameraFrame>> kTargetBody{516};
+constexpr rex::Field<CameraTarget, uint8_t> kTargetPositionFixed{597};  // non-zero: not moved
+constexpr rex::Field<CameraTarget, uint8_t> kTargetTagByte{627};
 constexpr rex::Field<CameraTarget, rex::GuestRef<RouteProgress>> kTargetRouteProgress{6912};
+constexpr uint32_t kTargetGoneSlot = 6;  // class-table slot: non-zero byte when gone from view
+
+// `RouteProgress` fields the camera reads.
+constexpr rex::Field<RouteProgress, float> kRouteLength{13372};
+constexpr rex::Field<RouteProgress, float> kRouteCovered{13376};
+constexpr rex::Field<RouteProgress, uint32_t> kRouteWord15328{15328};
 
 // Rows of a `CameraFrame`.
 constexpr uint32_t kFrameSide = 0;

@@ -15,6 +15,7 @@ namespace camera {
 struct PerViewRecord;
 struct TargetSlot;
 struct TargetGroup;
+struct TargetEntity;
 
 using PerViewRef = rex::GuestRef<PerViewRecord>;
 template <typename T>
@@ -38,12 +39,36 @@ constexpr uint32_t kGroupScores = 5360;  // ten f32
 constexpr uint32_t kTargetSlots = 752;
 constexpr uint32_t kTargetSlotCount = 48;
 constexpr uint32_t kTargetSlotSize = 96;
-// Pointer into the two 37344-byte records at 0x82B552D0, or 0.
+// The followed target: a pointer into the two 37344-byte records at 0x82B552D0, or 0.
 constexpr PerViewField<uint32_t> kDefaultTarget{5400};
 // Camera state words (+5404 .. +5424) and bytes (+5428 .. +5430) kept with the race state.
 constexpr uint32_t kStateWords = 5404;
 constexpr uint32_t kStateWordCount = 6;
 constexpr uint32_t kStateBytes = 5428;
 constexpr uint32_t kStateByteCount = 3;
+constexpr PerViewField<int32_t> kCurrentEntry{5404};  // -1: none
+constexpr PerViewField<int32_t> kSlotCount{5408};     // slots in use, in table order
+constexpr PerViewField<uint32_t> kStateWord5412{5412};
+constexpr PerViewField<int32_t> kRefreshCount{5416};
+constexpr PerViewField<uint32_t> kSlotCursor{5420};
+constexpr PerViewField<uint32_t> kDisabledSlotCount{5424};
+constexpr PerViewField<uint8_t> kTargetTag{5428};
+constexpr PerViewField<uint8_t> kAltTuning{5429};
+constexpr PerViewField<uint8_t> kRecordActive{5430};
+
+// `TargetSlot`: a point (+0), its interest, id, flags and the entity it stands for.
+template <typename T>
+using SlotField = rex::Field<TargetSlot, T>;
+constexpr SlotField<float> kSlotInterest{68};
+constexpr SlotField<int32_t> kSlotId{72};
+constexpr SlotField<uint8_t> kSlotDisabled{76};
+constexpr SlotField<uint8_t> kSlotCounted{77};
+constexpr SlotField<rex::GuestRef<TargetEntity>> kSlotEntity{80};
+
+// `TargetEntity`: the race object (a `CameraTarget`) a slot stands for, its kind and whether it
+// is inactive.
+constexpr rex::Field<TargetEntity, uint32_t> kEntityTarget{8};
+constexpr rex::Field<TargetEntity, int8_t> kEntityKind{12};
+constexpr rex::Field<TargetEntity, uint8_t> kEntityInactive{14};
 
 }  // namespace camera
