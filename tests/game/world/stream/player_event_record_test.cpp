@@ -6,41 +6,19 @@
 
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
+#include "tests/game/world/stream/race_event_fixture.h"
 
 namespace {
 
 using morvane::test::GuestDouble;
-using morvane::test::GuestTest;
+using morvane::test::RaceEventFixture;
 using morvane::test::SetResult;
 
-constexpr uint32_t kEvents = 13696;
-constexpr float kNever = -1e9f;
-constexpr uint32_t kStampMethod = 0x82400300, kMeterMethod = 0x82400310;
+constexpr uint32_t kStampMethod = RaceEventFixture::Method(38);
+constexpr uint32_t kMeterMethod = RaceEventFixture::Method(41);
 
-class PlayerEventTest : public GuestTest {
+class PlayerEventTest : public RaceEventFixture {
  protected:
-  PlayerEventTest() {
-    const uint32_t holder = Alloc(8), table = Alloc(4 * 64);
-    handler = Alloc(16);
-    PlaceU32(0x828BA538, holder);
-    PlaceU32(holder + 4, handler);
-    PlaceU32(handler, table);
-    PlaceU32(table + 4 * 38, kStampMethod);
-    PlaceU32(table + 4 * 41, kMeterMethod);
-    PlaceF32(0x8200D098, kNever);
-    PlaceF32(0x82000B30, 0.0f);
-    PlaceF32(0x82AB6FA4, 77.0f);
-    for (uint32_t i = 0; i < 6; ++i) {
-      players.push_back(Alloc(19200));
-      PlaceU32(players[i] + kEvents, players[i]);
-      PlaceU8(players[i] + 15480, static_cast<uint8_t>(i));
-      PlaceF32(players[i] + 13500, 10.0f + i);
-      PlaceU32(players[i] + 19168, 200 + i);
-      PlaceU32(0x82CDFFF4 + 4 * i, players[i]);
-    }
-    PlaceU32(0x82CDFFE8, 4);
-    record = players[0] + kEvents;
-  }
   uint32_t Call(void (*function)(PPCContext&, uint8_t*), uint64_t r4 = 0, uint64_t r5 = 0,
                 double f1 = 0) {
     ctx.r3.u64 = record;
@@ -50,11 +28,6 @@ class PlayerEventTest : public GuestTest {
     function(ctx, base());
     return ctx.r3.u32;
   }
-  GuestDouble player_list{0x8232DA90, [](PPCContext& c, uint8_t* b) {
-                            SetResult(c, rex::LoadU32(b, 0x82CDFFF4 + 4 * c.r4.u32));
-                          }};
-  std::vector<uint32_t> players;
-  uint32_t record = 0, handler = 0;
 };
 
 TEST_F(PlayerEventTest, ResetKeepsCodesThreeToFiveAndClearsTheRest) {
