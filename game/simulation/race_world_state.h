@@ -75,7 +75,8 @@ constexpr WorldField<int32_t> kCreatedCount1{1874400};
 constexpr WorldField<int32_t> kCreatedCount2{1874404};
 constexpr WorldField<int32_t> kCreatedCount3{1874408};
 constexpr WorldField<int32_t> kKind4ListCount{1874412};
-constexpr WorldField<uint32_t> kStateWord1874416{1874416};
+// Number of live kind-6 bodies in the kind-6 table (live ones first).
+constexpr WorldField<int32_t> kKind6LiveCount{1874416};
 constexpr WorldField<uint32_t> kStateWord1874420{1874420};
 // 1 from just before the object pass to the end of a step.
 constexpr WorldField<uint8_t> kStepInProgress{1874424};
@@ -94,7 +95,8 @@ constexpr uint32_t kSlotFloatsB = 1876496;  // 6 floats
 constexpr WorldField<uint32_t> kStateWord1876524{1876524};
 constexpr uint32_t kStateFloats1876536 = 1876536;  // 5 floats
 constexpr uint32_t kSlotMarkers = 1876560;         // 4 bytes set to 0xFF by the reset
-constexpr WorldField<uint8_t> kSlotMarkerFlag{1876564};
+// Latch of the reaction roll of a hand-over.
+constexpr WorldField<uint8_t> kReactionLatch{1876564};
 
 // `EntityPair` (48 bytes): two result vectors and a result value, the two id-table entries A and
 // B, the hit flag written by the pair's handler and a byte the step clears.

@@ -121,7 +121,7 @@ PPC_FUNC_IMPL(__imp__sub_8228FB50) {
   kCreatedCount3.Store(base, world, 0);
   kCreatedCount2.Store(base, world, 0);
   kKind4ListCount.Store(base, world, 0);
-  kStateWord1874416.Store(base, world, 0);
+  kKind6LiveCount.Store(base, world, 0);
   kStepInProgress.Store(base, world, 0);
   kPairSwitch.Store(base, world, 1);
   StoreU64(base, world + kStateBlock1874432, 0);
@@ -206,7 +206,7 @@ PPC_FUNC_IMPL(__imp__sub_8229B8B8) {
   ppc::Call(ctx, base, sub_82231EB0, id_table);
 
   kKind4ListCount.Store(base, world, 0);
-  kStateWord1874416.Store(base, world, 0);
+  kKind6LiveCount.Store(base, world, 0);
   kPoolWordA.Store(base, world, 0);
   kPoolWordB.Store(base, world, 0);
   kStepInProgress.Store(base, world, 0);
@@ -283,7 +283,7 @@ PPC_FUNC_IMPL(__imp__sub_8229B8B8) {
   ppc::Call(ctx, base, sub_822366A0);
   ppc::Call(ctx, base, sub_8223EBB0);
   CopyWord(base, kSlotScale.at(world), image::kOneFloat);
-  kSlotMarkerFlag.Store(base, world, 0);
+  kReactionLatch.Store(base, world, 0);
 
   if (LoadU8(base, kSharedTablesDone) == 0) {
     ppc::GuestStackFrame frame(ctx, base, 64 + 16);
