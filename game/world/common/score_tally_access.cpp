@@ -2,7 +2,7 @@
 // player's list, the multiplier of a mode, the flagged item count and the removal of an item),
 // a sum of four counters with a signed multiplier, and an integer scaled down by a power.
 #include "game/world/common/rounding.h"
-#include "game/world/common/score_tally.h"
+#include "game/world/rules/score_tally.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
