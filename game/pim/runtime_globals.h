@@ -39,6 +39,16 @@ constexpr uint32_t kHostAllocate = kMovieHostCallbacks + 0;
 constexpr uint32_t kHostRelease = kMovieHostCallbacks + 4;
 constexpr uint32_t kHostReleaseSized = kMovieHostCallbacks + 8;
 constexpr uint32_t kHostCommand = kMovieHostCallbacks + 0x30;
+// Movie loading and input entries of the host callbacks.
+constexpr uint32_t kHostSendMessage = kMovieHostCallbacks + 24;  // (message, length)
+constexpr uint32_t kHostRequestLoad = kMovieHostCallbacks + 32;  // (name text, reference word)
+constexpr uint32_t kHostReleaseFile = kMovieHostCallbacks + 36;  // (file record)
+constexpr uint32_t kHostAfterParse = kMovieHostCallbacks + 40;
+constexpr uint32_t kHostMovieAttached = kMovieHostCallbacks + 44;
+constexpr uint32_t kHostLoadKind7 = kMovieHostCallbacks + 84;  // (file record, slot)
+constexpr uint32_t kHostReleaseKind7 = kMovieHostCallbacks + 88;
+constexpr uint32_t kHostLoadKind1 = kMovieHostCallbacks + 96;  // (file record, slot)
+constexpr uint32_t kHostReleaseKind1 = kMovieHostCallbacks + 100;
 
 constexpr uint32_t kKindTextBuffer = 0x82D398D4;  // 8 bytes
 // ObjectHeapParameters.
