@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "rex/memory/field.h"
+#include "rex/ppc/arith.h"
 
 namespace sections {
 
@@ -80,6 +81,14 @@ constexpr WindowField<uint32_t> kCurrentBlock1{684};
 constexpr WindowField<uint32_t> kWord688{688};
 constexpr WindowField<float> kTargetCloseness{692};
 constexpr WindowField<uint32_t> kLoadCountdown{700};
+
+// Residue of x modulo n in 0..n-1 (for a negative x, n less the residue of -x, modulo n again);
+// a zero n reaches the guest's divide trap.
+inline int32_t Wrap(int32_t x, int32_t n) {
+  if (x >= 0) return x - rex::ppc::DivS32(x, n) * n;
+  const int32_t r = n - (-x - rex::ppc::DivS32(-x, n) * n);
+  return r - rex::ppc::DivS32(r, n) * n;
+}
 
 // A streamed section block is ready when its first word holds this.
 constexpr uint32_t kBlockReady = 2;

@@ -30,13 +30,6 @@ void SetWords(uint8_t* base, WindowRef w, std::initializer_list<WindowField<int3
   for (const auto& f : fields) f.Store(base, w, value);
 }
 
-// Residue of x modulo n in 0..n-1; a zero n reaches the guest's divide trap.
-int32_t Wrap(int32_t x, int32_t n) {
-  if (x >= 0) return x - ppc::DivS32(x, n) * n;
-  const int32_t r = n - (-x - ppc::DivS32(-x, n) * n);
-  return r - ppc::DivS32(r, n) * n;
-}
-
 GuestRef<world_data::SectionLayout> Layout(const uint8_t* base) {
   return GuestRef<world_data::SectionLayout>(LoadU32(base, world_data::kWorldDataImage));
 }

@@ -24,9 +24,9 @@ uint32_t Next(uint32_t& s0, uint32_t& s1) {
   return s0;
 }
 
-class DrawTest : public GuestTest {
+class WorldDrawsTest : public GuestTest {
  protected:
-  DrawTest() {
+  WorldDrawsTest() {
     PlaceF32(0x82000B30, 0.0f);
     PlaceF32(kDrawScale, 2.3283064e-10f);  // about 2^-32
     table = Alloc(200);
@@ -42,7 +42,7 @@ class DrawTest : public GuestTest {
   uint32_t g0 = 0, g1 = 0;
 };
 
-TEST_F(DrawTest, GeneratorStepsAsDescribed) {
+TEST_F(WorldDrawsTest, GeneratorStepsAsDescribed) {
   Seed(0x00010000, 0);
   const uint32_t source = Alloc(32), weights = Alloc(24);
   PlaceU32(source + 16, weights);
@@ -54,7 +54,7 @@ TEST_F(DrawTest, GeneratorStepsAsDescribed) {
   EXPECT_EQ(U32(kS1), 0x00010002u);
 }
 
-TEST_F(DrawTest, WeightedListPick) {
+TEST_F(WorldDrawsTest, WeightedListPick) {
   const uint32_t weights[] = {3, 0, 5, 2};
   for (uint32_t j = 0; j < 4; ++j) PlaceU32(entries + 24 * j + 16, weights[j]);
   struct Case {
@@ -106,7 +106,7 @@ TEST_F(DrawTest, WeightedListPick) {
   }
 }
 
-TEST_F(DrawTest, CategoryFromSixWeights) {
+TEST_F(WorldDrawsTest, CategoryFromSixWeights) {
   const uint32_t source = Alloc(32), weights = Alloc(24);
   PlaceU32(source + 16 + 8, weights);
   const float w[] = {0.1f, 0.2f, 0.3f, 0.0f, 0.25f, 0.1f};
@@ -124,7 +124,7 @@ TEST_F(DrawTest, CategoryFromSixWeights) {
   }
 }
 
-TEST_F(DrawTest, SpreadOfAValue) {
+TEST_F(WorldDrawsTest, SpreadOfAValue) {
   PlaceF32(0x82045068, 3.0f);   // KA
   PlaceF32(0x82045064, 0.75f);  // KC
   PlaceF32(0x82044E78, 0.5f);   // KD
@@ -142,7 +142,7 @@ TEST_F(DrawTest, SpreadOfAValue) {
   EXPECT_EQ(float(ctx.f1.f64), expected);
 }
 
-TEST_F(DrawTest, SpeedSpreadAndItsExceptions) {
+TEST_F(WorldDrawsTest, SpeedSpreadAndItsExceptions) {
   PlaceF32(0x82044E78, 0.5f);
   PlaceF32(0x82044E70, 2.0f);
   PlaceF32(0x82045040, 0.1f);
@@ -170,7 +170,7 @@ TEST_F(DrawTest, SpeedSpreadAndItsExceptions) {
   }
 }
 
-TEST_F(DrawTest, ThreeWayChoice) {
+TEST_F(WorldDrawsTest, ThreeWayChoice) {
   PlaceF32(0x8200F9D8, 0.01f);  // weights in percent
   const uint32_t holder = Alloc(4), weights = Alloc(72), record = Alloc(48), b0 = Alloc(4),
                  b1 = Alloc(4);
@@ -203,7 +203,7 @@ TEST_F(DrawTest, ThreeWayChoice) {
   }
 }
 
-TEST_F(DrawTest, TypeKeyLookups) {
+TEST_F(WorldDrawsTest, TypeKeyLookups) {
   const uint32_t object = Alloc(512);
   for (uint32_t i = 0; i < 12; ++i) {
     rex::StoreU64(base(), kPools + 248976 + 8 * i, 0x100 + (i % 3));
