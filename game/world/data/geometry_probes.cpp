@@ -41,8 +41,9 @@ PPC_FUNC_IMPL(__imp__sub_82323DD0) {
   const uint32_t vertex = ctx.r3.u32, out = ctx.r4.u32;
   const float d = LoadF32(base, kCoefficientCommon);
   for (uint32_t k = 0; k < kCoefficients; ++k) {
-    const uint32_t scale = k == 0 ? kCoefficientScale0 : k < 4 ? kCoefficientScale1
-                                                               : kCoefficientScale2;
+    const uint32_t scale = k == 0  ? kCoefficientScale0
+                           : k < 4 ? kCoefficientScale1
+                                   : kCoefficientScale2;
     const float b = static_cast<float>(static_cast<int8_t>(LoadU8(base, vertex + k)));
     StoreF32(base, out + 4 * k, (b * LoadF32(base, scale)) * d);
   }
@@ -82,8 +83,7 @@ PPC_FUNC_IMPL(__imp__sub_82337550) {
   const uint32_t corners[3] = {LoadU16(base, face + (second ? 10 : 6)), LoadU16(base, face + 8),
                                LoadU16(base, face + (second ? 12 : 10))};
   for (uint32_t v = 0; v < 3; ++v) {
-    ppc::Call(ctx, base, sub_82323DD0, vertex_data + kCoefficients * corners[v],
-              vertices + 48 * v);
+    ppc::Call(ctx, base, sub_82323DD0, vertex_data + kCoefficients * corners[v], vertices + 48 * v);
   }
   const float s = LoadF32(base, hit + 84), t = LoadF32(base, hit + 88);
   for (uint32_t k = 0; k < kCoefficients; ++k) {
@@ -113,7 +113,8 @@ PPC_FUNC_IMPL(__imp__sub_82331568) {
   } else if (d <= -5) {
     d += ring;
   }
-  for (uint32_t t = 0; t < 3; ++t) ppc::Call(ctx, base, sub_825AFA00, w + kNeighbourTables + 72 * t, 0u, 72u);
+  for (uint32_t t = 0; t < 3; ++t)
+    ppc::Call(ctx, base, sub_825AFA00, w + kNeighbourTables + 72 * t, 0u, 72u);
   const int32_t a0 = kList7Position.Load(base, w), a1 = kList8Position.Load(base, w);
   const int32_t count0 = kList7Length.Load(base, w), count1 = kList8Length.Load(base, w);
   for (uint32_t i = 0; i < kNeighbourCount; ++i) {
@@ -160,12 +161,11 @@ PPC_FUNC_IMPL(__imp__sub_823279E8) {
   const uint32_t segment = frame.local(0), words = frame.local(32);
   StoreVec3(base, segment, {p.x + dir.x * ks, p.y + ks * dir.y, p.z + ks * dir.z});
   StoreVec3(base, segment + 16, {p.x + dir.x * ke, p.y + dir.y * ke, p.z + dir.z * ke});
-  bool hit = ppc::Call(ctx, base, sub_82358840, segment, q[0], q[1], q[2], words, words + 4,
-                       words + 8)
-                 .u32() != 0;
+  bool hit =
+      ppc::Call(ctx, base, sub_82358840, segment, q[0], q[1], q[2], words, words + 4, words + 8)
+          .u32() != 0;
   if (!hit) {
-    hit = ppc::Call(ctx, base, sub_82358840, segment, q[2], q[1], q[3], words, words + 4,
-                    words + 8)
+    hit = ppc::Call(ctx, base, sub_82358840, segment, q[2], q[1], q[3], words, words + 4, words + 8)
               .u32() != 0;
   }
   if (!hit) return;
