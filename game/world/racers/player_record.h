@@ -19,18 +19,27 @@ using PlayerField = rex::Field<PlayerRecord, T>;
 constexpr uint32_t kPlayerRecords = 0x82CE0030;
 constexpr uint32_t kPlayerRecordSize = 19200;
 
-constexpr PlayerField<float> kRacerClock{13500};  // the player time of race events
+constexpr PlayerField<float> kRacerClock{13500};         // the player time of race events
 constexpr PlayerField<uint32_t> kEventExclusion{13520};  // 3: left out of race events
 constexpr PlayerField<int32_t> kPaceColumn{13508};
+// The `RouteBlock` (entry handles, zone ids, count and selection), also called `RouteCursor`
+// and `RouteProgress`.
+struct RouteBlock;
+constexpr rex::SubRecord<PlayerRecord, RouteBlock> kRouteBlock{15124};
 constexpr PlayerField<uint16_t> kRouteNode{15200};
+// Copies of the ready byte of the load slot's current item; the model is drawn only while the
+// first is set.
+constexpr PlayerField<uint8_t> kItemReadyCopy{15216};
+constexpr PlayerField<uint8_t> kItemReadyCopy2{15217};
 constexpr PlayerField<uint8_t> kStampsSuppressed{15219};  // race-event stamps are not taken
-constexpr PlayerField<uint8_t> kPulseOutput{15222};  // 1 during an on step of the pulse
+constexpr PlayerField<uint8_t> kPulseOutput{15222};       // 1 during an on step of the pulse
 constexpr PlayerField<int8_t> kRacerSlot{15480};
 // Vectors whose dot product the pulse start test bounds.
 constexpr uint32_t kPulseDirectionW = 48;
 constexpr uint32_t kPulseDirectionV = 15184;
 // Time of each of the route's (at most eight) sections, written as the racer crosses its end.
 constexpr uint32_t kSectionTimes = 15520;
+// Also called `PlayerControlBlock`, `RouteTracker` and `DriveControlState`.
 constexpr rex::SubRecord<PlayerRecord, PlayerRaceBlock> kRaceBlock{15552};
 constexpr PlayerField<float> kTrackerLimit{18180};  // upper bound of a graph tracker's limit value
 constexpr PlayerField<uint8_t> kPulseBlocked{18222};  // non-zero forbids a pulse start
@@ -50,6 +59,7 @@ constexpr rex::Field<SimulationObject, int32_t> kSimState{14668};
 // Fields the simulation reads. They lie at the same offsets in the participant records that
 // follow the `PlayerRecord`s (five `PlayerRecordB` of 18288 bytes from 0x82CE9630, five
 // `PlayerRecordC` of 15744 bytes from 0x82CFFB60); the kind word tells them apart (0, 1, 2).
+// The `PlayerEventRecord`, also called `PlayerInteractionState` and `RelationBlock`.
 constexpr uint32_t kPlayerEventRecord = 13696;
 // Address of a placement record whose first word is the address of a 64-byte placement block.
 constexpr PlayerField<uint32_t> kPlacementRef{14800};
@@ -74,12 +84,12 @@ constexpr PlayerField<uint32_t> kViewIndex{19168};
 
 // Fields of the common race-world routines: the name, the charge meter, the view tint and the
 // per-racer countdowns and latches.
-struct MeterRecord;  // meter.h
+struct MeterRecord;                                  // meter.h
 constexpr PlayerField<float> kReferenceValue{0xA4};  // a low charge below a share of it tints
 constexpr PlayerField<uint8_t> kSelectorCopy{0xA9};
 constexpr rex::Vec3Field<PlayerRecord> kPosition{64};
 constexpr rex::SubRecord<PlayerRecord, MeterRecord> kMeter{0x33E0};
-constexpr uint32_t kSharedTuningValues = 0x3470;  // nine words shared by a same-named player
+constexpr uint32_t kSharedTuningValues = 0x3470;      // nine words shared by a same-named player
 constexpr PlayerField<uint64_t> kPlayerName{0x3C30};  // packed name
 constexpr PlayerField<uint8_t> kThirdTint{0x3C7B};    // selects the third tint colour
 

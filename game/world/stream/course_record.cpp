@@ -21,7 +21,6 @@ constexpr uint32_t kRaceClock = 0x82AB6FA4;
 constexpr uint32_t kTriggerStart = 0x8200F9A8;
 constexpr uint32_t kStateSlots = 0x825EACE8;
 constexpr uint32_t kCourseSlotCode = 10;
-constexpr uint32_t kKindAfterConstruction = 57;
 constexpr uint32_t kResetMarkValue = 56;
 
 constexpr uint32_t kZeroFloat = 0x82000B30;

@@ -174,16 +174,31 @@ PPC_FUNC_IMPL(__imp__sub_820BB1D8) {
   }
 }
 
-// Mode value from the racer's state and a request. r3 = record, r4 = request.
-PPC_FUNC_IMPL(__imp__sub_820BB220) {
-  const EventRef r(ctx.r3.u32);
+namespace player_events {
+
+void SetModeValue(uint8_t* base, EventRef r, uint32_t request) {
   const int32_t state = race_world::kParticipantKind.Load(base, Owner(base, r));
-  const uint32_t request = ctx.r4.u32;
   if (state == 2 || state == 0) {
     kModeValue.Store(base, r, static_cast<uint32_t>(state));
     return;
   }
   if (request <= 2) kModeValue.Store(base, r, 2 - request);
+}
+
+}  // namespace player_events
+
+// Mode value from the racer's state and a request. r3 = record, r4 = request.
+PPC_FUNC_IMPL(__imp__sub_820BB220) { SetModeValue(base, EventRef(ctx.r3.u32), ctx.r4.u32); }
+
+// A race object's requested mode: recorded, and the mode value of its racer set from it.
+// r3 = race object, r4 = request.
+PPC_FUNC_IMPL(__imp__sub_820C2D88) {
+  constexpr uint32_t kObjectPlayer = 2016;  // of a race object: its `PlayerRecord`
+  constexpr uint32_t kObjectRequest = 2672;
+  const uint32_t object = ctx.r3.u32, request = ctx.r4.u32;
+  StoreU32(base, object + kObjectRequest, request);
+  const uint32_t player = LoadU32(base, object + kObjectPlayer);
+  SetModeValue(base, EventRef(player + race_world::kPlayerEventRecord), request);
 }
 
 // The larger of this record's value for player i and player i's own mode value.

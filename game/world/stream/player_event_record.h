@@ -77,4 +77,8 @@ constexpr uint32_t kExcluded = 3;
 // The "never" time: stored as the reset value of time fields.
 constexpr uint32_t kNeverTime = 0x8200D098;
 
+// The mode value from the racer's state (0 and 2 hold) or else from a request: 0 gives 2, 1
+// gives 1, 2 gives 0, and any other request leaves it.
+void SetModeValue(uint8_t* base, EventRef r, uint32_t request);
+
 }  // namespace player_events

@@ -120,7 +120,6 @@ constexpr StartValue kStartValues[] = {
 };
 constexpr uint32_t kPairTimes = 740;
 constexpr uint32_t kSubRecord976 = 976;
-constexpr uint32_t kZoneOverride = 48;
 
 }  // namespace
 

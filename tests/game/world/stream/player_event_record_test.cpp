@@ -170,6 +170,20 @@ TEST_F(PlayerEventTest, PerPlayerValuesAndModes) {
   PlaceU32(players[2] + kEvents + 612, 0xFFFFFFFE);
   EXPECT_EQ(static_cast<int32_t>(Call(sub_820BB288, 2)), -1);
 
+  // A race object's request reaches its racer's mode value by the same rule and is recorded.
+  const uint32_t object = Alloc(2688);
+  PlaceU32(object + 2016, players[0]);
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(testing::Message() << "object " << m.state << " " << m.request);
+    PlaceU32(players[0] + 15328, m.state);
+    PlaceU32(players[0] + 14308, m.before);
+    ctx.r3.u64 = object;
+    ctx.r4.u64 = m.request;
+    sub_820C2D88(ctx, base());
+    EXPECT_EQ(U32(players[0] + 14308), m.after);
+    EXPECT_EQ(U32(object + 2672), m.request);
+  }
+
   PlaceU8(record + 905 + 3, 0x40);
   EXPECT_EQ(Call(sub_820BB2D8, 3), 1u);
   EXPECT_EQ(Call(sub_820BB2D8, 4), 0u);
