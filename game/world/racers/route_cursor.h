@@ -1,0 +1,21 @@
+// The racer's route cursor (the block at `PlayerRecord` +15124, `kRouteBlock`): four link-graph
+// handles 8 bytes apart and, in its byte +41, the index of the current one.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/racers/player_record.h"
+#include "rex/memory/be.h"
+
+namespace race_world {
+
+constexpr uint32_t kRouteHandleStride = 8;
+constexpr uint32_t kRouteCurrentHandle = 41;  // byte
+
+// Guest address of the current handle of a racer record's route cursor.
+inline uint32_t CurrentRouteHandle(const uint8_t* base, uint32_t racer) {
+  const uint32_t cursor = racer + kRouteBlock.offset;
+  return cursor + kRouteHandleStride * rex::LoadU8(base, cursor + kRouteCurrentHandle);
+}
+
+}  // namespace race_world
