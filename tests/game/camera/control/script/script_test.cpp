@@ -48,7 +48,6 @@ constexpr uint32_t kCarryOver = 0x822EEF98;
 constexpr uint32_t kParamStep = 0x822EF020;
 constexpr uint32_t kRaceWorldClock = 0x822D9F60;
 constexpr uint32_t kEntryAdvance = 0x8231C578;
-constexpr uint32_t kStep = 0x8231F958;
 
 struct Entry {
   float key_time;
