@@ -43,11 +43,12 @@ constexpr uint32_t kSlotStateReleased = 56;
 struct SectionLayout;
 template <typename T>
 using FileField = rex::Field<SectionLayout, T>;
-constexpr FileField<uint32_t> kStateEntries{8};  // 40-byte entries
+// Animated geometry entries (40 bytes each) and the list of those that step through names.
+constexpr FileField<uint32_t> kAnimatedEntries{8};
 constexpr FileField<int16_t> kStateEntryCount{12};
-constexpr FileField<int16_t> kResetIndexCount{14};
-constexpr FileField<uint32_t> kResetIndexes{16};  // u16 indexes into the +8 table
-constexpr uint32_t kStateEntrySize = 40;
+constexpr FileField<int16_t> kAnimatedCount{14};
+constexpr FileField<uint32_t> kAnimatedIndexes{16};  // u16 indexes of entries of the +8 table
+constexpr uint32_t kAnimatedEntrySize = 40;
 constexpr FileField<int16_t> kBlockRelocationCount{52};  // handed to the section block relocation
 constexpr FileField<int16_t> kRingLength{108};           // sections in the ring
 constexpr FileField<uint32_t> kSectionEntries{112};      // 16 bytes each

@@ -114,9 +114,10 @@ PPC_FUNC_IMPL(__imp__sub_8232FDC0) {
       break;
     case kSlotStateInUse: {
       const GuestRef<SectionLayout> file(slot.get(base)->image.get());
-      for (int32_t i = 0; i < kResetIndexCount.Load(base, file); ++i) {
-        const uint32_t x = LoadU16(base, kResetIndexes.Load(base, file) + 2 * uint32_t(i));
-        ppc::Call(ctx, base, sub_8214E270, kStateEntries.Load(base, file) + kStateEntrySize * x);
+      for (int32_t i = 0; i < kAnimatedCount.Load(base, file); ++i) {
+        const uint32_t x = LoadU16(base, kAnimatedIndexes.Load(base, file) + 2 * uint32_t(i));
+        ppc::Call(ctx, base, sub_8214E270,
+                  kAnimatedEntries.Load(base, file) + kAnimatedEntrySize * x);
       }
       result = 1;
       break;
