@@ -2,6 +2,7 @@
 // then the lap is completed with its position value, best lap, lap-time rank, global best time,
 // meter bonuses and the race-event handler's lap, last-lap and finish notices.
 #include "game/world/racers/player_record.h"
+#include "game/world/rules/progress_rules.h"
 #include "game/world/stream/player_progress.h"
 #include "game/world/stream/race_event_handler.h"
 #include "rex/ppc/call.h"
@@ -13,13 +14,10 @@ using namespace player_progress;
 namespace {
 
 // Player record fields of the lap rules.
-constexpr uint32_t kSegmentTimer = 13280;   // fed through the meter routine
-constexpr uint32_t kRelatedRecord = 13460;  // its state word chooses the bonus B source
-constexpr uint32_t kBonusBSource = 13466;   // byte; +13467 when the related state word is 2
-constexpr uint32_t kLapPositions = 14720;   // a position value per lap, eight laps
+constexpr uint32_t kSegmentTimer = 13280;  // fed through the meter routine
+constexpr uint32_t kLapPositions = 14720;  // a position value per lap, eight laps
 constexpr uint32_t kCurrentPosition = 14752;
 constexpr int32_t kLapSlots = 8;
-constexpr int32_t kRelatedStateSecond = 2;
 constexpr int32_t kStateNotFinishing = 2;
 
 // Race results: a result record per player index, then a 200-byte record per viewport.
@@ -178,10 +176,7 @@ PPC_FUNC_IMPL(__imp__sub_820D0390) {
   StoreU32(base, o + kCurrentPosition, 0);
   kNextMarker.Store(base, cs, 0);
   kEventByte164.Store(base, cs, 1);
-  const uint32_t related = LoadU32(base, o + kRelatedRecord);
-  const bool second = race_world::kParticipantKind.Load(base, race_world::PlayerRef(related)) ==
-                      kRelatedStateSecond;
-  if (LoadU8(base, o + kBonusBSource + (second ? 1 : 0)) != 0) kEventByte166.Store(base, cs, 1);
+  if (progress_rules::BonusBSourceSet(base, own)) kEventByte166.Store(base, cs, 1);
   Notice(ctx, base, kLapCompletedSlot, own);
   if (LoadU8(base, kModeByte) != 0) kLapLine.Store(base, cs, 0);
 }

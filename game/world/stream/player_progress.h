@@ -22,12 +22,17 @@ constexpr ProgressField<int32_t> kRecordMultiplier{20};  // below 0 nothing is r
 constexpr ProgressField<int32_t> kReportedPlace{24};
 constexpr ProgressField<float> kBestLapTime{28};
 constexpr ProgressField<uint32_t> kProgressState{32};
+constexpr ProgressField<float> kFinishValue{44};     // divided by the clock for the finish record
+constexpr ProgressField<float> kProgressMark{48};    // the never time while no mark is set
+constexpr ProgressField<float> kProgressOffset{52};  // subtracted on courses without laps
 constexpr ProgressField<int32_t> kNextMarker{56};
 constexpr ProgressField<int32_t> kMarkerCount{60};
 constexpr ProgressField<uint32_t> kMarkers{64};  // 8-byte elements, 0 for none
 constexpr uint32_t kMarkerStride = 8;
 constexpr uint32_t kMarkerValues = 68;  // ring of eight words
 constexpr uint32_t kMarkerValueCount = 8;
+// The holder of the trigger shape that sets the progress mark, 0 for none.
+constexpr ProgressField<uint32_t> kMarkTrigger{100};
 // The holder of the lap line's shape, 0 when laps are not tested.
 constexpr ProgressField<uint32_t> kLapLine{104};
 constexpr uint32_t kSegment = 112;  // previous position, then the current one at +128
