@@ -1,6 +1,6 @@
 // Small routines of the race world: the interface frame, paired blend weights, the
-// re-quantisation of a time value, the racers' sound object calls and the reset of a 3672-byte
-// player block.
+// re-quantisation of a time value, the racers' sound object calls and value methods, the
+// separation of two racers along a direction and the reset of a 3672-byte player block.
 #include <cmath>
 
 #include "game/world/racers/player_record.h"
@@ -56,6 +56,33 @@ void CallSoundObject(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   }
   ppc::CallVirtualSlot(ctx, base, sound, 0, kSoundValue.Load(base, player),
                        static_cast<int32_t>(race_world::kRacerSlot.Load(base, player)));
+}
+
+constexpr uint32_t kSoundSecondSlot = 2;
+constexpr race_world::PlayerField<uint32_t> kAlternateValue{15208};
+constexpr race_world::PlayerField<uint8_t> kUseAlternateValue{19179};
+constexpr uint32_t kAlternateValuesOff = 0x82D12FE0;
+constexpr uint32_t kSimulationFlag = 0x828BA56F;  // `MainGameObject` +0x73F8F
+
+// Separation along a direction of racer A: the direction's horizontal part unit-scaled, or the
+// fallback as stored when the direction is too short.
+constexpr uint32_t kShortDirection = 0x8200D594;
+float Separation(const uint8_t* base, uint32_t a, uint32_t b, uint32_t direction,
+                 uint32_t fallback) {
+  const float dx = LoadF32(base, a + 64) - LoadF32(base, b + 64);
+  const float dz = LoadF32(base, a + 72) - LoadF32(base, b + 72);
+  const float k0 = LoadF32(base, kZeroTime);
+  const Vec3f u = LoadVec3(base, a + direction);
+  const float xx = u.x * u.x, zz = u.z * u.z;
+  const float q = xx + zz;
+  if (q < LoadF32(base, kShortDirection)) {
+    const Vec3f v = LoadVec3(base, a + fallback);
+    const float px = dx * v.x, pz = v.z * dz, py = v.y * k0;
+    return (px + pz) + py;
+  }
+  const float k = ppc::ReciprocalSqrt(q, 2, LoadF64(base, kClampHigh), LoadF64(base, 0x8200ED20));
+  const float px = dx * (u.x * k), pz = (u.z * k) * dz, py = (k0 * k) * k0;
+  return (px + pz) + py;
 }
 
 // The player block reset: offsets in the 3672-byte block.
@@ -126,6 +153,40 @@ PPC_FUNC_IMPL(__imp__sub_820C2378) {
     return;
   }
   CallSoundObject(ctx, base, 1);
+}
+
+// The racer's sound object of kind 0 and its first method. r3 = `PlayerRecord`.
+PPC_FUNC_IMPL(__imp__sub_820BB3D8) { CallSoundObject(ctx, base, 0); }
+
+// The third method of the racer's sound object, when it has one; its answer is the answer.
+// r3 = `PlayerRecord`.
+PPC_FUNC_IMPL(__imp__sub_820BB468) {
+  const uint32_t sound = kSoundObject.Load(base, race_world::PlayerRef(ctx.r3.u32));
+  if (sound != 0) ppc::CallVirtualSlot(ctx, base, sound, kSoundSecondSlot);
+}
+
+// The racer's word value when chosen and allowed, else its 16-bit route value.
+// r3 = `PlayerRecord`.
+PPC_FUNC_IMPL(__imp__sub_820BB490) {
+  const race_world::PlayerRef player(ctx.r3.u32);
+  if (kUseAlternateValue.Load(base, player) != 0 && LoadU8(base, kAlternateValuesOff) == 0) {
+    ctx.r3.u64 = kAlternateValue.Load(base, player);
+  } else {
+    ctx.r3.u64 = race_world::kRouteNode.Load(base, player);
+  }
+}
+
+// The main game object's simulation flag byte.
+PPC_FUNC_IMPL(__imp__sub_820BB4C8) { ctx.r3.u64 = LoadU8(base, kSimulationFlag); }
+
+// Absolute separation of racer B from racer A along A's side direction. r3 = A, r4 = B.
+PPC_FUNC_IMPL(__imp__sub_820C2428) {
+  ctx.f1.f64 = std::fabs(Separation(base, ctx.r3.u32, ctx.r4.u32, 16, 16));
+}
+
+// Signed distance of racer B ahead of racer A along A's track direction. r3 = A, r4 = B.
+PPC_FUNC_IMPL(__imp__sub_820C2530) {
+  ctx.f1.f64 = -Separation(base, ctx.r3.u32, ctx.r4.u32, 15184, 48);
 }
 
 // Reset of a 3672-byte player block. r3 = block.

@@ -95,7 +95,7 @@ TEST_F(SmallWorldRoutinesTest, SoundObjectsAreTakenOnceAndCalled) {
   struct Case {
     void (*function)(PPCContext&, uint8_t*);
     uint32_t kind;
-  } routines[] = {{sub_820B7F70, 2}, {sub_820C2378, 1}};
+  } routines[] = {{sub_820B7F70, 2}, {sub_820C2378, 1}, {sub_820BB3D8, 0}};
   PlaceU32(0x82CDFFDC, 1);  // an audio manager
   for (const Case& r : routines) {
     SCOPED_TRACE(r.kind);
@@ -127,6 +127,70 @@ TEST_F(SmallWorldRoutinesTest, SoundObjectsAreTakenOnceAndCalled) {
   sub_820C2378(ctx, base());
   EXPECT_EQ(ctx.r3.u64, 1u);
   EXPECT_EQ(method.count(), called);
+}
+
+TEST_F(SmallWorldRoutinesTest, SoundObjectThirdMethodAndValueMethods) {
+  constexpr uint32_t kMethod = 0x82400510;
+  const uint32_t player = Alloc(19200), sound = Alloc(16), table = Alloc(16);
+  PlaceU32(sound, table);
+  PlaceU32(table + 8, kMethod);
+  GuestDouble method(kMethod, [](PPCContext& c, uint8_t*) { SetResult(c, 0x43); });
+  ctx.r3.u64 = player;
+  sub_820BB468(ctx, base());
+  EXPECT_EQ(method.count(), 0u);
+  PlaceU32(player + 15332, sound);
+  ctx.r3.u64 = player;
+  sub_820BB468(ctx, base());
+  ASSERT_EQ(method.count(), 1u);
+  EXPECT_EQ(method.calls()[0].u32(3), sound);
+  EXPECT_EQ(ctx.r3.u64, 0x43u);
+
+  PlaceU16(player + 15200, 0xBEEF);
+  PlaceU32(player + 15208, 0x12345678);
+  struct Case {
+    uint8_t chosen, off;
+    uint64_t value;
+  } cases[] = {{0, 0, 0xBEEF}, {1, 0, 0x12345678}, {1, 1, 0xBEEF}};
+  for (const Case& c : cases) {
+    PlaceU8(player + 19179, c.chosen);
+    PlaceU8(0x82D12FE0, c.off);
+    ctx.r3.u64 = player;
+    sub_820BB490(ctx, base());
+    EXPECT_EQ(ctx.r3.u64, c.value);
+  }
+  PlaceU8(0x828BA56F, 0x81);
+  sub_820BB4C8(ctx, base());
+  EXPECT_EQ(ctx.r3.u64, 0x81u);
+}
+
+TEST_F(SmallWorldRoutinesTest, SeparationAlongTheRacersDirections) {
+  PlaceF32(0x82000B30, 0.0f);
+  PlaceF32(0x8200D594, 0.01f);
+  PlaceF64(0x8200ED18, 1.0);
+  PlaceF64(0x8200ED20, 0.5);
+  const uint32_t a = Alloc(19200), b = Alloc(19200);
+  PlaceVec3(a + 64, 1.0f, 50.0f, 2.0f);
+  PlaceVec3(b + 64, 4.0f, -7.0f, 6.0f);  // A - B = (-3, _, -4)
+  struct Case {
+    float side[3], track[3], fallback[3];
+    double separation, ahead;
+  } cases[] = {
+      {{0, 9, 2}, {4, 0, 0}, {0, 0, 0}, 4.0, 3.0},                 // unit directions along z and x
+      {{0.0625f, 0, 0}, {0, 0, 0.0625f}, {0, 0, 2}, 0.1875, 8.0},  // too short: as stored
+  };
+  for (const Case& c : cases) {
+    PlaceVec3(a + 16, c.side[0], c.side[1], c.side[2]);
+    PlaceVec3(a + 15184, c.track[0], c.track[1], c.track[2]);
+    PlaceVec3(a + 48, c.fallback[0], c.fallback[1], c.fallback[2]);
+    ctx.r3.u64 = a;
+    ctx.r4.u64 = b;
+    sub_820C2428(ctx, base());
+    EXPECT_EQ(static_cast<float>(ctx.f1.f64), static_cast<float>(c.separation));
+    ctx.r3.u64 = a;
+    ctx.r4.u64 = b;
+    sub_820C2530(ctx, base());
+    EXPECT_EQ(static_cast<float>(ctx.f1.f64), static_cast<float>(c.ahead));
+  }
 }
 
 TEST_F(SmallWorldRoutinesTest, PlayerBlockResetKeepsTheBytesItDoesNotList) {
