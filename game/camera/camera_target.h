@@ -16,7 +16,10 @@ using TargetRef = rex::GuestRef<CameraTarget>;
 
 constexpr rex::Field<CameraTarget, float> kTargetSpeed{188};
 constexpr rex::Field<CameraTarget, rex::GuestRef<CameraFrame>> kTargetBody{516};
-constexpr rex::Field<CameraTarget, uint8_t> kTargetPositionFixed{597};  // non-zero: not moved
+constexpr uint32_t kTargetTravelDirection = 192;  // 16 bytes
+constexpr rex::Field<CameraTarget, uint8_t> kTargetPositionFixed{597};
+// 1: progress along the current link is stored; 2, 3: solved from the position; else off route.
+constexpr rex::Field<CameraTarget, int8_t> kTargetRouteMode{624};  // non-zero: not moved
 constexpr rex::Field<CameraTarget, uint8_t> kTargetTagByte{627};
 constexpr rex::Field<CameraTarget, rex::GuestRef<RouteProgress>> kTargetRouteProgress{6912};
 constexpr uint32_t kTargetGoneSlot = 6;  // class-table slot: non-zero byte when gone from view
@@ -25,6 +28,13 @@ constexpr uint32_t kTargetGoneSlot = 6;  // class-table slot: non-zero byte when
 constexpr rex::Field<RouteProgress, float> kRouteLength{13372};
 constexpr rex::Field<RouteProgress, float> kRouteCovered{13376};
 constexpr rex::Field<RouteProgress, uint32_t> kRouteWord15328{15328};
+constexpr uint32_t kRouteHandles = 15124;  // 8-byte link-graph handles
+constexpr rex::Field<RouteProgress, uint8_t> kRouteCurrentHandle{15165};
+constexpr rex::Field<RouteProgress, float> kRouteLinkProgress{15168};
+// The handle of the target's current link.
+inline uint32_t CurrentLinkHandle(const uint8_t* base, rex::GuestRef<RouteProgress> route) {
+  return route + kRouteHandles + 8 * kRouteCurrentHandle.Load(base, route);
+}
 
 // Rows of a `CameraFrame`.
 constexpr uint32_t kFrameSide = 0;

@@ -20,13 +20,28 @@ inline Vec3f Add(const Vec3f& a, const Vec3f& b) { return {a.x + b.x, a.y + b.y,
 inline Vec3f Sub(const Vec3f& a, const Vec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3f Scale(const Vec3f& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
-// v divided by its length: the reciprocal square root estimate refined by two Newton steps to
-// full single precision. A zero vector gives non-finite components.
-inline Vec3f Normalise(const uint8_t* base, const Vec3f& v) {
-  const float length_squared = v.x * v.x + v.y * v.y + v.z * v.z;
-  const float factor = rex::ppc::ReciprocalSqrt(
-      length_squared, 2, rex::LoadF64(base, kNormaliseOne), rex::LoadF64(base, kNormaliseHalf));
+// v scaled by 1/sqrt(s): the reciprocal square root estimate refined by two Newton steps to full
+// single precision. A zero s gives non-finite components.
+inline Vec3f ScaleByInverseRoot(const uint8_t* base, const Vec3f& v, float s) {
+  const float factor = rex::ppc::ReciprocalSqrt(s, 2, rex::LoadF64(base, kNormaliseOne),
+                                                rex::LoadF64(base, kNormaliseHalf));
   return Scale(v, factor);
+}
+
+// v divided by its length, the squares summed x, y, z.
+inline Vec3f Normalise(const uint8_t* base, const Vec3f& v) {
+  return ScaleByInverseRoot(base, v, v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// The same with the squares summed y, z, x, as the road and frame routines sum them.
+inline float LengthSquaredYZX(const Vec3f& v) { return v.y * v.y + v.z * v.z + v.x * v.x; }
+inline Vec3f NormaliseYZX(const uint8_t* base, const Vec3f& v) {
+  return ScaleByInverseRoot(base, v, LengthSquaredYZX(v));
+}
+
+// a x b.
+inline Vec3f Cross(const Vec3f& a, const Vec3f& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // Three rows of a 3x3 turn; a vector v turns to v.x * row0 + v.y * row1 + v.z * row2.
