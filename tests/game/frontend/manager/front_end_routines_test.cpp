@@ -220,4 +220,51 @@ TEST_F(FrontEndRoutineTest, MusicSwitchResumesOnlyOnAChangedResumableState) {
   }
 }
 
+TEST_F(FrontEndRoutineTest, ModeTextBoxAndMenuListTexts) {
+  const uint32_t manager = 0x82A528B0;
+  PlaceBytes(0x82010E58, "none", 5);
+  PlaceBytes(manager + 956, "none", 5);
+  PlaceU32(manager + 596, 5);
+  GuestDouble queue(0x821F6AF0);
+  Call(ctx, base(), sub_821FD698, manager);
+  ASSERT_EQ(queue.count(), 1u);
+  EXPECT_EQ(queue.calls()[0].u32(3), manager);
+  EXPECT_EQ(queue.calls()[0].u32(4), 4u);
+  EXPECT_EQ(queue.calls()[0].u32(5), 16u);
+  EXPECT_EQ(U32(manager + 596), 0u);
+  EXPECT_EQ(U8(manager + 1052), 1);
+
+  // A box of half sizes (3, 2) around (10, 20).
+  PlaceF32(0x82039420, 3.0f);
+  PlaceF32(0x82039424, 2.0f);
+  PlaceF32(0x82600000, 10.0f);
+  PlaceF32(0x82600004, 20.0f);
+  GuestDouble box(0x82144A48, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  EXPECT_EQ(Call(ctx, base(), sub_82203760, 0x82610000u, 0x82600000u).u32(), 1u);
+  const auto& b = box.calls()[0];
+  EXPECT_EQ(b.u32(3), 0x82610000u);
+  EXPECT_EQ(F32(b.u32(4)), 7.0f);
+  EXPECT_EQ(F32(b.u32(4) + 4), 18.0f);
+  EXPECT_EQ(F32(b.u32(5)), 13.0f);
+  EXPECT_EQ(F32(b.u32(5) + 4), 22.0f);
+
+  // Eleven records: the value of entry k of the owner's list, then its text in UTF-8.
+  const uint32_t list = 0x82620000, out = 0x82630000;
+  PlaceU32(0x82879680 + 12, list);
+  for (uint32_t k = 0; k < 11; ++k) {
+    PlaceU32(0x825F7428 + 4 * k, 0x82640000 + k);
+    PlaceU32(list + 24 * k + 12, 100 + k);
+  }
+  GuestDouble lookup(0x8210FCF8, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x10000; });
+  GuestDouble convert(0x82361BD8);
+  Call(ctx, base(), sub_821FD0C0, 0u, out);
+  ASSERT_EQ(convert.count(), 11u);
+  for (uint32_t k = 0; k < 11; ++k) {
+    EXPECT_EQ(U32(out + 68 * k), 100 + k);
+    EXPECT_EQ(convert.calls()[k].u32(3), 0x82650000u + k);
+    EXPECT_EQ(convert.calls()[k].u32(4), out + 68 * k + 4);
+    EXPECT_EQ(convert.calls()[k].u32(5), 64u);
+  }
+}
+
 }  // namespace
