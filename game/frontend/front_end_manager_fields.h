@@ -14,7 +14,7 @@ struct FrontEndManager;
 using SessionEventRecord = progress::CatalogueEvent;  // the session's (current) event
 struct FrontEndData;       // the front end's data record (main_game::kFrontEndData)
 struct FrontEndAllocator;  // the front-end allocator object, with the front-end heap
-struct ScreenMovieRequest;
+struct MenuRequestRecord;
 struct FrontEndTextBuffer;
 struct FrontEndTextIndex;
 
@@ -26,12 +26,12 @@ using ManagerField = rex::Field<FrontEndManager, T>;
 template <typename T>
 using DataField = rex::Field<FrontEndData, T>;
 
-// `FrontEndManager` +0..+538 is the popup record (`PopupRequest`); +544 the screen movie request
+// `FrontEndManager` +0..+538 is the popup record (`PopupRequest`); +544 the menu request record
 // (`MenuRequestRecord`; also called `ScreenMovieRequest`).
-constexpr rex::SubRecord<FrontEndManager, ScreenMovieRequest> kScreenMovieRequest{544};
+constexpr rex::SubRecord<FrontEndManager, MenuRequestRecord> kMenuRequest{544};
 // Guest address of the movie name of the last nested screen request.
-constexpr rex::Field<ScreenMovieRequest, uint32_t> kNestedMovieName{20};
-constexpr rex::Field<ScreenMovieRequest, uint8_t> kRequestByte28{28};
+constexpr rex::Field<MenuRequestRecord, uint32_t> kNestedMovieName{20};
+constexpr rex::Field<MenuRequestRecord, uint8_t> kRequestByte28{28};
 constexpr uint32_t kServiceFlag0 = 576;  // instance of service 1
 constexpr uint32_t kServiceFlag1 = 577;  // instance of service 0
 

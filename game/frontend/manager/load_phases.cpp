@@ -79,7 +79,7 @@ bool LoadNextChoice(PPCContext& ctx, uint8_t* base, Manager m) {
 // Creates services 3, 2 and then 0 and 1 in `last_two` order, and binds each one's instance.
 void StartServices(PPCContext& ctx, uint8_t* base, Manager m, bool one_before_zero) {
   const uint32_t table = kData + kServiceTable;
-  const uint32_t request = kScreenMovieRequest.In(m).address();
+  const uint32_t request = kMenuRequest.In(m).address();
   Call(ctx, base, sub_821E6B68, request);
   ServiceAt(ctx, base, table, 3);
   Call(ctx, base, sub_821A9A68, request);
@@ -223,7 +223,7 @@ PPC_FUNC_IMPL(__imp__sub_82200878) {
   }
   if (step == 7) {
     StartServices(ctx, base, m, true);
-    kRequestByte28.Store(base, kScreenMovieRequest.In(m), 1);
+    kRequestByte28.Store(base, kMenuRequest.In(m), 1);
     step = kDone;
   }
   if (step == kDone) {

@@ -79,7 +79,7 @@ void Request(PPCContext& ctx, uint8_t* base, Manager m, uint32_t s, bool nested)
       }
       kRequestedScreen.Store(base, m, s);
       Call(ctx, base, sub_82427168);
-      Call(ctx, base, sub_823477A8, kScreenMovieRequest.In(m), ScreenMovie(base, s));
+      Call(ctx, base, sub_823477A8, kMenuRequest.In(m), ScreenMovie(base, s));
     }
   }
   kClipsAllowed.Store(base, kData, 1);
