@@ -2,6 +2,7 @@
 // normalisation and the turn of a vector by three rows.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "rex/memory/be.h"
@@ -52,6 +53,73 @@ inline Vec3f Turn(const Vec3f& v, const Rows3& m) {
   return {v.x * m.r[0].x + v.y * m.r[1].x + v.z * m.r[2].x,
           v.x * m.r[0].y + v.y * m.r[1].y + v.z * m.r[2].y,
           v.x * m.r[0].z + v.y * m.r[1].z + v.z * m.r[2].z};
+}
+
+// Constants of the camera's basis and quaternion operations.
+constexpr uint32_t kCameraZero = 0x82000B30;
+constexpr uint32_t kCameraOne = 0x82000B34;
+constexpr uint32_t kQuaternionHalf = 0x820063D4;
+
+// The rows (side, up, forward) of a camera at `eye` looking at `look`, the side taken square to
+// `hint`: forward = normalised look - eye, side = normalised hint x forward, up = forward x side
+// (not normalised again). An eye on the look point gives non-finite rows.
+inline Rows3 LookAtBasis(const uint8_t* base, const Vec3f& eye, const Vec3f& look,
+                         const Vec3f& hint) {
+  const Vec3f f = Normalise(base, Sub(look, eye));
+  const Vec3f r = Normalise(base, Cross(hint, f));
+  return Rows3{{r, Cross(f, r), f}};
+}
+
+// Which way the trace of a basis is summed: (m11 + m22) + m00, or (m00 + m11) + m22.
+enum class TraceOrder { kYZX, kXYZ };
+
+// Orientation quaternion (x, y, z, w) of rows m0, m1, m2 stored at `out`: from the trace while
+// it is above zero, else from the largest diagonal element (ties keep the lower index).
+inline void StoreQuaternionFromBasis(uint8_t* base, uint32_t out, const Rows3& rows,
+                                     TraceOrder order) {
+  const float h = rex::LoadF32(base, kQuaternionHalf);
+  const float one = rex::LoadF32(base, kCameraOne);
+  const float m[3][3] = {{rows.r[0].x, rows.r[0].y, rows.r[0].z},
+                         {rows.r[1].x, rows.r[1].y, rows.r[1].z},
+                         {rows.r[2].x, rows.r[2].y, rows.r[2].z}};
+  float q[4];  // x, y, z, w
+  const float trace =
+      order == TraceOrder::kYZX ? (m[1][1] + m[2][2]) + m[0][0] : (m[0][0] + m[1][1]) + m[2][2];
+  if (trace > rex::LoadF32(base, kCameraZero)) {
+    const float r = std::sqrt(trace + one);
+    const float k = h / r;
+    q[3] = r * h;
+    q[0] = (m[1][2] - m[2][1]) * k;
+    q[1] = (m[2][0] - m[0][2]) * k;
+    q[2] = (m[0][1] - m[1][0]) * k;
+  } else {
+    int i = 0;
+    if (m[1][1] > m[0][0]) i = 1;
+    if (m[i][i] < m[2][2]) i = 2;
+    if (i == 0) {
+      const float r = std::sqrt(m[0][0] - (m[1][1] + m[2][2]) + one);
+      const float k = h / r;
+      q[0] = r * h;
+      q[1] = (m[0][1] + m[1][0]) * k;
+      q[2] = (m[0][2] + m[2][0]) * k;
+      q[3] = (m[1][2] - m[2][1]) * k;
+    } else if (i == 1) {
+      const float r = std::sqrt(m[1][1] - (m[0][0] + m[2][2]) + one);
+      const float k = h / r;
+      q[1] = r * h;
+      q[0] = (m[0][1] + m[1][0]) * k;
+      q[2] = (m[1][2] + m[2][1]) * k;
+      q[3] = (m[2][0] - m[0][2]) * k;
+    } else {
+      const float r = std::sqrt(m[2][2] - (m[0][0] + m[1][1]) + one);
+      const float k = h / r;
+      q[2] = r * h;
+      q[0] = (m[0][2] + m[2][0]) * k;
+      q[1] = (m[1][2] + m[2][1]) * k;
+      q[3] = (m[0][1] - m[1][0]) * k;
+    }
+  }
+  for (int j = 0; j < 4; ++j) rex::StoreF32(base, out + 4 * j, q[j]);
 }
 
 }  // namespace camera

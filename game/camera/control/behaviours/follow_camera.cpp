@@ -23,7 +23,6 @@ constexpr uint32_t kBlendGoal = 0x82002C04;
 constexpr uint32_t kToRecordAngle = 0x820443A4;
 constexpr uint32_t kToRadians = 0x820443A0;
 constexpr uint32_t kShortFlatLength = 0x820443D8;
-constexpr uint32_t kQuaternionHalf = 0x820063D4;
 constexpr uint32_t kShakeAmount = 0x82044498;
 constexpr uint32_t kAlternateFlow = 0x828BA56F;
 constexpr uint32_t kBasisRows = 0x82695070;  // three 16-byte rows
@@ -78,49 +77,6 @@ void FlatHeading(uint8_t* base, uint32_t out, const Vec3f& direction, uint32_t f
   StoreVec3(base, out, Normalise(base, LoadVec3(base, out)));
 }
 
-// Orientation quaternion (x, y, z, w) of the rows a, b, g of a frame.
-void StoreQuaternion(uint8_t* base, uint32_t out, const Vec3f& a, const Vec3f& b, const Vec3f& g) {
-  const float h = LoadF32(base, kQuaternionHalf);
-  const float one = LoadF32(base, image::kOneFloat);
-  const float m[3][3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {g.x, g.y, g.z}};
-  float q[4];  // x, y, z, w
-  const float trace = m[0][0] + m[1][1] + m[2][2];
-  if (trace > LoadF32(base, image::kZeroFloat)) {
-    const float r = std::sqrt(trace + one);
-    const float k = h / r;
-    q[3] = h * r;
-    q[0] = (m[1][2] - m[2][1]) * k;
-    q[1] = (m[2][0] - m[0][2]) * k;
-    q[2] = (m[0][1] - m[1][0]) * k;
-  } else {
-    int i = 0;
-    if (m[1][1] > m[0][0]) i = 1;
-    if (m[i][i] < m[2][2]) i = 2;
-    if (i == 0) {
-      const float r = std::sqrt(m[0][0] - (m[1][1] + m[2][2]) + one);
-      const float k = h / r;
-      q[0] = h * r;
-      q[1] = (m[0][1] + m[1][0]) * k;
-      q[2] = (m[0][2] + m[2][0]) * k;
-      q[3] = (m[1][2] - m[2][1]) * k;
-    } else if (i == 1) {
-      const float r = std::sqrt(m[1][1] - (m[0][0] + m[2][2]) + one);
-      const float k = h / r;
-      q[1] = h * r;
-      q[0] = (m[0][1] + m[1][0]) * k;
-      q[2] = (m[1][2] + m[2][1]) * k;
-      q[3] = (m[2][0] - m[0][2]) * k;
-    } else {
-      const float r = std::sqrt(m[2][2] - (m[0][0] + m[1][1]) + one);
-      const float k = h / r;
-      q[2] = h * r;
-      q[0] = (m[0][2] + m[2][0]) * k;
-      q[1] = (m[1][2] + m[2][1]) * k;
-      q[3] = (m[0][1] - m[1][0]) * k;
-    }
-  }
-  for (int j = 0; j < 4; ++j) StoreF32(base, out + 4 * j, q[j]);
-}
 }  // namespace
 
 // Follow camera update. r3 = behaviour, r4 = view, f1 = frame time step.
@@ -244,7 +200,7 @@ PPC_FUNC_IMPL(__imp__sub_82318848) {
   StoreVec3(base, cam + kFramePosition,
             Add(LoadVec3(base, cam + kFramePosition), LoadVec3(base, behaviour + kExtraOffset)));
 
-  StoreQuaternion(base, view + kViewOrientation, a, b, g);
+  StoreQuaternionFromBasis(base, view + kViewOrientation, Rows3{{a, b, g}}, TraceOrder::kXYZ);
   Copy16(base, view + kViewPosition, cam + kFramePosition);
 
   ppc::Call(ctx, base, sub_8230EBF8, behaviour, view, target);
