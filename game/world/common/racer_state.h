@@ -1,5 +1,4 @@
-// Per-racer fields of the common race-world routines: the PlayerRecord's countdowns, cleared
-// vectors, accumulator and sample-window inputs, and the PlayerRaceBlock's side flags and
+// Per-racer fields of the common race-world routines: the PlayerRaceBlock's side flags and
 // request latches.
 #pragma once
 
@@ -11,18 +10,7 @@
 
 namespace race_world {
 
-// PlayerRecord.
-constexpr PlayerField<float> kAccumulatorInput{13372};
-constexpr PlayerField<float> kAccumulatorLast{13376};
-constexpr PlayerField<float> kAccumulatorSum{13380};
-constexpr uint32_t kClearedVectorA = 15488;  // three floats
-constexpr uint32_t kClearedVectorB = 15504;  // three floats
-constexpr uint32_t kSampleRow1 = 15792;      // three floats
-constexpr uint32_t kSampleRow2 = 15808;      // three floats
-constexpr PlayerField<float> kPhase0Countdown{16036};
-constexpr PlayerField<float> kPhase1Countdown{16040};
-constexpr PlayerField<uint8_t> kCountdownPhase{16048};
-constexpr PlayerField<float> kSampleWeightRow1{18244};  // the weight of row 2 is kPulseScale
+// Their PlayerRecord fields are named in player_record.h.
 
 // PlayerRaceBlock. The signed value read by the side flags is kLimitInput.
 constexpr RaceBlockField<int32_t> kBlockState{500};

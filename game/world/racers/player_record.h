@@ -1,5 +1,9 @@
-// The race world's per-racer record (`PlayerRecord`, 19200 bytes, one per racer slot from
-// 0x82CE0030): the fields the race-world routines of this folder read and write.
+// The racer record family: the local players' `PlayerRecord`s (two of 19200 bytes from
+// 0x82CE0030), then five racer records of 18288 bytes (`PlayerRecordB`, from 0x82CE9630) and
+// five of 15744 bytes (`PlayerRecordC`, from 0x82CFFB60). The three kinds share their leading
+// fields up to +15728; fields from +15744 exist in the first two kinds, fields from +18288 in the
+// `PlayerRecord`s only. This header is the one definition of their layout: every subsystem that
+// reads or writes a racer record field names it here.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,9 @@ using PlayerField = rex::Field<PlayerRecord, T>;
 
 constexpr uint32_t kPlayerRecords = 0x82CE0030;
 constexpr uint32_t kPlayerRecordSize = 19200;
+// The racer list: the number of racers, and the racer record of each racer index.
+constexpr uint32_t kRacerListCount = 0x82CDFFE8;    // s32
+constexpr uint32_t kRacerListRecords = 0x82CDFFF4;  // 4 bytes per racer index
 
 constexpr PlayerField<float> kRacerClock{13500};         // the player time of race events
 constexpr PlayerField<uint32_t> kEventExclusion{13520};  // 3: left out of race events
@@ -31,20 +38,22 @@ constexpr PlayerField<uint16_t> kRouteNode{15200};
 // first is set.
 constexpr PlayerField<uint8_t> kItemReadyCopy{15216};
 constexpr PlayerField<uint8_t> kItemReadyCopy2{15217};
-constexpr PlayerField<uint8_t> kStampsSuppressed{15219};  // race-event stamps are not taken
-constexpr PlayerField<uint8_t> kPulseOutput{15222};       // 1 during an on step of the pulse
-constexpr PlayerField<int8_t> kRacerSlot{15480};
+// The out-of-play flag: no race-event stamps, trails, labels or extra parts while it is set.
+constexpr PlayerField<uint8_t> kStampsSuppressed{15219};
+constexpr PlayerField<uint8_t> kPulseOutput{15222};  // 1 during an on step of the pulse
+constexpr PlayerField<int8_t> kRacerSlot{15480};     // the racer index of the racer list
 // Vectors whose dot product the pulse start test bounds.
 constexpr uint32_t kPulseDirectionW = 48;
-constexpr uint32_t kPulseDirectionV = 15184;
+constexpr uint32_t kPulseDirectionV = 15184;  // also the direction at the route cursor's handle
 // Time of each of the route's (at most eight) sections, written as the racer crosses its end.
 constexpr uint32_t kSectionTimes = 15520;
 // Also called `PlayerControlBlock`, `RouteTracker` and `DriveControlState`.
 constexpr rex::SubRecord<PlayerRecord, PlayerRaceBlock> kRaceBlock{15552};
 constexpr PlayerField<float> kTrackerLimit{18180};  // upper bound of a graph tracker's limit value
 constexpr PlayerField<uint8_t> kPulseBlocked{18222};  // non-zero forbids a pulse start
+// The racer's body, also called its `RaceBody`.
 constexpr PlayerField<rex::GuestRef<SimulationObject>> kSimulationObject{18240};
-constexpr PlayerField<float> kPulseScale{18248};
+constexpr PlayerField<float> kPulseScale{18248};  // also the gap base of the chase point
 constexpr PlayerField<float> kClockAtLastBoundary{18260};
 constexpr PlayerField<uint16_t> kPreviousRouteNode{18264};
 // Index of the next section boundary to cross; -1 while not found.
@@ -63,6 +72,8 @@ constexpr rex::Field<SimulationObject, int32_t> kSimState{14668};
 constexpr uint32_t kPlayerEventRecord = 13696;
 // Address of a placement record whose first word is the address of a 64-byte placement block.
 constexpr PlayerField<uint32_t> kPlacementRef{14800};
+// The racer state word: 0 in the `PlayerRecord`s, 1 in the 18288-byte and 2 in the 15744-byte
+// records.
 constexpr PlayerField<int32_t> kParticipantKind{15328};
 // `PlayerRecordC`: a record whose word +1936 holds the participant's simulation body.
 constexpr PlayerField<uint32_t> kBodyOwnerRecord{15724};
@@ -71,7 +82,8 @@ constexpr uint32_t kPlayerRecordsB = 0x82CE9630;
 constexpr uint32_t kPlayerRecordBSize = 18288;
 constexpr uint32_t kPlayerRecordsC = 0x82CFFB60;
 constexpr uint32_t kPlayerRecordCSize = 15744;
-// Participant counts by kind 0, 1, 2 (the first is also the game-state word).
+// Participant counts by kind 0, 1, 2. The first is the local-player count (the number of
+// `PlayerRecord`s in use, 0 to 2), also read as the game-state word.
 constexpr uint32_t kParticipantCounts = 0x82CE000C;
 
 // Standing fields. The progress record (`PlayerProgressRecord`, with the standing keys and course
@@ -79,15 +91,30 @@ constexpr uint32_t kParticipantCounts = 0x82CE000C;
 struct PlayerProgressRecord;
 constexpr rex::SubRecord<PlayerRecord, PlayerProgressRecord> kProgressRecord{13488};
 constexpr PlayerField<uint8_t> kOutOfOnlineStandings{15225};
-constexpr PlayerField<uint8_t> kStandsFirst{15456};  // set: stands before every racer without it
-constexpr PlayerField<uint32_t> kViewIndex{19168};
+// The mode byte; set: stands before every racer without it.
+constexpr PlayerField<uint8_t> kStandsFirst{15456};
+constexpr PlayerField<uint32_t> kViewIndex{19168};  // also the player index of the set-up
 
-// Fields of the common race-world routines: the name, the charge meter, the view tint and the
-// per-racer countdowns and latches.
+// Fields of the common race-world routines: the name, the charge meter, the view tint, the
+// per-racer countdowns, cleared vectors, accumulator and sample-window inputs.
+constexpr PlayerField<float> kAccumulatorInput{13372};  // meter +92
+constexpr PlayerField<float> kAccumulatorLast{13376};   // meter +96
+constexpr PlayerField<float> kAccumulatorSum{13380};    // meter +100
+constexpr uint32_t kClearedVectorA = 15488;             // three floats
+constexpr uint32_t kClearedVectorB = 15504;             // three floats
+constexpr uint32_t kSampleRow1 = 15792;                 // three floats
+constexpr uint32_t kSampleRow2 = 15808;                 // three floats
+constexpr PlayerField<float> kPhase0Countdown{16036};
+constexpr PlayerField<float> kPhase1Countdown{16040};
+constexpr PlayerField<uint8_t> kCountdownPhase{16048};
+// The weight of sample row 1 (that of row 2 is kPulseScale); also the placement distance of the
+// route points, set from the data block at reset.
+constexpr PlayerField<float> kSampleWeightRow1{18244};
 struct MeterRecord;                                  // meter.h
 constexpr PlayerField<float> kReferenceValue{0xA4};  // a low charge below a share of it tints
 constexpr PlayerField<uint8_t> kSelectorCopy{0xA9};
 constexpr rex::Vec3Field<PlayerRecord> kPosition{64};
+// The 196-byte block at +13280, also called `PlayerMeter`, `SegmentTimer` and the route block.
 constexpr rex::SubRecord<PlayerRecord, MeterRecord> kMeter{0x33E0};
 constexpr uint32_t kSharedTuningValues = 0x3470;      // nine words shared by a same-named player
 constexpr PlayerField<uint64_t> kPlayerName{0x3C30};  // packed name
