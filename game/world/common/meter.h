@@ -34,6 +34,7 @@ constexpr MeterField<int32_t> kTopLevel{0x58};
 constexpr MeterField<float> kMaxCharge{0x5C};
 constexpr MeterField<float> kCharge{0x60};
 constexpr MeterField<float> kTotalCharge{0x64};
+constexpr MeterField<float> kLevelRate{0x68};  // the level's first rate, unscaled
 constexpr MeterField<float> kMinCharge{0x6C};
 constexpr MeterField<float> kFillRateA{0x70};
 constexpr MeterField<float> kFillRateB{0x74};

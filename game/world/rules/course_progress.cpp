@@ -14,11 +14,13 @@ using namespace player_progress;
 
 namespace {
 
-constexpr uint32_t kZero = 0x82000B30;
+using progress_rules::kCourseEntries;
+using progress_rules::kZero;
+using progress_rules::LapLength;
+using progress_rules::Zero;
+constexpr auto Distance = progress_rules::MarkerDistance;
+
 constexpr uint32_t kNeverTime = 0x8200D098;
-// The course marker table: 8-byte entries whose first float is the distance at the marker.
-constexpr uint32_t kCourseTable = 0x82CDFF84;
-constexpr uint32_t kCourseEntries = 0x82CDFF88;
 constexpr uint32_t kCourseWithoutLaps = 0x82CDFFE0;
 constexpr uint32_t kPlaybackByte = 0x82D12F7B;
 // Finish records: one per player slot, then a 200-byte record per viewport.
@@ -27,18 +29,6 @@ constexpr int8_t kResultPlayers = 6;
 constexpr uint32_t kViewportStats = 0x8276FB28;
 constexpr uint32_t kViewportStatsSize = 200;
 constexpr uint32_t kStatsBest = 32, kStatsImproved = 180;
-
-float Zero(const uint8_t* base) { return LoadF32(base, kZero); }
-
-float Distance(const uint8_t* base, int32_t k) {
-  return LoadF32(base, LoadU32(base, kCourseTable) + 8 * static_cast<uint32_t>(k));
-}
-
-// One lap's length; none without a course table.
-float LapLength(const uint8_t* base) {
-  const int32_t n = static_cast<int32_t>(LoadU32(base, kCourseEntries));
-  return n > 0 ? Distance(base, n - 1) : Zero(base);
-}
 
 bool MarkSet(const uint8_t* base, ProgressRef cs) {
   return LoadU32(base, kProgressMark.at(cs)) != LoadU32(base, kNeverTime);

@@ -13,6 +13,8 @@ using namespace player_progress;
 
 namespace {
 
+using progress_rules::Notice;
+
 // Player record fields of the lap rules.
 constexpr uint32_t kSegmentTimer = 13280;  // fed through the meter routine
 constexpr uint32_t kLapPositions = 14720;  // a position value per lap, eight laps
@@ -49,16 +51,6 @@ constexpr uint32_t kFinishSlot = 46;
 constexpr uint32_t kBonusASlot = 51, kBonusBSlot = 52;
 constexpr uint32_t kLastLapSlot = 53;
 constexpr uint32_t kFinishPlain = 1, kFinishSpecial = 4;
-
-// A notice to the race-event handler; none is sent while no game mode holds one.
-template <typename... Args>
-void Notice(PPCContext& ctx, uint8_t* base, uint32_t slot, Args... args) {
-  const uint32_t holder = LoadU32(base, race_events::kModeControllerHolder);
-  if (holder == 0) return;
-  const uint32_t handler = race_events::RaceEventHandler(base);
-  if (handler == 0) return;
-  ppc::CallVirtualSlot(ctx, base, handler, slot, args...);
-}
 
 // Pays a pending bonus into the meter and tells the viewport; records whether it was given.
 void Bonus(PPCContext& ctx, uint8_t* base, ProgressRef cs, ProgressField<uint8_t> pending,
