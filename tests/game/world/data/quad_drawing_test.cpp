@@ -60,9 +60,9 @@ TEST_F(QuadTest, FacingRectangleAndItsTwin) {
   rex::StoreU64(base(), 0x82CDFFD8, 0x1234);
   Call(ctx, base(), sub_8232F9A0, record, texture, colour + 8);  // the low bits are ignored
   ASSERT_EQ(strips.size(), 1u);
-  // Side (-1, 0, 0) x 3; up (0, 2, 0); lifted by 0.5.
-  EXPECT_EQ(strips[0], (std::vector<float>{7, 22.5f, 30, 0, 0, 13, 22.5f, 30, 1, 0,  //
-                                           7, 18.5f, 30, 0, 1, 13, 18.5f, 30, 1, 1}));
+  // Side (1, 0, 0) x 3; up (0, 2, 0); lifted by 0.5.
+  EXPECT_EQ(strips[0], (std::vector<float>{13, 22.5f, 30, 0, 0, 7, 22.5f, 30, 1, 0,  //
+                                           13, 18.5f, 30, 0, 1, 7, 18.5f, 30, 1, 1}));
   EXPECT_EQ(words[0], 0x12FFFFFFu);
   EXPECT_EQ(tex.calls()[0].u32(3), texture);
   EXPECT_EQ(depth.calls()[0].f[1], 0.25);
