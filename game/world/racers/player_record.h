@@ -58,6 +58,11 @@ constexpr PlayerField<float> kClockAtLastBoundary{18260};
 constexpr PlayerField<uint16_t> kPreviousRouteNode{18264};
 // Index of the next section boundary to cross; -1 while not found.
 constexpr PlayerField<int8_t> kNextSection{18268};
+// The flags byte of the race block's link-graph handle at +16020; a restart clears its valid bit.
+constexpr PlayerField<uint8_t> kBlockHandleFlags{16026};
+constexpr PlayerField<uint8_t> kRestartByte{18188};  // 0xFF after a restart
+// Sub-state word: 0 while the set-up runs, 1 after it, 56 after a restart (also 28).
+constexpr PlayerField<int32_t> kSubState{18276};
 
 // Fields of the simulation object that the pace limit reads.
 constexpr rex::Field<SimulationObject, float> kSimSpeedValue{188};

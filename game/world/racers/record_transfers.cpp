@@ -195,5 +195,30 @@ PPC_FUNC_IMPL(__imp__sub_820E4018) { ElementWalk(ctx, base, 2, 200, sub_820D5548
 // Six 24-byte elements, likewise.
 PPC_FUNC_IMPL(__imp__sub_820E4080) { ElementWalk(ctx, base, 6, 24, sub_820D5468); }
 
+// r3 = a lane map block: its two vectors, eight words and four bytes, its lateral map when the
+// stream carries the race state, and its three racer pointers.
+PPC_FUNC_IMPL(__imp__sub_820E4828) {
+  const uint32_t r = ctx.r3.u32;
+  Transfers(ctx, base, r,
+            {{1120, 16},
+             {1136, 16},
+             {1152, 4},
+             {1156, 4},
+             {1160, 4},
+             {1164, 4},
+             {1168, 4},
+             {1172, 4},
+             {1176, 4},
+             {1180, 4},
+             {1196, 1},
+             {1197, 1},
+             {1198, 1},
+             {1199, 1}});
+  if ((kStateStream.get(base)->category_mask & kFlags) != 0) ppc::Call(ctx, base, sub_820D71B8, r);
+  RacerPointer(ctx, base, 0x8201104C, r, r + 1184);
+  RacerPointer(ctx, base, 0x82011040, r, r + 1192);
+  RacerPointer(ctx, base, 0x82010E20, r, r + 1188);
+}
+
 // r3 = the effects context: clears its 64-bit word +483776 before snapshot playback.
 PPC_FUNC_IMPL(__imp__sub_820E13F8) { StoreU64(base, ctx.r3.u32 + 483776, 0); }

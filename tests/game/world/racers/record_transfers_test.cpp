@@ -189,6 +189,40 @@ TEST_F(RecordTransfersTest, AListNodeIsWrittenAndRelinkedWhenRead) {
                                              0x40500000u, 0x1234u}));
 }
 
+TEST_F(RecordTransfersTest, TheLaneMapBlockMovesItsMapOnlyWithTheRaceStateCategory) {
+  const uint32_t block = Alloc(1200);
+  for (uint32_t at = 1120; at < 1200; ++at) PlaceU8(block + at, static_cast<uint8_t>(at));
+  PlaceU32(block + 1184, 0x82CE0030 + 19200 + 40);  // the second player record
+  PlaceU32(block + 1188, 0x82CE9630 + 18288 * 2);   // a racer record
+  PlaceU32(block + 1192, 0);
+  std::vector<uint32_t> maps;
+  GuestDouble map(0x820D71B8, [&](PPCContext& x, uint8_t*) { maps.push_back(x.r3.u32); });
+
+  Open(kWrite, kBufferSize, 1);  // no race-state bit: nothing moves, the bytes are still asked for
+  Call(ctx, base(), sub_820E4828, block);
+  EXPECT_TRUE(maps.empty());
+  EXPECT_EQ(U32(kPosition), 0u);
+  EXPECT_GE(U32(kRequested), 68u);
+
+  Open(kWrite);
+  Call(ctx, base(), sub_820E4828, block);
+  EXPECT_EQ(maps, std::vector<uint32_t>{block});
+  EXPECT_EQ(U32(kPosition), 68u + 3 * 8);
+  // The pointers in their order: +1184, +1192 (null: index 0, offset -1), +1188.
+  EXPECT_EQ(U32(buffer + 68), 0u);
+  EXPECT_EQ(U32(buffer + 72), 19200u + 40);
+  EXPECT_EQ(U32(buffer + 76), 0u);
+  EXPECT_EQ(U32(buffer + 80), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(buffer + 84), 1u);
+  EXPECT_EQ(U32(buffer + 88), 18288u * 2);
+
+  const auto saved = Bytes(block + 1120, 80);
+  for (uint32_t at = 1120; at < 1200; ++at) PlaceU8(block + at, 0xA5);
+  Open(kRead);
+  Call(ctx, base(), sub_820E4828, block);
+  EXPECT_EQ(Bytes(block + 1120, 80), saved);
+}
+
 TEST_F(RecordTransfersTest, PlaybackClearsTheEffectsContextsWord) {
   const uint32_t context = Alloc(483792);
   PlaceU32(context + 483772, 0x11111111);
