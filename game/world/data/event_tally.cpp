@@ -26,8 +26,6 @@ constexpr uint32_t kShownLifetime = 0x82044E74;
 constexpr uint32_t kRaceWorld = 0x82AB6F80;
 constexpr int32_t kBonus = 50000;
 constexpr uint32_t kNoEventsState = 3;
-constexpr rex::Field<race_world::PlayerRecord, uint32_t> kEventState{13520};
-constexpr rex::Field<race_world::PlayerRecord, uint8_t> kNoBonus{15219};
 
 race_world::PlayerRef Player(uint32_t i) {
   return race_world::PlayerRef(race_world::kPlayerRecords + race_world::kPlayerRecordSize * i);
@@ -56,7 +54,7 @@ void CloseShownGap(uint8_t* base, TallyRef t, int32_t from, int32_t count) {
 // r3 = tally records, r4 = slot, r5 = source object, r6 = event object: one race event.
 PPC_FUNC_IMPL(__imp__sub_8232ED30) {
   const uint32_t array = ctx.r3.u32, i = ctx.r4.u32, source = ctx.r5.u32, event = ctx.r6.u32;
-  if (kEventState.Load(base, Player(i)) == kNoEventsState) return;
+  if (race_world::kEventExclusion.Load(base, Player(i)) == kNoEventsState) return;
   const TallyRef t = TallyAt(array, i);
   kEventCount.Store(base, t, kEventCount.Load(base, t) + 1);
   if (kObjectEventsOff.Load(base, t) != 0) return;
@@ -109,7 +107,8 @@ PPC_FUNC_IMPL(__imp__sub_82324D58) {
 PPC_FUNC_IMPL(__imp__sub_82324F60) {
   const uint32_t array = ctx.r3.u32, i = ctx.r4.u32;
   if (!ModeAnswers(ctx, base)) return;
-  if (kEventState.Load(base, Player(i)) == kNoEventsState || kNoBonus.Load(base, Player(i)) != 0) {
+  if (race_world::kEventExclusion.Load(base, Player(i)) == kNoEventsState ||
+      race_world::kStampsSuppressed.Load(base, Player(i)) != 0) {
     return;
   }
   const TallyRef t = TallyAt(array, i);
