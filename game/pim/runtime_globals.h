@@ -47,6 +47,7 @@ constexpr uint32_t kHostAfterParse = kMovieHostCallbacks + 40;
 constexpr uint32_t kHostMovieAttached = kMovieHostCallbacks + 44;
 constexpr uint32_t kHostLoadKind7 = kMovieHostCallbacks + 84;  // (file record, slot)
 constexpr uint32_t kHostReleaseKind7 = kMovieHostCallbacks + 88;
+constexpr uint32_t kHostLinkKind7 = kMovieHostCallbacks + 92;  // (file record, index, handle)
 constexpr uint32_t kHostLoadKind1 = kMovieHostCallbacks + 96;  // (file record, slot)
 constexpr uint32_t kHostReleaseKind1 = kMovieHostCallbacks + 100;
 

@@ -159,6 +159,88 @@ constexpr uint32_t kTimerArgumentCapacity = 24;
 constexpr uint32_t kTimerArguments = 28;
 constexpr uint32_t kTimerInitialCapacity = 6;
 
+// LoadedMovieRecord: one movie known by name, counted; 24 bytes in the MovieHeap.
+struct LoadedMovieRecord;
+constexpr uint32_t kLoadedMovieSize = 24;
+constexpr uint32_t kMovieRefCount = 0;  // u32
+constexpr uint32_t kMovieName = 4;      // MovieString reference
+constexpr uint32_t kMovieLoadState = 8;
+constexpr uint32_t kMovieDataBlock = 12;
+constexpr uint32_t kMovieRoot = 16;  // the MovieDefinition starts 8 bytes in
+constexpr uint32_t kMovieFileRecord = 20;
+enum MovieLoadState : uint32_t {
+  kMovieNamed = 1,
+  kMovieRequested = 2,
+  kMovieParsed = 3,
+  kMovieReady = 4,
+  kMovieDisplaced = 5,
+};
+
+// MovieListNode: value, next. A list record's word +0 heads it. The LoadedMovieRegistry holds
+// its records uncounted (also called LoadedMovieList); the MoviePlacementList counts its
+// placements and keeps a MovieRefVector at +4 (also called MovieLoadQueue).
+struct MovieListNode;
+constexpr uint32_t kListNodeSize = 8;
+constexpr uint32_t kNodeValue = 0;
+constexpr uint32_t kNodeNext = 4;
+constexpr uint32_t kPlacementKeptMovies = 4;
+
+// MoviePlacement: which movie a clip shows; 16 bytes.
+struct MoviePlacement;
+constexpr uint32_t kMoviePlacementSize = 16;
+constexpr uint32_t kPlacementCount = 0;
+constexpr uint32_t kPlacementMovie = 4;  // counted LoadedMovieRecord reference
+constexpr uint32_t kPlacementClip = 8;   // not counted
+constexpr uint32_t kPlacementFlag = 12;  // u8
+
+// MovieRefVector (LoadedMovieRecord references) and MovieNameCodeVector ({MovieString, code}
+// pairs): size, capacity, data, and room for two elements inline. (Also called RecordRefVector
+// and NamedPairVector.)
+struct MovieRefVector;
+struct MovieNameCodeVector;
+constexpr uint32_t kVectorSize = 0;
+constexpr uint32_t kVectorCapacity = 4;
+constexpr uint32_t kVectorData = 8;
+constexpr uint32_t kVectorInline = 12;
+constexpr uint32_t kNameCodePairSize = 8;
+
+// MovieDefinition: 8 bytes into a movie root. (The movie data records are the loader's.)
+struct MovieDefinition;
+constexpr uint32_t kDefinitionOffset = 8;
+constexpr uint32_t kCharacterCount = 12;  // s32
+constexpr uint32_t kCharacterTable = 16;
+constexpr uint32_t kImportCount = 32;  // s32
+constexpr uint32_t kImportTable = 36;  // MovieImportEntry, 16 bytes each
+constexpr uint32_t kPairCount = 40;    // s32
+constexpr uint32_t kPairTable = 44;    // MoviePairEntry, 8 bytes each: the export table
+constexpr uint32_t kDefinitionRunWord = 48;
+constexpr uint32_t kImportEntrySize = 16;
+constexpr uint32_t kImportMovieName = 0;
+constexpr uint32_t kImportSymbolName = 4;
+constexpr uint32_t kImportSlot = 8;
+constexpr uint32_t kImportMovie = 12;  // counted LoadedMovieRecord reference
+constexpr uint32_t kPairEntrySize = 8;
+constexpr uint32_t kPairAddress = 0;
+constexpr uint32_t kPairWord = 4;  // s32: the character index of an export
+// MovieCharacter: kind, owner word (character 0), then the words of its kind.
+constexpr uint32_t kCharacterKind = 0;
+constexpr uint32_t kCharacterOwner = 4;
+constexpr uint32_t kRestoredOwnerMarker = 0x09876543;
+
+// MovieRootTimeline: the clip timeline record (48 bytes, the timeline's TimelineState) of a clip
+// that shows a loaded movie, extended to 56. (Also called LevelRecord.)
+struct MovieRootTimeline;
+constexpr uint32_t kMovieRootTimelineSize = 56;
+constexpr uint32_t kRootTimelineRoot = 12;     // the movie root
+constexpr uint32_t kTimelineMembers = 16;      // MovieHashTable address
+constexpr uint32_t kTimelineClearedFlag = 20;  // u8
+constexpr uint32_t kRootTimelineReserved = 48;
+constexpr uint32_t kRootTimelineMovie = 52;  // counted LoadedMovieRecord reference
+
+// The MovieConstantsBlock words the parse turns into addresses for its duration.
+constexpr uint32_t kConstantsRootOffset = 20;
+constexpr uint32_t kConstantsSecondTable = 28;
+
 // The interpreter state fields the queue and the timers use.
 constexpr uint32_t kTargetStackDepth = kInterpreterContext + 36;
 constexpr uint32_t kTargetStackEntries = kInterpreterContext + 44;
@@ -194,6 +276,26 @@ inline bool IsScriptFunction(const uint8_t* base, uint32_t object) {
 // The script call bracket: runs action code on a clip (0 for none) in a register frame of its
 // own, with the timeline of the clip's movie root as the movie context.
 void RunScriptCode(PPCContext& ctx, uint8_t* base, uint32_t code, uint32_t clip);
+
+// Drops one count of a LoadedMovieRecord (none for 0); the last one tears it down and frees it.
+inline void ReleaseMovie(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  if (record == 0) return;
+  if (Call(ctx, base, sub_82452CF0, record + kMovieRefCount).u32() == 0) {
+    Call(ctx, base, sub_82452E18, record);
+  }
+}
+// Whether two MovieStrings are one or hold the same bytes (letter case counts).
+inline bool SameString(uint8_t* base, uint32_t a, uint32_t b) {
+  if (a == b) return true;
+  const uint16_t length = rex::LoadU16(base, a + kStringLength.offset);
+  return length == rex::LoadU16(base, b + kStringLength.offset) &&
+         std::memcmp(rex::GuestToHost(base, a + kStringText),
+                     rex::GuestToHost(base, b + kStringText), length) == 0;
+}
+
+inline void RaiseMovie(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  Call(ctx, base, sub_82452CD8, record + kMovieRefCount);
+}
 
 }  // namespace builtins
 }  // namespace pim
