@@ -98,6 +98,10 @@ constexpr uint32_t kSlotMarkers = 1876560;         // 4 bytes set to 0xFF by the
 // Latch of the reaction roll of a hand-over.
 constexpr WorldField<uint8_t> kReactionLatch{1876564};
 
+// The per-slot table block at 0x82AA5164 holds this marker at +648 and its complement at +644
+// once a participant has been fully attached.
+constexpr uint32_t kSlotBlockMarker = 0x5AC3A53C;
+
 // `EntityPair` (48 bytes): two result vectors and a result value, the two id-table entries A and
 // B, the hit flag written by the pair's handler and a byte the step clears.
 constexpr uint32_t kPairResultA = 0;
