@@ -1,22 +1,20 @@
 // The world model's mesh drawing: one pass of its mesh groups with their materials, and one
 // sub-mesh drawn as triangle strips after a view test.
-#include "rex/ppc/call.h"
-#include "sdk/graphics/d3d_runtime.h"
-#include "skarvel_pch.h"
+#include "game/world/stream/mesh_draw.h"
 
 using namespace rex;
+using namespace mesh_draw;
 
 namespace {
 
 // `WorldModelInstance`: word +4 is the `WorldDataHeader`.
 constexpr uint32_t kInstanceHeader = 4;
 // `WorldDataHeader` fields (the world data header's owner declares the rest).
-constexpr uint32_t kMaterials = 8;    // 40-byte `MaterialRecord`s
-constexpr uint32_t kPass0End = 20;    // s8
-constexpr uint32_t kPass1End = 21;    // s8
-constexpr uint32_t kPass2End = 28;    // s16
-constexpr uint32_t kPassGroups = 36;  // 8-byte `MeshGroup`s
-constexpr uint32_t kMaterialSize = 40;
+constexpr uint32_t kMaterials = 8;        // 40-byte `MaterialRecord`s
+constexpr uint32_t kPass0End = 20;        // s8
+constexpr uint32_t kPass1End = 21;        // s8
+constexpr uint32_t kPass2End = 28;        // s16
+constexpr uint32_t kPassGroups = 36;      // 8-byte `MeshGroup`s
 constexpr uint32_t kMaterialLeftOut = 2;  // word +0 of a material the pass draw leaves out
 
 // `MeshGroup`: s16 +0 sub-mesh count, word +4 the `SubMesh` array.
@@ -28,17 +26,6 @@ constexpr uint32_t kSubMeshVertices = 64;
 constexpr uint32_t kSubMeshBatches = 92;
 constexpr uint32_t kSubMeshBatchCount = 96;  // s16
 constexpr uint32_t kSubMeshMaterialIndices = 100;
-// `PrimitiveBatch` (176 bytes).
-constexpr uint32_t kBatchSize = 176;
-constexpr uint32_t kBatchIndices = 128;
-constexpr uint32_t kBatchPrimitives = 152;  // u16
-constexpr uint32_t kBatchType = 156;
-
-constexpr uint32_t kDeviceWord = 0x826971C4;
-constexpr uint32_t kRenderContext = 0x82A49930;
-constexpr uint32_t kViewPlanes = 0x82923F60;
-constexpr uint32_t kIndexCounts = 0x8207BED0;  // by primitive type: multiplier, addend
-constexpr uint32_t kVertexStride = 28;
 constexpr uint32_t kTriangleStrip = 6;
 
 int32_t S16(const uint8_t* base, uint32_t a) { return static_cast<int16_t>(LoadU16(base, a)); }
@@ -50,10 +37,9 @@ uint32_t BatchMaterial(const uint8_t* base, uint32_t header, uint32_t sub_mesh, 
 uint32_t Batch(const uint8_t* base, uint32_t sub_mesh, uint32_t b) {
   return LoadU32(base, sub_mesh + kSubMeshBatches) + kBatchSize * b;
 }
-uint32_t SetVertices(PPCContext& ctx, uint8_t* base, uint32_t sub_mesh) {
-  const uint32_t device = LoadU32(base, kDeviceWord);
-  ppc::Call(ctx, base, D3DDevice_SetStreamSource, device, 0u, sub_mesh + kSubMeshVertices, 0u,
-            kVertexStride);
+uint32_t SubMeshVertices(PPCContext& ctx, uint8_t* base, uint32_t sub_mesh) {
+  const uint32_t device = Device(base);
+  SetVertices(ctx, base, device, sub_mesh + kSubMeshVertices);
   return device;
 }
 
@@ -86,7 +72,7 @@ PPC_FUNC_IMPL(__imp__sub_820BFF80) {
     for (int32_t j = 0; j < count; ++j) {
       const uint32_t sub_mesh =
           LoadU32(base, group + kGroupSubMeshes) + kSubMeshSize * static_cast<uint32_t>(j);
-      const uint32_t device = SetVertices(ctx, base, sub_mesh);
+      const uint32_t device = SubMeshVertices(ctx, base, sub_mesh);
       const int32_t batches = S16(base, sub_mesh + kSubMeshBatchCount);
       for (int32_t b = 0; b < batches; ++b) {
         const uint32_t batch = Batch(base, sub_mesh, static_cast<uint32_t>(b));
@@ -94,12 +80,8 @@ PPC_FUNC_IMPL(__imp__sub_820BFF80) {
         if (LoadU32(base, material) == kMaterialLeftOut) continue;
         ppc::Call(ctx, base, D3DDevice_SetIndices, device, batch + kBatchIndices);
         ppc::Call(ctx, base, alternate ? sub_82165568 : sub_82164800, kRenderContext, material);
-        const uint32_t type = LoadU32(base, batch + kBatchType);
-        const uint32_t primitives = LoadU16(base, batch + kBatchPrimitives);
-        const uint32_t count_entry = kIndexCounts + 8 * type;
-        const uint32_t indices =
-            primitives * LoadU32(base, count_entry) + LoadU32(base, count_entry + 4);
-        ppc::Call(ctx, base, D3DDevice_DrawIndexedVertices, device, type, 0u, 0u, indices);
+        ppc::Call(ctx, base, D3DDevice_DrawIndexedVertices, device,
+                  LoadU32(base, batch + kBatchType), 0u, 0u, IndexCount(base, batch));
       }
     }
   }
@@ -112,7 +94,7 @@ PPC_FUNC_IMPL(__imp__sub_820BFE80) {
   const uint32_t header = LoadU32(base, ctx.r3.u32 + kInstanceHeader);
   const uint32_t sub_mesh = ctx.r4.u32;
   if (ppc::Call(ctx, base, sub_8215A880, sub_mesh, kViewPlanes).s32() < 0) return;
-  const uint32_t device = SetVertices(ctx, base, sub_mesh);
+  const uint32_t device = SubMeshVertices(ctx, base, sub_mesh);
   const int32_t batches = S16(base, sub_mesh + kSubMeshBatchCount);
   for (int32_t b = 0; b < batches; ++b) {
     const uint32_t batch = Batch(base, sub_mesh, static_cast<uint32_t>(b));

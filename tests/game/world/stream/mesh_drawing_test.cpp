@@ -9,10 +9,12 @@
 #include "sdk/graphics/d3d_runtime.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
+#include "tests/game/world/stream/device_calls.h"
 
 namespace {
 
 using morvane::test::CallOrder;
+using morvane::test::DeviceCalls;
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 using morvane::test::SetResult;
@@ -20,28 +22,11 @@ using morvane::test::SetResult;
 constexpr uint32_t kInstance = 0x82CDED00;
 constexpr uint32_t kContext = 0x82A49930;
 
-// One record of a call to a runtime entry.
-struct DeviceCall {
-  std::string name;
-  uint32_t r4, r5, r6, r7;
-};
-std::vector<DeviceCall>* g_device_calls = nullptr;
-template <int kWhich>
-void Record(PPCContext& ctx, uint8_t*) {
-  static const char* const kNames[] = {"stream", "indices", "draw"};
-  EXPECT_EQ(ctx.r3.u32, 0x40002000u);  // the device
-  g_device_calls->push_back({kNames[kWhich], ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
-}
-
 // Groups 0..4: group g has g % 3 sub-meshes of two batches each, except group 3 whose count is
 // -1. Batch 1 of every sub-mesh uses material 1, whose word +0 is 2.
 class MeshDrawingTest : public GuestTest {
  protected:
   MeshDrawingTest() {
-    g_device_calls = &calls;
-    __override__D3DDevice_SetStreamSource = &Record<0>;
-    __override__D3DDevice_SetIndices = &Record<1>;
-    __override__D3DDevice_DrawIndexedVertices = &Record<2>;
     PlaceU32(0x826971C4, 0x40002000);
     header = Alloc(64);
     PlaceU32(kInstance + 4, header);
@@ -78,15 +63,10 @@ class MeshDrawingTest : public GuestTest {
       }
     }
   }
-  ~MeshDrawingTest() override {
-    __override__D3DDevice_SetStreamSource = nullptr;
-    __override__D3DDevice_SetIndices = nullptr;
-    __override__D3DDevice_DrawIndexedVertices = nullptr;
-    g_device_calls = nullptr;
-  }
   uint32_t SubMesh(uint32_t group, uint32_t j) const { return sub_meshes[2 * group + j]; }
 
-  std::vector<DeviceCall> calls;
+  DeviceCalls device;
+  std::vector<morvane::test::DeviceCall>& calls = device.calls;
   std::vector<uint32_t> sub_meshes;
   uint32_t header = 0;
   CallOrder order;
@@ -138,6 +118,7 @@ TEST_F(MeshDrawingTest, PassesDrawTheirGroupsAndLeaveOutMarkedMaterials) {
       }
     }
     EXPECT_EQ(k, calls.size());
+    for (const auto& call : calls) EXPECT_EQ(call.r3, 0x40002000u);
     expected_order.push_back("end");
     EXPECT_EQ(order.names, expected_order);
   }
