@@ -40,6 +40,14 @@ enum ViewMode : uint32_t {
   kViewAutomatic = 3,
 };
 
+// One step of the director's generator, as a number in the unit interval: the step's word as a
+// float times the image's scale.
+constexpr uint32_t kRandomScale = 0x820443D8;
+inline float DirectorUnitRandom(uint8_t* base, DirectorRef director) {
+  const uint32_t word = containers::StepRandom(*kDirectorRandom.In(director).get(base));
+  return static_cast<float>(static_cast<double>(word)) * rex::LoadF32(base, kRandomScale);
+}
+
 // The seeds of the director's generator.
 constexpr uint32_t kDirectorSeed0 = 0xFD462907;
 constexpr uint32_t kDirectorSeed1 = 0x02B9D6F8;
