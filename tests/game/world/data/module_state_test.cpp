@@ -157,4 +157,34 @@ TEST_F(ModuleStateTest, ColourBatchResetAndSetUp) {
   EXPECT_EQ(int32_t(U32(z + 9468)), -2);
 }
 
+TEST_F(ModuleStateTest, SeventyFourByteRecordAndColourBatchInTheirOrder) {
+  const uint32_t v = Alloc(80);
+  for (uint32_t i = 0; i < 74; ++i) PlaceU8(v + i, uint8_t(i));
+  PlaceU32(v, 0);  // null pointer at +0
+  Open(kWrite);
+  Call(ctx, base(), sub_82337988, v);
+  std::vector<uint32_t> order = {4, 5, 70, 71, 72, 73};
+  for (uint32_t i = 6; i < 70; ++i) order.push_back(i);
+  for (uint32_t k = 0; k < order.size(); ++k) ASSERT_EQ(U8(buffer + k), order[k]) << k;
+  EXPECT_EQ(U32(buffer + 70), 1u) << "code word of a null pointer";
+  EXPECT_EQ(U32(buffer + 74), 0xFFFFFFFFu);
+  EXPECT_EQ(Position(), 78u);
+
+  const uint32_t z = Alloc(9476);
+  PlaceU32(z + 9456, 0xA1);
+  PlaceU32(z + 9460, 0xA2);
+  PlaceU8(z + 9473, 0xB2);
+  PlaceU8(z + 5424, 0xC3);
+  GuestDouble head{0x820F0F50};
+  Open(kWrite);
+  Call(ctx, base(), sub_82336468, z);
+  ASSERT_EQ(head.count(), 1u);
+  EXPECT_EQ(head.calls()[0].u32(3), z);
+  EXPECT_EQ(U32(buffer), 0xA1u);
+  EXPECT_EQ(U32(buffer + 4), 0xA2u);
+  EXPECT_EQ(U8(buffer + 17), 0xB2u);
+  EXPECT_EQ(U8(buffer + 18 + 2688 * 2), 0xC3u) << "the third table last";
+  EXPECT_EQ(Position(), 18u + 2688 * 2 + 4032);
+}
+
 }  // namespace

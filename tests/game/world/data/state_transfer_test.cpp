@@ -345,4 +345,39 @@ TEST_F(StateImageStoreTest, SuspendFlagNotices) {
   }
 }
 
+TEST_F(StateImageStoreTest, CountersTimeNameAndImageBuffer) {
+  PlaceU32(kStore + 528, 11);
+  PlaceU32(kStore + 532, 22);
+  for (uint8_t playback : {uint8_t(0), uint8_t(1)}) {
+    PlaceU8(kStore + 549, playback);
+    EXPECT_EQ(Call(ctx, base(), sub_82324168, kStore).u32(), playback ? 11u : 22u);
+  }
+  EXPECT_EQ(Call(ctx, base(), sub_82324160, kStore).u32(), 22u);
+  PlaceF32(0x82AB6FA4, 10.5f);
+  PlaceF32(kStore + 580, 4.25f);
+  EXPECT_EQ(Call(ctx, base(), sub_82324188, kStore).f64(), 6.25);
+  const uint32_t size = Alloc(4);
+  PlaceU32(kStore + 240, 0x40100000);
+  EXPECT_EQ(Call(ctx, base(), sub_823247B0, kStore, size).u32(), 0x40100000u);
+  EXPECT_EQ(U32(size), 0x400000u);
+  GuestDouble copy{0x82361F88};
+  const uint32_t text = Alloc(96);
+  Call(ctx, base(), sub_823241A8, kStore, text);
+  ASSERT_EQ(copy.count(), 1u);
+  EXPECT_EQ(copy.calls()[0].u32(3), kStore + 596);
+  EXPECT_EQ(copy.calls()[0].u32(4), 32u);
+  EXPECT_EQ(copy.calls()[0].u32(5), text);
+  GuestDouble handed{0x82160138};
+  ctx.r4.u64 = 0x1234;
+  ctx.r3.u64 = kStore;
+  sub_82324A00(ctx, base());
+  ASSERT_EQ(handed.count(), 1u);
+  EXPECT_EQ(handed.calls()[0].u32(3), 0x40100000u);
+  EXPECT_EQ(handed.calls()[0].u32(4), 0x1234u) << "other registers as they came";
+  Call(ctx, base(), sub_82324340, kStore, 5u);
+  EXPECT_EQ(U32(kStore + 556), 5u);
+  EXPECT_EQ(U8(kStore + 552), 1u);
+  EXPECT_EQ(U16(0x82CE4B1C), 3u);
+}
+
 }  // namespace
