@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/packed_start_word.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -54,6 +55,37 @@ void ResetCouplingBlock(uint8_t* base, EntityRef object) {
 }
 
 }  // namespace
+
+// The packed default direction word of a body, computed from game-data constants only: a
+// magnitude in the low ten bits and a code from the cosine and sine of a fixed angle above.
+uint32_t PackedStartWord(PPCContext& ctx, uint8_t* base) {
+  const float magnitude_f =
+      static_cast<float>(std::fabs(LoadF64(base, kOneDouble)) * LoadF32(base, 0x8203CF34));
+  const int32_t magnitude = ppc::TruncToS32(magnitude_f);
+  const uint32_t packed_magnitude =
+      static_cast<uint32_t>(magnitude) < 1024 ? static_cast<uint32_t>(magnitude) : 1023;
+  const float a = static_cast<float>(std::fabs(LoadF64(base, kZeroDouble)));
+  const float a2 = a * a;
+  const float length = std::sqrt(a2 + a2 + a2);
+  float c, s;
+  if (length < LoadF32(base, 0x8200FDBC)) {
+    c = LoadF32(base, 0x8203BE34);
+    s = LoadF32(base, kZero);
+  } else {
+    const float x0 = a * (LoadF32(base, kOne) / length);
+    double x = ppc::SelectOnSign(static_cast<double>(x0 - LoadF32(base, kOne)),
+                                 LoadF64(base, kOneDouble), static_cast<double>(x0));
+    x = ppc::SelectOnSign(x - LoadF32(base, kLowerCosine), x, LoadF64(base, kLowerCosineValue));
+    c = ppc::Call(ctx, base, sub_8259C108, x).f32();
+    s = ppc::Call(ctx, base, sub_8259C100, x).f32();
+  }
+  const float scale = LoadF32(base, 0x8203CF30);
+  const float cs = c * scale, ss = s * scale;
+  const int32_t i = ppc::TruncToS32(LoadF32(base, 0x82029A60) * cs);
+  const int32_t j = ppc::TruncToS32(ss * static_cast<float>(2 * i));
+  const uint32_t square = static_cast<uint32_t>(i) * static_cast<uint32_t>(i);
+  return (((square + static_cast<uint32_t>(j)) & 0x3FFFF) << 14) | packed_magnitude;
+}
 
 // Entry into state 5. r3 = the player's vehicle, r5 = a flag (0: count the event for the
 // viewport), f1 = the event strength.
@@ -171,33 +203,7 @@ PPC_FUNC_IMPL(__imp__sub_822903B0) {
   for (uint32_t k = 0; k < 32; k += 8) StoreU64(base, object + 6536 + k, 0);
   StoreU32(base, object + 6568, 0);
 
-  // The packed default direction, from constants only.
-  const int32_t magnitude =
-      ppc::TruncToS32(std::fabs(LoadF64(base, kOneDouble)) * LoadF32(base, 0x8203CF34));
-  const uint32_t packed_magnitude =
-      static_cast<uint32_t>(magnitude) < 1024 ? static_cast<uint32_t>(magnitude) : 1023;
-  const float a = static_cast<float>(std::fabs(LoadF64(base, kZeroDouble)));
-  const float a2 = a * a;
-  const float length = std::sqrt(a2 + a2 + a2);
-  float c, s;
-  if (length < LoadF32(base, 0x8200FDBC)) {
-    c = LoadF32(base, 0x8203BE34);
-    s = LoadF32(base, kZero);
-  } else {
-    const float x0 = a * (LoadF32(base, kOne) / length);
-    double x = ppc::SelectOnSign(static_cast<double>(x0 - LoadF32(base, kOne)),
-                                 LoadF64(base, kOneDouble), static_cast<double>(x0));
-    x = ppc::SelectOnSign(x - LoadF32(base, kLowerCosine), x, LoadF64(base, kLowerCosineValue));
-    c = ppc::Call(ctx, base, sub_8259C108, x).f32();
-    s = ppc::Call(ctx, base, sub_8259C100, x).f32();
-  }
-  const float scale = LoadF32(base, 0x8203CF30);
-  const float cs = c * scale, ss = s * scale;
-  const int32_t i = ppc::TruncToS32(LoadF32(base, 0x82029A60) * cs);
-  const int32_t j = ppc::TruncToS32(ss * static_cast<float>(2 * i));
-  const uint32_t square = static_cast<uint32_t>(i) * static_cast<uint32_t>(i);
-  const uint32_t packed = ((square + static_cast<uint32_t>(j)) & 0x3FFFF) << 14;
-  StoreU32(base, object + 6568, packed | packed_magnitude);
+  StoreU32(base, object + 6568, PackedStartWord(ctx, base));
 
   EnterState(base, object, 0);
   StoreU8(base, object + 14653, 0);
