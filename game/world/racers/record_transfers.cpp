@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "game/world/racers/stream_transfers.h"
 #include "game/world/stream/state_stream.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -14,15 +15,10 @@
 
 using namespace rex;
 using namespace state_stream;
+using namespace race_world::transfers;
 
 namespace {
 
-constexpr uint32_t kListEnd = 0xCDCDCDCD;
-constexpr uint32_t kFlags = kCategoryState;
-
-using Array = std::pair<uint32_t, uint32_t>;  // base, size
-constexpr Array kPlayerRecordArea{0x82CE0030, 0x9600};
-constexpr Array kRacerRecordArea{0x82CE9630, 0x16530};
 constexpr Array kQ1{0x82B552D0, 0x123C0}, kQ2{0x82B67690, 0x11F80}, kQ3{0x82B8B4A0, 0xE7000},
     kQ4{0x82C724A0, 0x9F20};
 constexpr Array kWorldObjects{0x82ACF140, 0x1FC00};
@@ -33,46 +29,6 @@ constexpr uint32_t kRegionPool = 0x825EACE8;
 constexpr uint32_t kNodeRegion = 13;
 constexpr uint32_t kLabelFormat = 0x82010E08;
 constexpr uint32_t kOwnerNodeList = 640;
-
-void Transfer(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t count,
-              uint32_t flags = kFlags) {
-  ppc::Call(ctx, base, sub_820BF2D8, kStateStream, field, count, flags);
-}
-
-// Fields of one record: (offset, size) in order.
-void Transfers(PPCContext& ctx, uint8_t* base, uint32_t record,
-               std::initializer_list<Array> fields) {
-  for (const auto& [offset, size] : fields) Transfer(ctx, base, record + offset, size);
-}
-
-// The pointer field serialiser over one to four arrays, the list ended by its marker.
-void Pointer(PPCContext& ctx, uint8_t* base, uint32_t constant, uint32_t owner, uint32_t field,
-             std::initializer_list<Array> arrays) {
-  const Array* a = arrays.begin();
-  const auto head = [&](auto... rest) {
-    ppc::Call(ctx, base, sub_820D5A38, kStateStream, constant, owner, field, kFlags, rest...);
-  };
-  switch (arrays.size()) {
-    case 1:
-      head(a[0].first, a[0].second, kListEnd);
-      break;
-    case 2:
-      head(a[0].first, a[0].second, a[1].first, a[1].second, kListEnd);
-      break;
-    case 3:
-      head(a[0].first, a[0].second, a[1].first, a[1].second, a[2].first, a[2].second, kListEnd);
-      break;
-    default:
-      head(a[0].first, a[0].second, a[1].first, a[1].second, a[2].first, a[2].second, a[3].first,
-           a[3].second, kListEnd);
-      break;
-  }
-}
-
-void RacerPointer(PPCContext& ctx, uint8_t* base, uint32_t constant, uint32_t record,
-                  uint32_t field) {
-  Pointer(ctx, base, constant, record, field, {kPlayerRecordArea, kRacerRecordArea});
-}
 
 void ElementWalk(PPCContext& ctx, uint8_t* base, uint32_t count, uint32_t stride,
                  void (*element)(PPCContext&, uint8_t*)) {
@@ -214,7 +170,7 @@ PPC_FUNC_IMPL(__imp__sub_820E4828) {
              {1197, 1},
              {1198, 1},
              {1199, 1}});
-  if ((kStateStream.get(base)->category_mask & kFlags) != 0) ppc::Call(ctx, base, sub_820D71B8, r);
+  if (RaceStateOn(base)) ppc::Call(ctx, base, sub_820D71B8, r);
   RacerPointer(ctx, base, 0x8201104C, r, r + 1184);
   RacerPointer(ctx, base, 0x82011040, r, r + 1192);
   RacerPointer(ctx, base, 0x82010E20, r, r + 1188);
