@@ -77,6 +77,7 @@ constexpr uint32_t kActivationKind = 20;
 constexpr uint32_t kActivationCaptured = 28;
 
 // Clip fields the runtime reads here (the clip records belong to the timeline).
+constexpr uint32_t kClipName = 8;  // MovieString reference
 constexpr uint32_t kClipParent = 68;
 constexpr uint32_t kClipTimeline = 72;
 constexpr uint32_t kClipUseCount = 88;   // u16
