@@ -61,10 +61,6 @@ constexpr uint32_t kState35Option3 = 10335;
 // Other behaviours' fields the shot sequencer reads or writes.
 constexpr uint32_t kState7Done = 4777;
 constexpr uint32_t kState30Done = 9193;
-constexpr uint32_t kState37Done = 10633;
-constexpr uint32_t kState37Param = 11776;
-constexpr uint32_t kState37Variant = 11812;
-constexpr uint32_t kState37Armed = 11816;
 // Behaviour 32 (+9020) links a second view machine's state to its own.
 constexpr uint32_t kLinkedMachine = 9024;
 constexpr uint32_t kNearestCarWeight = 9048;

@@ -5,6 +5,7 @@
 #include "game/camera/camera_director.h"
 #include "game/camera/camera_target.h"
 #include "game/camera/camera_vectors.h"
+#include "game/camera/placed_camera.h"
 #include "game/camera/view_state_machine.h"
 #include "game/image_constants.h"
 #include "game/world/racers/player_record.h"
@@ -104,7 +105,7 @@ PPC_FUNC_IMPL(__imp__sub_82321F18) {
         if (!StartGraphShot(ctx, base, director, record)) FallBack(base, director);
         return;
       }
-      if (LoadU8(base, record + kState37Done) != 0 &&
+      if (LoadU8(base, record + kPlacedBehaviour + kState37Done.offset) != 0 &&
           !StartGraphShot(ctx, base, director, record)) {
         FallBack(base, director);
       }
@@ -115,9 +116,9 @@ PPC_FUNC_IMPL(__imp__sub_82321F18) {
       if (!(Clock(base) - kPhaseStartTime.Load(base, director) > LoadF32(base, kFallbackDwell))) {
         return;
       }
-      StoreU32(base, record + kState37Variant, kFallbackVariant);
-      StoreU32(base, record + kState37Param, ViewportSlot(base, record));
-      StoreU8(base, record + kState37Armed, 1);
+      StoreU32(base, record + kPlacedBehaviour + kState37Variant.offset, kFallbackVariant);
+      StoreU32(base, record + kPlacedBehaviour + kState37Param.offset, ViewportSlot(base, record));
+      StoreU8(base, record + kPlacedBehaviour + kState37Armed.offset, 1);
       if (StartGraphShot(ctx, base, director, record)) return;
       if (LoadU8(base, kAlternateFlow) == 0 && TryState37(ctx, base, director, record)) return;
       kPhaseStartTime.Store(base, director, Clock(base));
