@@ -1,7 +1,7 @@
-// The lane map block of a racer's route object (`LaneMapBlock`, at +752 of the route object) and
-// its lateral map (`LateralMap`): the road ahead of the block's racer as 256 lateral bins, each
-// with the tag of the obstacle that last lowered its time code, the time code and the distance
-// code (smaller is nearer).
+// The lane map block of a racer's route object (`LaneMapBlock`, at +752 of the route object, also
+// called `LateralBinTable`) and its lateral map (`LateralMap`): the road ahead of the block's
+// racer as 256 lateral bins, each with the tag of the obstacle that last lowered its time code
+// (also read as the bin's signed code), the time code and the distance code (smaller is nearer).
 #pragma once
 
 #include <cstdint>
