@@ -70,6 +70,18 @@ inline Rows3 LookAtBasis(const uint8_t* base, const Vec3f& eye, const Vec3f& loo
   return Rows3{{r, Cross(f, r), f}};
 }
 
+// The turn about the unit axis n by the angle whose sine and cosine are s and c, with d = one - c:
+// rows (one - (one - nx^2) d, d nx ny + s nz, d nx nz - s ny), and so on.
+inline Rows3 AxisAngleRows(const uint8_t* base, const Vec3f& n, float s, float c) {
+  const float one = rex::LoadF32(base, kCameraOne);
+  const float d = one - c;
+  auto diagonal = [&](float a) { return std::fmaf(-(one - a * a), d, one); };
+  return Rows3{
+      {{diagonal(n.x), std::fmaf(s, n.z, d * n.x * n.y), std::fmaf(-s, n.y, d * n.x * n.z)},
+       {std::fmaf(-s, n.z, d * n.x * n.y), diagonal(n.y), std::fmaf(s, n.x, d * n.y * n.z)},
+       {std::fmaf(s, n.y, d * n.x * n.z), std::fmaf(-s, n.x, d * n.y * n.z), diagonal(n.z)}}};
+}
+
 // Which way the trace of a basis is summed: (m11 + m22) + m00, or (m00 + m11) + m22.
 enum class TraceOrder { kYZX, kXYZ };
 
