@@ -1,5 +1,7 @@
-// The racer's route cursor (the block at `PlayerRecord` +15124, `kRouteBlock`): four link-graph
-// handles 8 bytes apart and, in its byte +41, the index of the current one.
+// The racer's route cursor (the block at `PlayerRecord` +15124, `kRouteBlock`, also called
+// `GraphHandleSet`, 44 bytes): four link-graph handles 8 bytes apart (the first is always kept,
+// each further one belongs to a course range the racer is in), the range id of each, the count
+// of handles in use and the index of the current one.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,9 @@
 namespace race_world {
 
 constexpr uint32_t kRouteHandleStride = 8;
+constexpr uint32_t kRouteHandleSlots = 4;
+constexpr uint32_t kRouteRangeIds = 32;       // u16 per handle
+constexpr uint32_t kRouteHandleCount = 40;    // byte
 constexpr uint32_t kRouteCurrentHandle = 41;  // byte
 
 // Guest address of the current handle of a racer record's route cursor.

@@ -10,6 +10,9 @@
 
 namespace race_world {
 
+// The route's section table, also called `RouteRangeTable`; its course ranges are pairs of
+// range ends (a location record's address and a route index), the start end at +0 and the
+// finish end at +8.
 struct RouteSectionTable;
 struct CourseRange;  // 16 bytes
 struct RacerSlotRecord;
@@ -22,11 +25,18 @@ constexpr uint32_t kRouteSectionTableWord = 0x82CDFF64;
 // Number of positions of the closed route: node indexes and course positions wrap at it.
 constexpr rex::Field<RouteSectionTable, uint32_t> kRouteLength{8};
 constexpr rex::Field<RouteSectionTable, uint32_t> kSectionCount{20};
+// Number of range ends (twice the number of course ranges); also the wrap of a range's bound.
+constexpr rex::Field<RouteSectionTable, uint32_t> kRangeEndCount{24};
 constexpr rex::Field<RouteSectionTable, rex::GuestRef<CourseRange>> kCourseRanges{44};
 constexpr uint32_t kMaxSections = 8;
 constexpr uint32_t kCourseRangeStride = 16;
+constexpr rex::Field<CourseRange, uint32_t> kRangeStartLocation{0};
 constexpr rex::Field<CourseRange, uint16_t> kRangeStart{4};
+constexpr rex::Field<CourseRange, uint32_t> kRangeEndLocation{8};
 constexpr rex::Field<CourseRange, uint16_t> kRangeEnd{12};
+// A range end's location record: the node index and the link table index of its handle.
+constexpr uint32_t kLocationNode = 2;       // u16
+constexpr uint32_t kLocationLinkEntry = 5;  // u8
 // Section i's fields at +16i from these.
 constexpr uint32_t kSectionStride = 16;
 constexpr uint32_t kSectionLength = 52;
