@@ -23,7 +23,6 @@ constexpr uint32_t kHitWindow = 0x820063D4;
 constexpr uint32_t kHitCountOffset = 0x8200D5D0;
 constexpr uint32_t kWorldClock = 0x82AB6FA4;
 constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kNeverTime = 0x8200D098;
 constexpr uint32_t kSpeedScale = 0x8200D550;
 constexpr uint32_t kMinimumSpeed = 0x8200F998;
 constexpr uint32_t kSlotTable = 0x82AFE030;  // signed slot bytes by an object's byte +627
