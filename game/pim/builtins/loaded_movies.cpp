@@ -41,14 +41,6 @@ void PushNode(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t value, boo
   StoreU32(base, list, node);
 }
 
-// The first node of a placement list whose placement has `offset` equal to `value`, or 0.
-uint32_t FindPlacementNode(const uint8_t* base, uint32_t list, uint32_t offset, uint32_t value) {
-  for (uint32_t node = LoadU32(base, list); node != 0; node = LoadU32(base, node + kNodeNext)) {
-    if (LoadU32(base, LoadU32(base, node + kNodeValue) + offset) == value) return node;
-  }
-  return 0;
-}
-
 }  // namespace
 
 // Counts: r3 = address of a u32 count; the new count.

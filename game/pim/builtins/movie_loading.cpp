@@ -31,49 +31,11 @@ uint32_t ImportName(const uint8_t* base, uint32_t definition, int32_t j) {
                            kImportEntrySize * static_cast<uint32_t>(j) + kImportMovieName);
 }
 
-// A word of a frame holding a new counted reference, to pass by value.
-class ByValue {
- public:
-  ByValue(PPCContext& ctx, uint8_t* base, uint32_t record)
-      : frame_(ctx, base, 4), word_(frame_.local()) {
-    StoreU32(base, word_, record);
-    if (record != 0) RaiseMovie(ctx, base, record);
-  }
-  uint32_t word() const { return word_; }
-
- private:
-  GuestStackFrame frame_;
-  uint32_t word_;  // taken at once: local() follows the innermost frame
-};
-
 // The record of a name in the registry with one count, or 0.
 uint32_t Find(PPCContext& ctx, uint8_t* base, uint32_t registry, uint32_t name_word) {
   GuestStackFrame frame(ctx, base, 4);
   Call(ctx, base, sub_82452E60, frame.local(), registry, name_word);
   return LoadU32(base, frame.local());
-}
-
-void RaisePlacement(PPCContext& ctx, uint8_t* base, uint32_t placement) {
-  Call(ctx, base, sub_82452CD8, placement + kPlacementCount);
-}
-void ReleasePlacement(PPCContext& ctx, uint8_t* base, uint32_t placement) {
-  if (Call(ctx, base, sub_82452D20, placement + kPlacementCount).u32() == 0) {
-    Call(ctx, base, sub_82453628, placement);
-  }
-}
-
-// Makes a placement of a movie in a clip and pushes it at the head of the list, which holds it.
-void PushPlacement(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t movie, uint32_t clip) {
-  const uint32_t block =
-      Call(ctx, base, sub_8242BB48, GeneralHeap(base), kMoviePlacementSize).u32();
-  if (block == 0) return;  // the clip stays without placement
-  ByValue movie_word(ctx, base, movie);
-  const uint32_t placement = Call(ctx, base, sub_82455130, block, movie_word.word(), clip).u32();
-  GuestStackFrame frame(ctx, base, 4);
-  StoreU32(base, frame.local(), placement);
-  RaisePlacement(ctx, base, placement);
-  Call(ctx, base, sub_82455960, list, frame.local());
-  ReleasePlacement(ctx, base, placement);
 }
 
 // An empty vector with its inline room, on a frame.

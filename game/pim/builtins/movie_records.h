@@ -298,5 +298,56 @@ inline void RaiseMovie(PPCContext& ctx, uint8_t* base, uint32_t record) {
   Call(ctx, base, sub_82452CD8, record + kMovieRefCount);
 }
 
+// A word of a frame holding a new counted reference to a movie, to pass by value.
+class ByValue {
+ public:
+  ByValue(PPCContext& ctx, uint8_t* base, uint32_t record)
+      : frame_(ctx, base, 4), word_(frame_.local()) {
+    rex::StoreU32(base, word_, record);
+    if (record != 0) RaiseMovie(ctx, base, record);
+  }
+  uint32_t word() const { return word_; }
+
+ private:
+  rex::ppc::GuestStackFrame frame_;
+  uint32_t word_;  // taken at once: local() follows the innermost frame
+};
+
+inline void RaisePlacement(PPCContext& ctx, uint8_t* base, uint32_t placement) {
+  Call(ctx, base, sub_82452CD8, placement + kPlacementCount);
+}
+inline void ReleasePlacement(PPCContext& ctx, uint8_t* base, uint32_t placement) {
+  if (Call(ctx, base, sub_82452D20, placement + kPlacementCount).u32() == 0) {
+    Call(ctx, base, sub_82453628, placement);
+  }
+}
+
+// Makes a placement of a movie in a clip and pushes it at the head of the list, which holds it.
+// Without a block the clip stays without placement.
+inline void PushPlacement(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t movie,
+                          uint32_t clip) {
+  const uint32_t block =
+      Call(ctx, base, sub_8242BB48, GeneralHeap(base), kMoviePlacementSize).u32();
+  if (block == 0) return;
+  ByValue movie_word(ctx, base, movie);
+  const uint32_t placement = Call(ctx, base, sub_82455130, block, movie_word.word(), clip).u32();
+  rex::ppc::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t held = frame.local();
+  rex::StoreU32(base, held, placement);
+  RaisePlacement(ctx, base, placement);
+  Call(ctx, base, sub_82455960, list, held);
+  ReleasePlacement(ctx, base, placement);
+}
+
+// The first node of a placement list whose placement has `offset` equal to `value`, or 0.
+inline uint32_t FindPlacementNode(const uint8_t* base, uint32_t list, uint32_t offset,
+                                  uint32_t value) {
+  for (uint32_t node = rex::LoadU32(base, list); node != 0;
+       node = rex::LoadU32(base, node + kNodeNext)) {
+    if (rex::LoadU32(base, rex::LoadU32(base, node + kNodeValue) + offset) == value) return node;
+  }
+  return 0;
+}
+
 }  // namespace builtins
 }  // namespace pim
