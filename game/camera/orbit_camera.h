@@ -36,3 +36,24 @@ constexpr OrbitField<uint8_t> kHoldMotion{249};
 constexpr OrbitField<uint8_t> kCoastTarget{250};
 
 }  // namespace camera
+
+namespace camera {
+
+// The lookahead orbit camera (`LookaheadOrbitCameraBehaviour`).
+struct LookaheadOrbitCameraBehaviour;
+template <typename T>
+using LookaheadField = rex::Field<LookaheadOrbitCameraBehaviour, T>;
+constexpr LookaheadField<uint32_t> kLookaheadOwner{4};
+constexpr uint32_t kLookaheadFrame = 32;  // rows 0 to 2 laid by the start, row 3 the car
+constexpr LookaheadField<float> kLookaheadAngle{96};
+constexpr LookaheadField<float> kLookaheadRateScale{104};
+constexpr LookaheadField<float> kLookaheadRate{108};
+constexpr LookaheadField<float> kLookaheadHeight{112};
+constexpr LookaheadField<float> kLookaheadRadius{116};
+constexpr LookaheadField<float> kLookaheadLift{120};
+constexpr LookaheadField<uint32_t> kLookaheadTargetSlot{124};
+constexpr LookaheadField<uint32_t> kLookaheadQueryIndex{128};
+constexpr LookaheadField<uint8_t> kLookaheadHoldMotion{133};
+constexpr LookaheadField<uint8_t> kAttachToTarget{134};
+
+}  // namespace camera

@@ -5,6 +5,7 @@
 
 #include "game/camera/camera_target.h"
 #include "game/camera/camera_vectors.h"
+#include "game/camera/control/behaviours/orbit_eye.h"
 #include "game/camera/orbit_camera.h"
 #include "game/camera/view_state_machine.h"
 #include "rex/ppc/call.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr uint32_t kToRadians = 0x820443A0;
 constexpr uint32_t kUnitScale = 0x820443D8;
 constexpr uint32_t kViewValue = 0x820446C4;
-constexpr uint32_t kHeightCap = 0x82044734;
 constexpr uint32_t kLeadDecay = 0x8200F980;
 constexpr uint32_t kPhaseScale = 0x8200FBD4;
 constexpr uint32_t kPhaseOffset = 0x82010C4C;  // also the orbit step of a sight retry
@@ -77,35 +77,8 @@ PPC_FUNC_IMPL(__imp__sub_823185D0) {
   const uint32_t out = ctx.r3.u32;
   const OrbitRef b(ctx.r4.u32);
   const TargetRef car(ctx.r6.u32);
-  const uint32_t body = kTargetBody.Load(base, car).address();
-  ppc::GuestStackFrame frame(ctx, base, 32);
-  const uint32_t anchor = frame.local(0), probe = frame.local(16);
-  ppc::Call(ctx, base, sub_82316F88, anchor, car);
-  const uint32_t centre = b + kOrbitFrame + 48;
-  Copy16(base, centre, body + kFramePosition);
-  const float anchor_y = LoadF32(base, anchor + 4);
-  const float p = LoadF32(base, body + kFramePosition + 4) - anchor_y;
-  const float l = LoadF32(base, kHeightCap) - kOrbitHeight.Load(base, b);
-  StoreF32(base, centre + 4, anchor_y + (p - l >= 0 ? l : p));
-
-  const float a = kOrbitAngle.Load(base, b) * LoadF32(base, kToRadians);
-  const float s = Sine(ctx, base, a);
-  const float c = Cosine(ctx, base, a);
-  const float radius = kOrbitRadius.Load(base, b), height = kOrbitHeight.Load(base, b);
-  const Vec3f row0 = LoadVec3(base, b + kOrbitFrame), row1 = LoadVec3(base, b + kOrbitFrame + 16);
-  const Vec3f row2 = LoadVec3(base, b + kOrbitFrame + 32), row3 = LoadVec3(base, centre);
-  auto place = [&](float r0, float r1, float r2, float r3) {
-    return std::fmaf(radius * c, r2, std::fmaf(height, r1, std::fmaf(radius * s, r0, r3)));
-  };
-  const float one = LoadF32(base, kCameraOne);
-  StoreVec3(base, probe,
-            {place(row0.x, row1.x, row2.x, row3.x), place(row0.y, row1.y, row2.y, row3.y) - one,
-             place(row0.z, row1.z, row2.z, row3.z)});
-  StoreU32(base, probe + 12, LoadU32(base, centre + 12));
-  const uint32_t ground =
-      ppc::Call(ctx, base, sub_822EDDF8, out, probe, LoadU8(base, car + kGroundQueryIndex)).u32();
-  if (ground != out) Copy16(base, out, ground);
-  StoreF32(base, out + 4, LoadF32(base, out + 4) + one);
+  OrbitEyeInFrame(ctx, base, out, b + kOrbitFrame, kOrbitAngle.Load(base, b),
+                  kOrbitHeight.Load(base, b), kOrbitRadius.Load(base, b), car);
   ctx.r3.u64 = out;
 }
 
