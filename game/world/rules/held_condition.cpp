@@ -3,6 +3,7 @@
 // stops holding, the run is reported, the viewport's best and sum and the global total take its
 // value, and the timer restarts.
 #include "game/world/racers/player_record.h"
+#include "game/world/rules/progress_rules.h"
 #include "game/world/stream/race_event_handler.h"
 #include "game/world/stream/stage_timer.h"
 #include "rex/ppc/call.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kAwardThreshold = 0x825E21B4;
 constexpr uint32_t kAwardRate = 0x825E21B8;
 constexpr uint32_t kNoticeValues = 0x825E22B0;  // words by threshold count - 1
 constexpr uint32_t kSegmentTimer = 13280;
-constexpr uint32_t kAwardSlot = 95;
+constexpr uint32_t kAwardNoticeKind = 1;
 constexpr uint32_t kRunEndedSlot = 28;
 
 constexpr uint32_t kViewportStats = 0x8276FB28;
@@ -73,14 +74,7 @@ PPC_FUNC_IMPL(__imp__sub_820D1618) {
       const float notice = static_cast<float>(static_cast<int32_t>(
                                LoadU32(base, kNoticeValues + 4 * static_cast<uint32_t>(n - 1)))) *
                            (dt / second);
-      const uint32_t handler = race_events::RaceEventHandler(base);
-      ctx.r4.u64 = view;
-      ctx.r5.s64 = -1;
-      ctx.r7.u64 = 1;
-      ctx.r8.u64 = 2;
-      ctx.f1.f64 = notice;
-      ctx.r3.u64 = handler;
-      ppc::CallIndirect(ctx, base, ppc::VirtualSlot(base, handler, kAwardSlot));
+      progress_rules::ProgressNotice(ctx, base, view, kAwardNoticeKind, notice);
     }
     StoreU8(base, record + kAwardRunning, 1);
     return;

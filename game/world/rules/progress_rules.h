@@ -51,4 +51,21 @@ void Notice(PPCContext& ctx, uint8_t* base, uint32_t slot, Args... args) {
   rex::ppc::CallVirtualSlot(ctx, base, handler, slot, args...);
 }
 
+// The race-event handler's progress notice (slot 95): r4 = viewport, r5 = -1, r7 = the kind,
+// r8 = 2, f1 = the value; r6 is not part of it.
+inline void ProgressNotice(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t kind,
+                           float value) {
+  const uint32_t holder = rex::LoadU32(base, race_events::kModeControllerHolder);
+  if (holder == 0) return;
+  const uint32_t handler = race_events::RaceEventHandler(base);
+  if (handler == 0) return;
+  ctx.r3.u64 = handler;
+  ctx.r4.u64 = view;
+  ctx.r5.s64 = -1;
+  ctx.r7.u64 = kind;
+  ctx.r8.u64 = 2;
+  ctx.f1.f64 = value;
+  rex::ppc::CallIndirect(ctx, base, rex::ppc::VirtualSlot(base, handler, 95));
+}
+
 }  // namespace progress_rules
