@@ -58,11 +58,10 @@ struct KindDraw {
 };
 
 void Prepare(PPCContext& ctx, uint8_t* base, uint32_t mesh, const KindDraw& kind, uint32_t layer) {
-  ppc::GuestStackFrame frame(ctx, base, 0, 4);
-  StoreU8(base, frame.outgoing_arg(12) + 7, 0);
   const float zero = LoadF32(base, kZero);
+  // f1..f5 by order; the fourth stack argument (its byte at the frame's +111) is 0.
   ppc::Call(ctx, base, sub_82166278, kRenderContext, mesh, kind.block, kind.material, 0u, 0u, layer,
-            0u, kind.square_a, kind.square_b, zero, zero, zero);
+            0u, kind.square_a, kind.square_b, zero, 0u, zero, zero);
 }
 // One mesh at `count` transforms, and its second layer when it has one.
 void DrawInstances(PPCContext& ctx, uint8_t* base, uint32_t mesh, uint32_t second, bool layered,

@@ -96,12 +96,11 @@ void DrawRows(PPCContext& ctx, uint8_t* base, WindowRef view, int32_t from, int3
 // An item mesh prepared with its material and drawn at the special entry's transforms.
 void DrawItem(PPCContext& ctx, uint8_t* base, uint32_t item, uint32_t mesh, uint32_t material,
               uint32_t layer, uint32_t count, uint32_t transforms, uint32_t partial) {
-  ppc::GuestStackFrame frame(ctx, base, 0, 4);
-  StoreU8(base, frame.outgoing_arg(12) + 7, 0);
   const auto f = [&](uint32_t i) { return LoadF32(base, item + kItemFloats + 4 * i); };
+  // f1..f5 by order; the fourth stack argument (its byte at the frame's +111) is 0.
   ppc::Call(ctx, base, sub_82166278, kRenderContext, mesh, item, material, 0u,
             LoadU32(base, Header(base) + kHeaderMaterials), layer, LoadU8(base, item + kItemByte),
-            f(0), f(1), f(2), f(3), f(4));
+            f(0), f(1), f(2), 0u, f(3), f(4));
   ppc::Call(ctx, base, sub_82174B48, kRenderContext, count, transforms, transforms, partial);
 }
 void DrawGroup(PPCContext& ctx, uint8_t* base, int32_t group) {

@@ -84,7 +84,10 @@ class EntryDrawingTest : public GuestTest {
   GuestDouble sub_flag{0x822D4E08, [](PPCContext& c, uint8_t*) { SetResult(c, c.r3.u32 == 2); }};
   GuestDouble in_pool{0x820A5F60, [](PPCContext& c, uint8_t*) { SetResult(c, c.r4.u32 == 1); }};
   CallOrder order;
-  GuestDouble prepare{0x82166278, order.Recorder("prepare")};
+  std::vector<uint8_t> stack_bytes;  // the byte at +111 of each mesh preparation's frame
+  GuestDouble prepare{0x82166278, order.Recorder("prepare", [this](PPCContext& c, uint8_t* b) {
+                        stack_bytes.push_back(rex::LoadU8(b, c.r1.u32 + 111));
+                      })};
   GuestDouble instances{0x82174B48, order.Recorder("instances")};
   GuestDouble list_a{0x8217E8F0, order.Recorder("effects a")};
   GuestDouble list_b{0x82174040, order.Recorder("effects b")};
@@ -113,6 +116,7 @@ TEST_F(EntryDrawingTest, KindsDrawInBatchesOfFiftyFromTheirTables) {
   EXPECT_EQ(prepare.calls()[0].u32(5), mesh_records + 16);
   EXPECT_EQ(prepare.calls()[0].f[1], 9.0);
   EXPECT_EQ(prepare.calls()[0].f[2], 0.25);
+  for (uint8_t byte : stack_bytes) EXPECT_EQ(byte, 0);
   EXPECT_EQ(instances.calls()[0].u32(5), 0x826B14B0u);
   EXPECT_EQ(instances.calls()[0].u32(7), 1u);
   // Kind 1's sub-pass 2 takes its second mesh; its entries come from the slot pool.

@@ -125,7 +125,10 @@ TEST_F(WorldDrawingTest, DefaultRowsDrawTheOpenEntriesAndFillTheEffectList) {
 }
 
 TEST_F(WorldDrawingTest, ItemsRowsAndEntriesOfTheWorldPass) {
-  GuestDouble prepare(0x82166278, order.Recorder("prepare"));
+  std::vector<uint8_t> stack_bytes;
+  GuestDouble prepare(0x82166278, order.Recorder("prepare", [&](PPCContext& c, uint8_t* b) {
+    stack_bytes.push_back(rex::LoadU8(b, c.r1.u32 + 111));
+  }));
   GuestDouble instances(0x82174B48, order.Recorder("instances"));
   GuestDouble entries(0x820BF4E0, order.Recorder("entries"));
   std::vector<std::string> set;
@@ -169,6 +172,7 @@ TEST_F(WorldDrawingTest, ItemsRowsAndEntriesOfTheWorldPass) {
   EXPECT_EQ(first.f[1], 1.5);
   EXPECT_EQ(prepare.calls()[1].u32(4), items + 84);
   EXPECT_EQ(prepare.calls()[1].u32(9), 2u);
+  EXPECT_EQ(stack_bytes, (std::vector<uint8_t>{0, 0}));
   EXPECT_EQ(instances.calls()[0].u32(4), 2u);
   EXPECT_EQ(instances.calls()[0].u32(5), 0x5000u);
   EXPECT_EQ(instances.calls()[0].u32(7), 1u);
