@@ -7,6 +7,7 @@
 #include "game/world/common/meter.h"
 #include "game/world/racers/player_record.h"
 #include "game/world/rules/progress_rules.h"
+#include "game/world/rules/segment_levels.h"
 #include "game/world/stream/player_progress.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -49,13 +50,6 @@ constexpr int8_t kResultPlayers = 6;
 constexpr uint32_t kSpecialFinish = 21;
 constexpr uint32_t kSpecialCode = 9;
 constexpr uint32_t kPlaybackByte = 0x82D12F7B;
-
-// Segment timer level tables, four floats each by level.
-constexpr uint32_t kLevelFullTimes = 0x825E1F3C;
-constexpr uint32_t kLevelFirstRates = 0x825E1F5C;
-constexpr uint32_t kLevelSecondRates = 0x825E1F4C;
-constexpr uint32_t kRateScale = 0x825E1F30;
-constexpr int32_t kTopSegmentLevel = 3;
 
 float Progress(PPCContext& ctx, uint8_t* base, race_world::PlayerRef p) {
   return ppc::Call(ctx, base, sub_820D0018, p.address() + race_world::kProgressRecord.offset).f32();
@@ -136,12 +130,6 @@ PPC_FUNC_IMPL(__imp__sub_820D39C8) {
 PPC_FUNC_IMPL(__imp__sub_820C5988) {
   const race_world::MeterRef t(ctx.r3.u32);
   const int32_t level = race_world::kTopLevel.Load(base, t);
-  if (level > kTopSegmentLevel - 1) return;
-  const uint32_t k = static_cast<uint32_t>(level + 1);
-  race_world::kTopLevel.Store(base, t, static_cast<int32_t>(k));
-  race_world::kMaxCharge.Store(base, t, LoadF32(base, kLevelFullTimes + 4 * k));
-  const float rate = LoadF32(base, kLevelFirstRates + 4 * k);
-  race_world::kLevelRate.Store(base, t, rate);
-  race_world::kMinCharge.Store(base, t, rate * LoadF32(base, kRateScale));
-  race_world::kFillRateA.Store(base, t, LoadF32(base, kLevelSecondRates + 4 * k));
+  if (level > segment_levels::kTopLevel - 1) return;
+  segment_levels::LoadLevel(base, t, static_cast<uint32_t>(level + 1));
 }

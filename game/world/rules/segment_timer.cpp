@@ -3,6 +3,7 @@
 // viewport's statistics and the global totals.
 #include "game/world/common/meter.h"
 #include "game/world/racers/player_record.h"
+#include "game/world/rules/segment_levels.h"
 #include "game/world/stream/race_event_handler.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -16,10 +17,6 @@ constexpr uint32_t kZero = 0x82000B30;
 constexpr uint32_t kNeverTime = 0x8200D098;
 constexpr uint32_t kCurrentNameId = 0x82CDFFD8;
 constexpr uint32_t kSegmentLevelSlot = 97;
-constexpr uint32_t kLevelFullTimes = 0x825E1F3C;    // A
-constexpr uint32_t kLevelSecondRates = 0x825E1F4C;  // B
-constexpr uint32_t kLevelFirstRates = 0x825E1F5C;   // C
-constexpr uint32_t kRateScale = 0x825E1F30;
 constexpr uint32_t kSecondHoldDefault = 0x825E80D4;
 constexpr uint32_t kClearedGlobals[] = {0x826B4054, 0x8276F8E0, 0x8276F8E4};
 
@@ -72,14 +69,9 @@ PPC_FUNC_IMPL(__imp__sub_820C56F0) {
                 .u32();
   CopyWord(base, kActivationTime.at(t), kNeverTime);
   CopyWord(base, kPreviousActivation.at(t), kNeverTime);
-  kTopLevel.Store(base, t, static_cast<int32_t>(level));
-  kMaxCharge.Store(base, t, LoadF32(base, kLevelFullTimes + 4 * level));
+  segment_levels::LoadLevel(base, t, level);
   CopyWord(base, kCharge.at(t), kZero);
   CopyWord(base, kTotalCharge.at(t), kZero);
-  const float rate = LoadF32(base, kLevelFirstRates + 4 * level);
-  kLevelRate.Store(base, t, rate);
-  kMinCharge.Store(base, t, rate * LoadF32(base, kRateScale));
-  kFillRateA.Store(base, t, LoadF32(base, kLevelSecondRates + 4 * level));
   for (const auto& w : kSetupWords) CopyWord(base, a + w.offset, w.source);
   StoreU32(base, a + kCountdownStep, 0);
   kMeterOwner.Store(base, t, PlayerRef(player));
