@@ -10,14 +10,17 @@
 namespace camera {
 
 struct SwayOrbitCameraBehaviour;
+struct ViewStateMachine;
 template <typename T>
 using OrbitField = rex::Field<SwayOrbitCameraBehaviour, T>;
+constexpr OrbitField<rex::GuestRef<ViewStateMachine>> kOrbitOwner{4};
 constexpr uint32_t kOrbitCameraMatrix = 32;  // side, up, forward, eye
 constexpr uint32_t kOrbitEye = 80;
 constexpr uint32_t kOrbitFrame = 96;  // rows 0 to 2 laid by the start, row 3 the car
 constexpr uint32_t kLookTarget = 160;
 constexpr rex::SubRecord<SwayOrbitCameraBehaviour, containers::RandomWordPair> kOrbitRandom{176};
 constexpr OrbitField<float> kOrbitAngle{184};
+constexpr OrbitField<float> kOrbitStartAngle{188};
 constexpr OrbitField<float> kOrbitRateScale{192};
 constexpr OrbitField<float> kOrbitRate{196};
 constexpr OrbitField<float> kOrbitHeight{200};
@@ -46,6 +49,7 @@ using LookaheadField = rex::Field<LookaheadOrbitCameraBehaviour, T>;
 constexpr LookaheadField<uint32_t> kLookaheadOwner{4};
 constexpr uint32_t kLookaheadFrame = 32;  // rows 0 to 2 laid by the start, row 3 the car
 constexpr LookaheadField<float> kLookaheadAngle{96};
+constexpr LookaheadField<float> kLookaheadStartAngle{100};
 constexpr LookaheadField<float> kLookaheadRateScale{104};
 constexpr LookaheadField<float> kLookaheadRate{108};
 constexpr LookaheadField<float> kLookaheadHeight{112};
