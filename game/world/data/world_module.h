@@ -63,3 +63,40 @@ constexpr uint32_t kPathCellFlags = 0x82AB5F38;
 constexpr uint32_t kPathCellFlagsSize = 4000;
 
 }  // namespace world_module
+
+namespace world_module {
+
+// `WorldObjectRecord` fields of the pool, its creation and its reactions.
+constexpr uint32_t kObjectDefinition = 240;       // its `ObjectDefinitionTable` entry, 0 = none
+constexpr uint32_t kObjectRouteWord = 260;        // copied from its route record's word +40
+constexpr uint32_t kObjectCounter = 265;          // u8
+constexpr uint32_t kObjectLeader = 380;           // the object it is attached to
+constexpr uint32_t kObjectAttached = 384;         // its chained follower or companion
+constexpr uint32_t kObjectForward = 400;          // f32: how far its position sits along its up row
+constexpr uint32_t kObjectPhase = 408;            // f32 random phase
+constexpr uint32_t kObjectSpacing = 420;          // f32
+constexpr uint32_t kObjectFollowSpacing = 424;    // f32
+constexpr uint32_t kObjectReactionTimer = 436;    // f32
+constexpr uint32_t kObjectReactionValue = 472;    // f32
+constexpr uint32_t kObjectVariant = 485;          // u8, 255 = none
+constexpr uint32_t kObjectKind = 487;             // u8
+constexpr uint32_t kObjectFlags = 488;            // u8: 1 in use, 2 taken over, 4 hold, 8 listed
+constexpr uint32_t kObjectDefinitionIndex = 490;  // u8
+constexpr uint32_t kObjectNumber = 491;           // u8: its pool number
+constexpr uint32_t kObjectReleaseFlags = 492;     // u8: 1 released
+constexpr uint32_t kObjectReacting = 494;         // u8
+constexpr uint32_t kObjectDelay = 495;            // u8: frames left on the delayed list
+constexpr uint32_t kObjectId = 496;               // u32
+constexpr uint8_t kObjectInUse = 0x01, kObjectTakenOver = 0x02, kObjectHoldFlag = 0x04;
+constexpr uint8_t kObjectListed = 0x08;
+
+// The list at kInUseHead / kInUseTail is also the delayed list: returned objects wait there
+// (their countdown at +495) before the world step frees them.
+constexpr ModuleField<uint8_t> kObjectLimit{0x3EC87};
+constexpr ModuleField<uint8_t> kWholeRouteMode{0x3EC90};
+constexpr ModuleField<uint8_t> kCreationDisabled{0x3EC97};
+constexpr uint32_t kTimedElements = 0x11FC4;  // `TimedElement`s, 24 bytes each
+constexpr uint32_t kTimedElementSize = 24;
+constexpr uint32_t kRouteTargetTable = 0x37D30;  // `RouteTargetEntry`s, 80 bytes each
+
+}  // namespace world_module

@@ -1,0 +1,22 @@
+// `RaceWorld`: the race world's top-level static record at guest 0x82AB6F80 (also called the
+// race-world block or the world data). Fields by offset, added by the routines that use them.
+#pragma once
+
+#include <cstdint>
+
+#include "rex/memory/field.h"
+
+namespace race_world {
+
+struct RaceWorld;
+using RaceWorldRef = rex::GuestRef<RaceWorld>;
+template <typename T>
+using RaceWorldField = rex::Field<RaceWorld, T>;
+constexpr RaceWorldRef kRaceWorld{0x82AB6F80};
+
+// The keyed file table: up to six reference-counted files loaded by 64-bit id.
+constexpr RaceWorldField<int32_t> kKeyedFileCount{0x25BF60};
+constexpr uint32_t kKeyedFiles = 0x25BF68;  // `KeyedFileSlot`s
+constexpr uint32_t kKeyedFileSlots = 6;
+
+}  // namespace race_world
