@@ -1,5 +1,6 @@
 // The overhead markers' building blocks: the marker triangle, the glow triangle laid over it,
 // the badge quad and the short text label, each drawn at once through the 2D layer.
+#include "game/world/stream/hud_element.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -16,7 +17,6 @@ constexpr uint32_t kLabelPlain = 0x82010C20, kLabelStyled = 0x8200D878;
 constexpr uint32_t kFontWord = 0x82825BEC;
 constexpr uint32_t kTextCallbackEntry = 2;
 constexpr uint32_t kGlowTextureWord = 8508;
-constexpr uint32_t kElementCallback = 60, kElementData = 32;
 
 struct Point {
   float x, y;
@@ -105,8 +105,5 @@ PPC_FUNC_IMPL(__imp__sub_820BE0C0) {
   // The callback entry is the first stack argument; the height goes in f1.
   ppc::Call(ctx, base, sub_82352780, element, out, align, colour, colour, LoadU32(base, kFontWord),
             text, pair, kTextCallbackEntry, height);
-  for (uint32_t i = 0; i < 32; i += 4) StoreU32(base, block + i, LoadU32(base, element + i));
-  ctx.r3.u64 = block;
-  ctx.r4.u64 = element + kElementData;
-  ppc::CallIndirect(ctx, base, LoadU32(base, element + kElementCallback));
+  hud_element::DrawNow(ctx, base, element, block);
 }
