@@ -140,4 +140,57 @@ TEST_F(RefVectorTest, ANameIsAddedOnceWhateverItsCode) {
   EXPECT_EQ(Count(name), 2u);
 }
 
+TEST_F(RefVectorTest, CopiesAssignEachSlotWithItsCountsInEveryCallingForm) {
+  const uint32_t a = Movie("a"), b = Movie("b"), old = Movie("old");
+  const uint32_t source = Alloc(8, 4), dest = Alloc(12, 4);
+  PlaceU32(source, a);
+  PlaceU32(source + 4, b);
+  struct Case {
+    const char* name;
+    std::function<uint32_t()> copy;
+    uint32_t answer;
+  };
+  const uint32_t result = Alloc(12, 4), iterator = Alloc(12, 4);
+  PlaceU32(iterator, dest);
+  PlaceU32(iterator + 4, 0x1111);
+  PlaceU32(iterator + 8, 0x2222);
+  const Case cases[] = {
+      {"forward", [&] { return Call(ctx, base(), sub_82454C58, source, source + 8, dest).u32(); },
+       dest + 8},
+      {"backward",
+       [&] { return Call(ctx, base(), sub_82454D00, source, source + 8, dest + 8).u32(); }, dest},
+      {"into an iterator record",
+       [&] { return Call(ctx, base(), sub_82454DD0, result, source, source + 8, iterator).u32(); },
+       result},
+      {"with iterators in registers",
+       [&] {
+         const uint64_t owner = uint64_t{0x40AA0000} << 32;
+         const uint64_t end =
+             Call(ctx, base(), sub_82454EA8, owner | source, owner | (source + 8), owner | dest)
+                 .u64();
+         EXPECT_EQ(end >> 32, 0x40AA0000u);
+         return static_cast<uint32_t>(end);
+       },
+       dest + 8},
+  };
+  for (const Case& c : cases) {
+    PlaceU32(dest, old);
+    Call(ctx, base(), sub_82452CD8, old);
+    PlaceU32(dest + 4, 0);
+    EXPECT_EQ(c.copy(), c.answer) << c.name;
+    EXPECT_EQ(U32(dest), a) << c.name;
+    EXPECT_EQ(U32(dest + 4), b) << c.name;
+    EXPECT_EQ(MovieCount(old), 1u) << c.name << ": the overwritten reference went back";
+    EXPECT_EQ(MovieCount(a), 2u) << c.name;
+    Call(ctx, base(), sub_82452CF0, a);
+    Call(ctx, base(), sub_82452CF0, b);
+  }
+  EXPECT_EQ(U32(result), dest + 8);
+  EXPECT_EQ(U32(result + 4), 0x1111u);
+  EXPECT_EQ(U32(result + 8), 0x2222u);
+  // A slot copied onto itself keeps its count.
+  Call(ctx, base(), sub_82454C58, source, source + 4, source);
+  EXPECT_EQ(MovieCount(a), 1u);
+}
+
 }  // namespace
