@@ -85,11 +85,13 @@ bool TruthArgument(PPCContext& ctx, uint8_t* base, uint32_t k) {
   return Call(ctx, base, sub_8242CA40, value).boolean();
 }
 
+ArgumentString::ArgumentString(PPCContext& ctx, uint8_t* base, uint32_t k) : string_(ctx, base) {
+  Call(ctx, base, sub_8242CC78, Argument(base, k), string_.slot());
+}
+
 void TextArgument(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t buffer, uint32_t size) {
   if (size == 0) return;
-  const uint32_t value = Argument(base, k);
-  builtins::TempString text(ctx, base);
-  Call(ctx, base, sub_8242CC78, value, text.slot());
+  const ArgumentString text(ctx, base, k);
   const uint32_t length = std::min(strings::TextLength(base, text.text()), size - 1);
   strings::MoveBytes(base, buffer, text.text(), length);
   StoreU8(base, buffer + length, 0);

@@ -72,6 +72,18 @@ bool TruthArgument(PPCContext& ctx, uint8_t* base, uint32_t k);  // false for no
 // that does not fit is cut at size - 1 bytes.
 void TextArgument(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t buffer, uint32_t size);
 
+// The argument's text as a MovieString held in a string slot on the guest stack for as long as
+// this lives; its reference is dropped at the end.
+class ArgumentString {
+ public:
+  ArgumentString(PPCContext& ctx, uint8_t* base, uint32_t k);
+  uint32_t slot() const { return string_.slot(); }
+  uint32_t text() const { return string_.text(); }  // the characters, NUL-terminated
+
+ private:
+  pim::builtins::TempString string_;
+};
+
 // New values for a native's answer, from their pools or the general heap; 0 when the heap has
 // no block.
 uint32_t NewBoolean(PPCContext& ctx, uint8_t* base, uint8_t value);

@@ -170,39 +170,43 @@ PPC_FUNC_IMPL(__imp__sub_821A98D4) {}
 // Drops the LoadedMovieRecord a word holds: r3 = the word.
 PPC_FUNC_IMPL(__imp__sub_821ACAE0) { DropHeldMovie(ctx, base, ctx.r3.u32); }
 
-// MovieRecordHolder deleting destructor: r3 = holder or element 0 of a counted array, r4 = flags.
-// Elements are dropped from the last to the first.
-PPC_FUNC_IMPL(__imp__sub_821ACB28) {
-  const uint32_t p = ctx.r3.u32;
-  const uint32_t flags = ctx.r4.u32;
+namespace {
+
+// Deleting destructor of a small record or of a counted array of them (flags bit 1, p is element
+// 0 and its count the word before): every element dropped from the last to the first, then the
+// memory returned when flags bit 0 asks for it. Answers the start of what was destroyed.
+template <typename Drop, typename FreeArray, typename FreeOne>
+uint32_t DestroyRecords(uint32_t p, uint32_t flags, uint32_t size, uint8_t* base, Drop drop,
+                        FreeArray free_array, FreeOne free_one) {
   if (flags & kCountedArray) {
-    for (uint32_t i = LoadU32(base, p - 4); i-- > 0;) {
-      DropHeldMovie(ctx, base, p + kMovieRecordHolderSize * i);
-    }
-    if (flags & kReleaseMemory) Call(ctx, base, sub_82427468, p - 4);
-    ctx.r3.u64 = p - 4;
-    return;
+    for (uint32_t i = LoadU32(base, p - 4); i-- > 0;) drop(p + size * i);
+    if (flags & kReleaseMemory) free_array(p - 4);
+    return p - 4;
   }
-  DropHeldMovie(ctx, base, p);
-  if (flags & kReleaseMemory) {
-    Call(ctx, base, sub_8242BCD0, builtins::GeneralHeap(base), p, kMovieRecordHolderSize);
-  }
-  ctx.r3.u64 = p;
+  drop(p);
+  if (flags & kReleaseMemory) free_one(p);
+  return p;
 }
 
-// StringEntry deleting destructor: r3 = entry or element 0 of a counted array, r4 = flags.
+}  // namespace
+
+// MovieRecordHolder deleting destructor: r3 = holder or element 0 of a counted array, r4 = flags.
+// A counted array is a size-prefixed block of the general heap.
+PPC_FUNC_IMPL(__imp__sub_821ACB28) {
+  ctx.r3.u64 = DestroyRecords(
+      ctx.r3.u32, ctx.r4.u32, kMovieRecordHolderSize, base,
+      [&](uint32_t holder) { DropHeldMovie(ctx, base, holder); },
+      [&](uint32_t count_word) { Call(ctx, base, sub_82427468, count_word); },
+      [&](uint32_t holder) {
+        Call(ctx, base, sub_8242BCD0, builtins::GeneralHeap(base), holder, kMovieRecordHolderSize);
+      });
+}
+
+// StringEntry deleting destructor: r3 = entry or element 0 of a counted array, r4 = flags. The
+// memory goes back through operator delete.
 PPC_FUNC_IMPL(__imp__sub_821ACC00) {
-  const uint32_t p = ctx.r3.u32;
-  const uint32_t flags = ctx.r4.u32;
-  if (flags & kCountedArray) {
-    for (uint32_t i = LoadU32(base, p - 4); i-- > 0;) {
-      DropEntryString(ctx, base, p + kStringEntrySize * i);
-    }
-    if (flags & kReleaseMemory) Call(ctx, base, sub_8259E7C0, p - 4);
-    ctx.r3.u64 = p - 4;
-    return;
-  }
-  DropEntryString(ctx, base, p);
-  if (flags & kReleaseMemory) Call(ctx, base, sub_8259E7C0, p);
-  ctx.r3.u64 = p;
+  auto free_block = [&](uint32_t block) { Call(ctx, base, sub_8259E7C0, block); };
+  ctx.r3.u64 = DestroyRecords(
+      ctx.r3.u32, ctx.r4.u32, kStringEntrySize, base,
+      [&](uint32_t entry) { DropEntryString(ctx, base, entry); }, free_block, free_block);
 }
