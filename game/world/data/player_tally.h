@@ -31,6 +31,7 @@ constexpr uint32_t kShownAges = 336;
 constexpr uint32_t kShownValues = 376;
 constexpr uint32_t kShownMultipliers = 416;
 constexpr TallyField<int32_t> kQueuedCount{456};
+constexpr TallyField<float> kExpiry{464};  // game-clock time the running score ends
 constexpr TallyField<int32_t> kShownCount{460};
 constexpr TallyField<int32_t> kScore{468};
 constexpr TallyField<int32_t> kMultiplier{472};
@@ -40,10 +41,13 @@ constexpr TallyField<uint32_t> kLastPlayerValue{484};
 constexpr TallyField<int32_t> kEventCount{492};
 constexpr TallyField<int32_t> kBonusTotal{500};
 constexpr TallyField<int32_t> kProductTotal{504};
-constexpr TallyField<int32_t> kStage{520};
+constexpr TallyField<int32_t> kObjectEvents{496};
+constexpr uint32_t kStageThresholds = 508;  // s32 x 3: score needed to enter stages 0, 1, 2
+constexpr TallyField<int32_t> kStage{520};  // 4 after the reset, then 0, 1, 2
 constexpr TallyField<uint8_t> kObjectEventsOff{524};  // set: an event is only counted
 constexpr TallyField<uint8_t> kRunning{525};
 // After the records, from the array's base: the score above which message 110 shows once.
 constexpr uint32_t kScoreLimit = 1064;
+constexpr uint32_t kArrayCounters = 1040;  // s32 x 6, cleared by the reset
 
 }  // namespace player_tally
