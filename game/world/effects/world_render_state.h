@@ -59,6 +59,27 @@ constexpr rex::Field<ScreenFadeRecord, uint32_t> kFadeMode{8};
 // A mode-3 fade that ends with this set is followed by a mode-2 fade.
 constexpr rex::Field<ScreenFadeRecord, uint8_t> kFadeChain{12};
 
+// Members and values of the set's life cycle (set-up, binding, step and release); the set is
+// also called the `WorldEffectsSet`.
+constexpr uint32_t kByteMembers = 0x40;  // four one-byte members
+constexpr uint32_t kRenderObjectB = 0x6D0B0;
+constexpr uint32_t kRenderObjectC = 0x75BD0;
+constexpr rex::Field<WorldRenderState, uint64_t> kEffectsWord761C0{0x761C0};
+constexpr uint32_t kEffectsSetPair = 0x761C8;  // two words after the set-up
+constexpr uint32_t kLookupRecords = 0x761D0;   // two 52-byte lookup records
+constexpr uint32_t kLookupRecordSize = 52;
+constexpr uint32_t kNormalisedColour = 0x763B0;  // four floats
+constexpr uint32_t kBlendColour = 0x763C0;       // four floats
+constexpr uint32_t kNamedRecordsA = 0x763F0;     // four words
+constexpr uint32_t kNamedRecordsB = 0x76400;     // four words
+constexpr uint32_t kNamedRecordsC = 0x76410;     // two words
+constexpr rex::Field<WorldRenderState, float> kInverseTimeStep{0x76428};
+constexpr rex::Field<WorldRenderState, uint32_t> kEffectFrameCounter{0x7642C};
+constexpr rex::Field<WorldRenderState, float> kEffectsValue76430{0x76430};
+constexpr rex::Field<WorldRenderState, uint32_t> kEffectsWord76434{0x76434};
+constexpr uint32_t kEmitterCarries = 0x76438;  // one byte per emitting point
+constexpr uint32_t kSeedCopy = 0x76470;        // the seed pair, stored by the binding
+
 inline rex::GuestRef<StreakGroup> StreakGroupAt(RenderStateRef state, uint32_t k) {
   return rex::GuestRef<StreakGroup>(state + kStreakGroups + kStreakGroupSize * k);
 }
