@@ -17,8 +17,13 @@ template <typename T>
 using LoadItemField = rex::Field<PlayerLoadItem, T>;
 
 constexpr uint32_t kPlayerLoadSlotSize = 3672;
-// The world's two slots (+0 and +3672) and the online flow's own slot.
+// The world's player-slot block (two slots at +0 and +3672, a 36-byte load record behind them,
+// its state word and its slot-reset flag) and the online flow's own slot.
 constexpr uint32_t kWorldPlayerSlots = 0x826B2318;
+constexpr uint32_t kPlayerSlotCount = 2;
+constexpr uint32_t kSlotBlockLoadRecord = 7344;
+constexpr uint32_t kSlotBlockState = 7380;  // u32
+constexpr uint32_t kSlotBlockReset = 7385;  // u8
 constexpr uint32_t kOnlinePlayerSlot = 0x825E5A18;
 
 constexpr LoadSlotField<uint64_t> kSlotSelectedId{1200};

@@ -49,6 +49,8 @@ constexpr uint32_t kPulseDirectionV = 15184;  // also the direction at the route
 constexpr uint32_t kSectionTimes = 15520;
 // Also called `PlayerControlBlock`, `RouteTracker` and `DriveControlState`.
 constexpr rex::SubRecord<PlayerRecord, PlayerRaceBlock> kRaceBlock{15552};
+// Weight 0 to 1 of the tracker durations; also the closeness blend of the side-by-side test.
+constexpr PlayerField<float> kTrackerWeight{18144};
 constexpr PlayerField<float> kTrackerLimit{18180};  // upper bound of a graph tracker's limit value
 constexpr PlayerField<uint8_t> kPulseBlocked{18222};  // non-zero forbids a pulse start
 // The racer's body, also called its `RaceBody`.
@@ -61,6 +63,8 @@ constexpr PlayerField<int8_t> kNextSection{18268};
 // The flags byte of the race block's link-graph handle at +16020; a restart clears its valid bit.
 constexpr PlayerField<uint8_t> kBlockHandleFlags{16026};
 constexpr PlayerField<uint8_t> kRestartByte{18188};  // 0xFF after a restart
+// Mode word, set at reset from the data block; 1 selects the fixed limits and display defaults.
+constexpr PlayerField<int32_t> kDriveMode{18256};
 // Sub-state word: 0 while the set-up runs, 1 after it, 56 after a restart (also 28).
 constexpr PlayerField<int32_t> kSubState{18276};
 
@@ -124,5 +128,14 @@ constexpr rex::SubRecord<PlayerRecord, MeterRecord> kMeter{0x33E0};
 constexpr uint32_t kSharedTuningValues = 0x3470;      // nine words shared by a same-named player
 constexpr PlayerField<uint64_t> kPlayerName{0x3C30};  // packed name
 constexpr PlayerField<uint8_t> kThirdTint{0x3C7B};    // selects the third tint colour
+
+// Fields of the model drawing: the model's matrix and record, the alternative matrix used while
+// +15459 is set, the draw-object flag byte and the special mode flag.
+constexpr uint32_t kModelMatrix = 16;   // 64 bytes
+constexpr uint32_t kModelRecord = 256;  // the model record, part blocks of 64 bytes
+constexpr uint32_t kAltMatrix = 15344;  // 64 bytes
+constexpr PlayerField<uint8_t> kDrawFlagged{15224};
+constexpr PlayerField<uint8_t> kUseAltMatrix{15459};
+constexpr PlayerField<uint8_t> kSpecialMode{19176};
 
 }  // namespace race_world

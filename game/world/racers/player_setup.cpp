@@ -1,6 +1,7 @@
 // Per-player set-up: a load slot is bound to its `PlayerRecord`, builds the player's item list
 // and then, one call per frame, pumps its file reader, prepares each item as it arrives (and
-// applies the slot's own item to the record) and asks for the next load.
+// applies the slot's own item to the record) and asks for the next load. Also the world step of
+// the player-slot block that resets its slots.
 #include <cstdint>
 
 #include "game/core/main_game_object.h"
@@ -17,6 +18,8 @@ using namespace race_world;
 namespace {
 
 constexpr uint32_t kRepumpInterval = 0x8202C4B8;  // float
+constexpr uint32_t kFlowMode = 0x828BA56F;        // byte of the game object
+constexpr uint32_t kGameHolder = 0x828BA538;      // word of the game object
 constexpr uint32_t kFrameClock = main_game::kMainGameObject + main_game::kActivityTime.offset;
 
 }  // namespace
@@ -80,4 +83,30 @@ PPC_FUNC_IMPL(__imp__sub_820E2E70) {
   StoreU8(base, player + kItemReadyCopy2.offset, ready);
   const int32_t index = static_cast<int32_t>(LoadU32(base, player + kViewIndex.offset));
   ppc::Call(ctx, base, sub_820E2CE0, slot, index);
+}
+
+// Player-slot block step: with the alternate flow mode set, resets every local player's slot
+// (highest first) when the game object says so and the load record unless the block's reset
+// flag is set; otherwise resets slot 0 when that flag is set. The block's state word becomes 56.
+// r3 = the block.
+PPC_FUNC_IMPL(__imp__sub_820DDAE0) {
+  const uint32_t block = ctx.r3.u32;
+  if (LoadU8(base, kFlowMode) != 0) {
+    const uint32_t holder = LoadU32(base, LoadU32(base, kGameHolder) + 4);
+    const uint32_t record = ppc::CallVirtualOffset(ctx, base, holder, 432).u32();
+    if (LoadU8(base, record + 74) != 0) {
+      // The block holds two slots: a larger count resets those two.
+      int32_t n = static_cast<int32_t>(LoadU32(base, kParticipantCounts));
+      if (n > static_cast<int32_t>(kPlayerSlotCount)) n = kPlayerSlotCount;
+      for (int32_t i = n - 1; i >= 0; --i) {
+        ppc::Call(ctx, base, sub_820D2968, block + kPlayerLoadSlotSize * static_cast<uint32_t>(i));
+      }
+    }
+    if (LoadU8(base, block + kSlotBlockReset) == 0) {
+      ppc::Call(ctx, base, sub_820C8C18, block + kSlotBlockLoadRecord);
+    }
+  } else if (LoadU8(base, block + kSlotBlockReset) != 0) {
+    ppc::Call(ctx, base, sub_820D2968, block);
+  }
+  StoreU32(base, block + kSlotBlockState, 56);
 }

@@ -17,6 +17,10 @@ constexpr rex::Field<RaceWorldTuning, float> kLimitInputRange{8};
 // Bounds of the pace ratios.
 constexpr rex::Field<RaceWorldTuning, float> kPaceRatioHigh{12};
 constexpr rex::Field<RaceWorldTuning, float> kPaceRatioLow{16};
+// Limits of the side-by-side test of two players: their closeness outside mode 1 and their
+// largest speed difference.
+constexpr rex::Field<RaceWorldTuning, float> kSideBySideCloseness{188};
+constexpr rex::Field<RaceWorldTuning, float> kSideBySideSpeedGap{192};
 // Limits of the pulse pattern's start test.
 constexpr rex::Field<RaceWorldTuning, float> kPulseMinOtherValue{216};
 constexpr rex::Field<RaceWorldTuning, float> kPulseMaxValueGap{264};

@@ -212,3 +212,66 @@ TEST_F(PlayerSetupTest, ReentryCopiesTheReadyByteAndStepsForTheRecordsViewport) 
 }
 
 }  // namespace
+
+namespace {
+
+class PlayerSlotBlockTest : public GuestTest {
+ protected:
+  PlayerSlotBlockTest() {
+    holder = Alloc(16);
+    game_object = Alloc(16);
+    table = Alloc(512);
+    record = Alloc(128);
+    PlaceU32(0x828BA538, holder);
+    PlaceU32(holder + 4, game_object);
+    PlaceU32(game_object, table);
+    PlaceU32(table + 432, 0x82FF0100);
+  }
+  uint32_t holder = 0, game_object = 0, table = 0, record = 0;
+};
+
+TEST_F(PlayerSlotBlockTest, TheStepResetsTheSlotsTheModesAskFor) {
+  constexpr uint32_t kBlock = 0x826B2318;
+  struct Case {
+    const char* name;
+    uint8_t mode, reset_all, block_flag;
+    uint32_t players;
+    std::vector<uint32_t> slots;
+    bool load_record;
+  };
+  const Case cases[] = {
+      {"nothing to do", 0, 0, 0, 2, {}, false},
+      {"flag alone: slot 0", 0, 1, 1, 2, {kBlock}, false},
+      {"mode without reset: load record only", 1, 0, 0, 2, {}, true},
+      {"mode with reset, highest first", 1, 1, 0, 2, {kBlock + 3672, kBlock}, true},
+      {"mode with reset and flag", 1, 1, 1, 1, {kBlock}, false},
+      {"a count past the two slots", 1, 1, 1, 3, {kBlock + 3672, kBlock}, false},
+      {"no local players", 1, 1, 1, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> slots;
+    int load_records = 0;
+    GuestDouble method(0x82FF0100, [&](PPCContext& x, uint8_t*) {
+      EXPECT_EQ(x.r3.u32, game_object);
+      SetResult(x, record);
+    });
+    GuestDouble slot(0x820D2968, [&](PPCContext& x, uint8_t*) { slots.push_back(x.r3.u32); });
+    GuestDouble load(0x820C8C18, [&](PPCContext& x, uint8_t*) {
+      EXPECT_EQ(x.r3.u32, kBlock + 7344);
+      ++load_records;
+    });
+    PlaceU8(0x828BA56F, c.mode);
+    PlaceU8(record + 74, c.reset_all);
+    PlaceU8(kBlock + 7385, c.block_flag);
+    PlaceU32(0x82CE000C, c.players);
+    PlaceU32(kBlock + 7380, 0);
+    ctx.r3.u64 = kBlock;
+    sub_820DDAE0(ctx, base());
+    EXPECT_EQ(slots, c.slots);
+    EXPECT_EQ(load_records, c.load_record ? 1 : 0);
+    EXPECT_EQ(U32(kBlock + 7380), 56u);
+  }
+}
+
+}  // namespace
