@@ -1,6 +1,7 @@
 // Standing order of the racers: the full order (finish keys, then laps, course marker and
 // fraction), the order around the course's circle of markers, marker passing with its ring of
 // recorded times, place reports, and the standings update that sorts the racers every 30 calls.
+#include "game/frontend/game_setup.h"
 #include "game/world/racers/player_record.h"
 #include "game/world/stream/player_progress.h"
 #include "rex/ppc/call.h"
@@ -24,8 +25,7 @@ constexpr uint32_t kPlaceReportsForced = 0x82CE0010;
 constexpr uint32_t kRaceWorld = 0x82AB6F80;
 constexpr uint32_t kPlayerSlotCount = 0x82CDFFE8;
 constexpr uint32_t kPlaceBase = 0x82CE0020;
-constexpr uint32_t kOnlineFlag = 0x82AA3381;               // `NetSession` +0x3CB01
-constexpr uint32_t kStandingsListRule = 0x82A52E98 + 328;  // `FrontEndOptionsRecord` +328
+constexpr uint32_t kOnlineFlag = 0x82AA3381;  // `NetSession` +0x3CB01
 constexpr uint32_t kOnlineOnlyListed = 1;
 constexpr uint32_t kStandingsCompare = 0x820BDB18;
 constexpr uint32_t kMaxStandings = 20;
@@ -187,7 +187,8 @@ PPC_FUNC_IMPL(__imp__sub_820BDB60) {
     ppc::GuestStackFrame frame(ctx, base, 4 * kMaxStandings);
     const uint32_t list = frame.local(0);
     const bool online_listed =
-        LoadU8(base, kOnlineFlag) != 0 && LoadU32(base, kStandingsListRule) == kOnlineOnlyListed;
+        LoadU8(base, kOnlineFlag) != 0 &&
+        game_setup::kOnlineMode.Load(base, game_setup::kGameSetup) == kOnlineOnlyListed;
     uint32_t n = 0;
     // The list holds at most 20 racers; slots past that are left out of the standings.
     for (uint32_t i = 0; i < LoadU32(base, kPlayerSlotCount) && n < kMaxStandings; ++i) {

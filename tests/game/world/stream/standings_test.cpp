@@ -26,7 +26,7 @@ constexpr uint32_t kGameState = 0x82CE000C;
 constexpr uint32_t kReportsForced = 0x82CE0010;
 constexpr uint32_t kPlaceBase = 0x82CE0020;
 constexpr uint32_t kOnline = 0x82AA3381;
-constexpr uint32_t kListRule = 0x82A52E98 + 328;
+constexpr uint32_t kListRule = 0x82A52D50 + 328;  // the front end's list rule word
 
 constexpr uint32_t kProgress = 13488;
 // Stand-ins for the race-event handler's methods, reached through its class table.
