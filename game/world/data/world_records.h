@@ -101,6 +101,12 @@ inline WorldObjectRef WorldObjectAt(uint32_t index) {
 }
 constexpr rex::Field<WorldObjectRecord, uint8_t> kObjectStateFlags{488};
 constexpr uint8_t kObjectHeld = 0x04;
+constexpr uint8_t kObjectSkipNode = 0x02;  // the participant node pass skips it
+// Fields of the participant node pass (the record is also called a `WorldNode`).
+constexpr uint32_t kObjectNodeBlock = 112;
+constexpr rex::Field<WorldObjectRecord, uint32_t> kObjectShapeRecord{240};
+constexpr rex::Field<WorldObjectRecord, uint32_t> kObjectFallback{380};  // a WorldObjectRecord
+constexpr rex::Field<WorldObjectRecord, uint32_t> kObjectDirectionSource{388};  // 0 for none
 
 }  // namespace world_records
 
