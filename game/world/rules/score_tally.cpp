@@ -4,6 +4,8 @@
 // hits and the per-view tallies of the interface.
 #include "game/world/rules/score_tally.h"
 
+#include <algorithm>
+
 #include "game/simulation/sim_entity.h"
 #include "game/world/racers/player_record.h"
 #include "game/world/stream/race_event_handler.h"
@@ -129,7 +131,7 @@ PPC_FUNC_IMPL(__imp__sub_820C79F0) {
     }
     SetWord(base, t, kMultiplierCounters + 4 * i, 1);
     SetWord(base, t, kPrecisions + 4 * i, 0);
-    for (uint32_t bytes : {kCategoryCodeCounts, kFloatValueCounts, kPlayerBytesA, kPlayerBytesB})
+    for (uint32_t bytes : {kCategoryCodeCounts, kFloatValueCounts, kPlayerBytesA, kRowMarks})
       StoreU8(base, t.address() + bytes + i, 0);
     SetWord(base, t, kPlayerCounters + 4 * i, 0);
     for (uint32_t j = 0; j < 4; ++j)
@@ -154,7 +156,7 @@ PPC_FUNC_IMPL(__imp__sub_820C79F0) {
   for (uint32_t b = 0; b < kSlots; ++b) SetWord(base, t, kSlotSums + 4 * b, 0);
   for (uint32_t v = 0; v < kViews; ++v) SetWord(base, t, kViewItemCounts + 4 * v, 0);
   for (uint32_t j = 0; j < 6; ++j) {
-    SetWord(base, t, kWordsA + 4 * j, 0);
+    SetWord(base, t, kStoredTotals + 4 * j, 0);
     SetWord(base, t, kWordsB + 4 * j, 1);
   }
   kOverride.Store(base, t, 0);
@@ -328,4 +330,92 @@ PPC_FUNC_IMPL(__imp__sub_820C8550) {
   if (k < 0) return;
   SetWord(base, t, kItemSnapshots + 4 * k, Word(base, t, counter_at));
   SetWord(base, t, kItemRepeatTimes + 4 * k, LoadU32(base, kWorldClock));
+}
+
+namespace {
+
+constexpr uint32_t kSessionPlayers = 0x82A668B8;
+constexpr uint32_t kSessionList = 0x82A66898;
+constexpr uint32_t kStoredTotalCount = 6;
+// Per-row counters of the participant slot table: values, their integer sum and marks.
+constexpr uint32_t kRowRecords = 0x826B2160;
+constexpr uint32_t kRowValues = 0x826B2160 + 148, kRowValueSum = 0x826B2160 + 152;
+constexpr uint32_t kRowMarkCounts = 0x826B2160 + 156;
+constexpr uint32_t kRowStride = 136;
+constexpr uint32_t kRows = 2;
+
+// Whether row i's interface record still counts (its first word is 0).
+bool RowCounts(const uint8_t* base, uint32_t i) {
+  return LoadU32(base, LoadU32(base, kRowRecords + 4 * i)) == 0;
+}
+
+}  // namespace
+
+// r3 = tally, r4 = key: r3 := the session list index of the key when the local total beats every
+// stored total, else the index of the best stored total.
+PPC_FUNC_IMPL(__imp__sub_820C8638) {
+  const TallyRef t(ctx.r3.u32);
+  const uint64_t key = ctx.r4.u64;
+  // The stored totals hold six entries, whatever the session count says.
+  const int32_t c = std::min(static_cast<int32_t>(LoadU32(base, kSessionPlayers)),
+                             static_cast<int32_t>(kStoredTotalCount));
+  int32_t best = 0, index = 0;
+  for (int32_t j = 0; j < c; ++j) {
+    const int32_t v =
+        static_cast<int32_t>(Word(base, t, kStoredTotals + 4 * static_cast<uint32_t>(j)));
+    if (v > best) {
+      best = v;
+      index = j;
+    }
+  }
+  const int32_t own = ppc::Call(ctx, base, sub_82365698, kSessionList, key).s32();
+  const race_world::PlayerRef first(race_world::kPlayerRecords);
+  const int8_t slot = race_world::kRacerSlot.Load(base, first);
+  const int32_t item =
+      static_cast<int32_t>(Word(base, t, kSlotSums + static_cast<uint32_t>(4 * slot)));
+  const uint32_t base_value = Component(ctx, base, t, 0, 0, item);
+  const uint32_t multiplier =
+      (Word(base, t, kMultiplierAdjustment.offset) + Word(base, t, kMultiplierCounters)) & 0xFF;
+  const uint32_t coded = ppc::Call(ctx, base, sub_820C8048, t, 0u).u32();
+  const uint32_t floats = ppc::Call(ctx, base, sub_820C8240, t, 0u).u32();
+  int32_t total;
+  if (kOverride.Load(base, t) != 0) {
+    total = kOverrideTotal.Load(base, t);
+  } else {
+    uint32_t sum =
+        coded + floats + base_value + static_cast<uint32_t>(kScoreAdjustment.Load(base, t));
+    if (multiplier != 0) sum *= multiplier;
+    total = static_cast<int32_t>(sum);
+  }
+  ctx.r3.s64 = best < total ? own : index;
+}
+
+// r3 = tally, r5 = row, f1 = value: appends the value to the row (five at most) and counts it.
+PPC_FUNC_IMPL(__imp__sub_820C84B0) {
+  const TallyRef t(ctx.r3.u32);
+  const uint32_t i = ctx.r5.u32;
+  const float value = static_cast<float>(ctx.f1.f64);
+  // Only the two rows exist.
+  if (kTallyActive.Load(base, t) == 0 || i >= kRows) return;
+  const uint32_t count_at = t.address() + kFloatValueCounts + i;
+  const uint8_t n = LoadU8(base, count_at);
+  if (n > 4) return;
+  StoreF32(base, t.address() + kFloatValues + kCategoryStride * i + 4 * n, value);
+  StoreU8(base, count_at, static_cast<uint8_t>(n + 1));
+  if (!RowCounts(base, i)) return;
+  const uint32_t at = kRowStride * i;
+  StoreU32(base, kRowValues + at, LoadU32(base, kRowValues + at) + 1);
+  StoreU32(base, kRowValueSum + at,
+           LoadU32(base, kRowValueSum + at) + static_cast<uint32_t>(ppc::TruncToS32(value)));
+}
+
+// r3 = tally, r4 = row: marks the row and counts the mark.
+PPC_FUNC_IMPL(__imp__sub_820C85E0) {
+  const TallyRef t(ctx.r3.u32);
+  const uint32_t i = ctx.r4.u32;
+  if (kTallyActive.Load(base, t) == 0 || i >= kRows) return;
+  StoreU8(base, t.address() + kRowMarks + i, 1);
+  if (!RowCounts(base, i)) return;
+  StoreU32(base, kRowMarkCounts + kRowStride * i,
+           LoadU32(base, kRowMarkCounts + kRowStride * i) + 1);
 }

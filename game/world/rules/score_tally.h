@@ -51,7 +51,7 @@ constexpr uint32_t kMultiplierCounters = 1748;  // words, by player (1 to 64)
 constexpr uint32_t kComponentBases = 1756;
 constexpr uint32_t kComponentBasesStride = 16;
 constexpr uint32_t kPrecisions = 1788;      // words, by player: the power the rounding divides out
-constexpr uint32_t kWordsA = 1796;          // six words
+constexpr uint32_t kStoredTotals = 1796;    // six words, by session list entry
 constexpr uint32_t kWordsB = 1820;          // six words
 constexpr uint32_t kViewItemCounts = 1844;  // words, by view
 constexpr TallyField<uint8_t> kItemCount{1852};
@@ -59,7 +59,7 @@ constexpr uint32_t kItemFlags = 1853;                  // bytes
 constexpr uint32_t kCategoryCodeCounts = 1903;         // bytes, by player
 constexpr uint32_t kFloatValueCounts = 1905;           // bytes, by player
 constexpr uint32_t kPlayerBytesA = 1907;               // bytes, by player
-constexpr uint32_t kPlayerBytesB = 1909;               // bytes, by player
+constexpr uint32_t kRowMarks = 1909;                   // bytes, by player row
 constexpr TallyField<uint8_t> kEventByte{1911};        // from the current race event's description
 constexpr TallyField<int32_t> kScoreAdjustment{1912};  // + for player 0, - for player 1
 constexpr TallyField<int32_t> kMultiplierAdjustment{1916};

@@ -36,7 +36,7 @@ class PlayerContactTest : public GuestTest {
       entries[i] = Alloc(7000);
       PlaceU32(players[i] + 13696, players[i]);
       PlaceU8(players[i] + 15480, static_cast<uint8_t>(i));
-      PlaceF32(players[i] + 13500, 20.0f + i);   // clocks
+      PlaceF32(players[i] + 13500, 20.0f + i);  // clocks
       PlaceF32(players[i] + 64, 5.0f * i * i);  // players 0 and 1 near, others far
       PlaceF32(players[i] + 13696 + 1096, -1.0f);
       for (uint32_t s = 0; s < 6; ++s) PlaceU32(players[i] + 13696 + 700 + 4 * s, 0x77);

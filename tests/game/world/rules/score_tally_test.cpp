@@ -291,3 +291,86 @@ TEST_F(ScoreItemTest, InactiveOrFullListTakesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScoreRowTest : public ScoreTallyTest {
+ protected:
+  ScoreRowTest() {
+    Reset();
+    for (uint32_t i = 0; i < 2; ++i) {
+      row_records[i] = Alloc(16);
+      PlaceU32(0x826B2160 + 4 * i, row_records[i]);
+    }
+  }
+  void Append(uint32_t row, float value) {
+    ctx.r3.u64 = kTally;
+    ctx.r4.u64 = 0xDEAD;
+    ctx.r5.u64 = row;
+    ctx.f1.f64 = value;
+    sub_820C84B0(ctx, base());
+  }
+  uint32_t row_records[2] = {};
+};
+
+TEST_F(ScoreRowTest, ValuesAppendedUpToFiveAndCounted) {
+  const float values[] = {1.5f, -2.75f, 3.0f, 4.0f, 5.0f, 6.0f};
+  for (float v : values) Append(1, v);
+  EXPECT_EQ(U8(kTally + 1906), 5u);
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(F32(kTally + 1324 + 4 * k), values[k]);
+  EXPECT_EQ(U32(kTally + 1344), 0u) << "the sixth is not stored";
+  EXPECT_EQ(U32(0x826B2160 + 148 + 136), 5u);
+  EXPECT_EQ(U32(0x826B2160 + 152 + 136), 1u + static_cast<uint32_t>(-2) + 3 + 4 + 5);
+  PlaceU32(row_records[0], 1);  // row 0's player has finished: stored, not counted
+  Append(0, 9.0f);
+  EXPECT_EQ(F32(kTally + 1304), 9.0f);
+  EXPECT_EQ(U32(0x826B2160 + 148), 0u);
+  Append(2, 9.0f);  // no third row
+  EXPECT_EQ(U32(kTally + 1344), 0u);
+  PlaceU8(kTally + 1920, 0);
+  Append(0, 8.0f);
+  EXPECT_EQ(U8(kTally + 1905), 1u);
+}
+
+TEST_F(ScoreRowTest, MarksCounted) {
+  Call(ctx, base(), sub_820C85E0, kTally, 1u);
+  EXPECT_EQ(U8(kTally + 1910), 1u);
+  EXPECT_EQ(U32(0x826B2160 + 156 + 136), 1u);
+  PlaceU8(kTally + 1920, 0);
+  Call(ctx, base(), sub_820C85E0, kTally, 0u);
+  EXPECT_EQ(U8(kTally + 1909), 0u);
+}
+
+TEST_F(ScoreRowTest, LeaderByStoredTotals) {
+  GuestDouble index_of{0x82365698, [](PPCContext& c, uint8_t*) { SetResult(c, 4); }};
+  PlaceU8(0x82CE0030 + 15480, 0);
+  SetWord(1244, 100);  // the first player's item sum
+  struct Case {
+    const char* what;
+    uint32_t count;
+    int32_t stored[6];
+    uint32_t counter;
+    uint8_t override_flag;
+    int32_t expected;
+  } cases[] = {
+      {"no entries: a positive total leads", 0, {500, 0, 0, 0, 0, 0}, 1, 0, 4},
+      {"a stored total above", 3, {50, 250, 250, 0, 0, 0}, 1, 0, 1},
+      {"the multiplier lifts the own total", 3, {50, 250, 250, 0, 0, 0}, 3, 0, 4},
+      {"the fixed total without multiplier", 3, {50, 250, 0, 0, 0, 0}, 3, 1, 1},
+      {"only six stored totals", 9, {0, 0, 0, 0, 0, 0}, 1, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU32(0x82A668B8, c.count);
+    for (uint32_t j = 0; j < 6; ++j) SetWord(1796 + 4 * j, static_cast<uint32_t>(c.stored[j]));
+    SetWord(1820, 1000);  // past the six: never a stored total
+    SetWord(1748, c.counter);
+    PlaceU8(kTally + 1256, c.override_flag);
+    SetWord(1260, 120);
+    EXPECT_EQ(Call(ctx, base(), sub_820C8638, kTally, 0x1234u).s32(), c.expected);
+  }
+  EXPECT_EQ(index_of.calls()[0].u32(3), 0x82A66898u);
+  EXPECT_EQ(index_of.calls()[0].u32(4), 0x1234u);
+}
+
+}  // namespace
