@@ -16,6 +16,7 @@ using TargetRef = rex::GuestRef<CameraTarget>;
 
 constexpr rex::Field<CameraTarget, float> kTargetSpeed{188};
 constexpr rex::Field<CameraTarget, rex::GuestRef<CameraFrame>> kTargetBody{516};
+constexpr uint32_t kTargetVelocity = 176;         // three f32
 constexpr uint32_t kTargetTravelDirection = 192;  // 16 bytes
 constexpr rex::Field<CameraTarget, uint8_t> kTargetPositionFixed{597};
 // 1: progress along the current link is stored; 2, 3: solved from the position; else off route.

@@ -21,8 +21,6 @@ constexpr uint32_t kViewValue = 0x820446C4;
 constexpr uint32_t kLeadDecay = 0x8200F980;
 constexpr uint32_t kPhaseScale = 0x8200FBD4;
 constexpr uint32_t kPhaseOffset = 0x82010C4C;  // also the orbit step of a sight retry
-constexpr uint32_t kGroundQueryIndex = 626;    // byte of a `CameraTarget`
-constexpr uint32_t kVelocity = 176;
 constexpr int kSightRetries = 4;
 
 using OrbitRef = GuestRef<SwayOrbitCameraBehaviour>;
@@ -98,7 +96,7 @@ PPC_FUNC_IMPL(__imp__sub_8231D838) {
   } else {
     const float lead = kLeadFactor.Load(base, b) * LoadF32(base, kLeadDecay);
     kLeadFactor.Store(base, b, lead);
-    const Vec3f v = LoadVec3(base, car + kVelocity);
+    const Vec3f v = LoadVec3(base, car + kTargetVelocity);
     const Vec3f t = LoadVec3(base, look);
     StoreVec3(base, look,
               {std::fmaf(v.x * dt, lead, t.x), std::fmaf(v.y * dt, lead, t.y),

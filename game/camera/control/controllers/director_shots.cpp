@@ -31,7 +31,6 @@ constexpr uint32_t kLocalPlayerRecordSize = 37344;
 constexpr uint32_t kLocalPlayerCount = 0x82CC80C0;
 constexpr uint32_t kFirstWorldQuery = 0x82CDED20;
 constexpr uint32_t kWorldQuerySize = 704;
-constexpr uint32_t kVelocity = 176;  // of a `CameraTarget`
 constexpr uint32_t kBehaviour30 = 9184;
 constexpr uint32_t kMovingState = 30;
 constexpr uint32_t kPlacedState = 7;
@@ -62,7 +61,7 @@ bool Settle(PPCContext& ctx, uint8_t* base, uint32_t query, uint32_t segment, ui
 bool MovingShot(PPCContext& ctx, uint8_t* base, DirectorRef director, MachineRef record) {
   const TargetRef car = TrackedCar(base, record);
   if (!car) return false;
-  const Vec3f v = LoadVec3(base, car + kVelocity);
+  const Vec3f v = LoadVec3(base, car + kTargetVelocity);
   const float speed = std::sqrt(v.y * v.y + v.x * v.x + v.z * v.z);
   if (speed < LoadF32(base, kMinimumSpeed)) return false;
   const uint32_t body = kTargetBody.Load(base, car).address();

@@ -29,7 +29,6 @@ constexpr uint32_t kCarCount = 0x82CDFFE8;
 constexpr uint32_t kLocalPlayerRecords = 0x82B552D0;
 constexpr uint32_t kLocalPlayerRecordSize = 37344;
 constexpr uint32_t kLocalPlayerCount = 0x82CC80C0;
-constexpr uint32_t kTravelDirection = 192;  // of a `CameraTarget`
 constexpr uint32_t kLinkMode11 = 11;
 constexpr uint32_t kFallbackVariant = 2;
 
@@ -165,7 +164,7 @@ PPC_FUNC_IMPL(__imp__sub_8231F5A0) {
     const TargetRef car(kLocalPlayerRecords + kLocalPlayerRecordSize * view_index);
     const uint32_t car_position = kTargetBody.Load(base, car) + kFramePosition;
     const Vec3f p = LoadVec3(base, car_position);
-    const Vec3f dir = LoadVec3(base, car + kTravelDirection);
+    const Vec3f dir = LoadVec3(base, car + kTargetTravelDirection);
     const Vec3f d{c.x - p.x, c.y - p.y, c.z - p.z};
     float s = d.y * dir.y;
     s = std::fmaf(d.z, dir.z, s);
