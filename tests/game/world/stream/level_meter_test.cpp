@@ -74,7 +74,9 @@ TEST_F(LevelMeterTest, SetUpAndSet) {
     EXPECT_EQ(F32(kMeter + 4), c.fill);
     const bool changed = !c.frozen && !c.refused;
     EXPECT_EQ(U8(kMeter + 16), changed ? 0 : 1);
-    if (changed) EXPECT_EQ(static_cast<int32_t>(U32(kMeter + 8)), c.level);
+    if (changed) {
+      EXPECT_EQ(static_cast<int32_t>(U32(kMeter + 8)), c.level);
+    }
   }
 }
 

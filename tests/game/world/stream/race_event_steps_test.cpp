@@ -148,7 +148,9 @@ TEST_F(RaceEventStepsTest, CounterWindowChainsRisesUntilTheDeadlineOrLastStage) 
     EXPECT_EQ(U32(record + 256), c.count_after);
     EXPECT_EQ(static_cast<int8_t>(U8(record + 245)), c.stage_after);
     EXPECT_EQ(F32(record + 260), c.deadline_after);
-    if (c.payments) EXPECT_EQ(meter.calls().back().f[1], 1.5);
+    if (c.payments) {
+      EXPECT_EQ(meter.calls().back().f[1], 1.5);
+    }
     if (c.notices) {
       const auto& n = rose.calls().back();
       EXPECT_EQ(n.u32(3), handler);

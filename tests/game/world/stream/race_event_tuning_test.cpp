@@ -28,7 +28,9 @@ TEST_F(RaceEventTuningTest, NinetyFiveVariablesInOrderWithTheirCounts) {
   auto record = [&](bool is_float) {
     return [&, is_float](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(c.r3.u32, 0x40001004u);
-      if (!is_float) EXPECT_EQ(c.r9.u32 | c.r10.u32, 0u);
+      if (!is_float) {
+        EXPECT_EQ(c.r9.u32 | c.r10.u32, 0u);
+      }
       seen.push_back({is_float, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32, c.r8.u32,
                       rex::ppc::StackArgU32(c, b, 9), c.f1.f64, c.f2.f64});
     };
