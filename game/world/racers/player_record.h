@@ -129,6 +129,16 @@ constexpr uint32_t kSharedTuningValues = 0x3470;      // nine words shared by a 
 constexpr PlayerField<uint64_t> kPlayerName{0x3C30};  // packed name
 constexpr PlayerField<uint8_t> kThirdTint{0x3C7B};    // selects the third tint colour
 
+// The object table (`PlayerRecord`s and 18288-byte records): 96 entries of 20 bytes with an
+// object reference, a time stamp and a counter, and its 96-bit in-use set.
+constexpr uint32_t kObjectTable = 13840;
+constexpr uint32_t kObjectEntrySize = 20;
+constexpr uint32_t kObjectEntries = 96;
+constexpr uint32_t kObjectEntryRef = 4;
+constexpr uint32_t kObjectEntryStamp = 12;
+constexpr uint32_t kObjectTableInUse = 15764;
+constexpr PlayerField<uint32_t> kOwnIndex{15728};  // the record's index within its array
+
 // Fields of the model drawing: the model's matrix and record, the alternative matrix used while
 // +15459 is set, the draw-object flag byte and the special mode flag.
 constexpr uint32_t kModelMatrix = 16;   // 64 bytes
