@@ -40,6 +40,20 @@ inline Vec3f NormaliseYZX(const uint8_t* base, const Vec3f& v) {
   return ScaleByInverseRoot(base, v, LengthSquaredYZX(v));
 }
 
+// The orthogonal projection of q onto the line through e0 and e1 (not limited to the segment),
+// the squares and the dot product summed y, z, x. A line without length projects nothing: q
+// itself comes back.
+inline Vec3f ProjectOntoLine(const uint8_t* base, const Vec3f& e0, const Vec3f& e1,
+                             const Vec3f& q) {
+  const Vec3f d = Sub(e1, e0);
+  const float s = LengthSquaredYZX(d);
+  if (!(s > 0)) return q;
+  const Vec3f n = ScaleByInverseRoot(base, d, s);
+  const Vec3f r = Sub(q, e0);
+  const float u = n.y * r.y + n.z * r.z + n.x * r.x;
+  return Add(e0, Scale(n, u));
+}
+
 // a x b.
 inline Vec3f Cross(const Vec3f& a, const Vec3f& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -54,19 +54,9 @@ PPC_FUNC_IMPL(__imp__sub_82316F88) {
   ppc::Call(ctx, base, sub_823041D8, side0, handle, 0u, 0u, progress);
   ppc::Call(ctx, base, sub_823041D8, side1, handle, 0u, 1u, progress);
 
-  const Vec3f p = LoadVec3(base, position);
-  const Vec3f e0 = LoadVec3(base, side0);
-  const Vec3f d = Sub(LoadVec3(base, side1), e0);
-  const float s = LengthSquaredYZX(d);
-  // Both side points at one place give no line to project on: the position stays.
-  if (!(s > 0)) {
-    Copy16(base, out, position);
-    return;
-  }
-  const Vec3f n = ScaleByInverseRoot(base, d, s);
-  const Vec3f q = Sub(p, e0);
-  const float u = n.y * q.y + n.z * q.z + n.x * q.x;
-  StoreVec3(base, out, Add(e0, Scale(n, u)));
+  StoreVec3(base, out,
+            ProjectOntoLine(base, LoadVec3(base, side0), LoadVec3(base, side1),
+                            LoadVec3(base, position)));
   StoreU32(base, out + 12, LoadU32(base, position + 12));
 }
 
