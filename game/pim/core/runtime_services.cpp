@@ -70,11 +70,16 @@ PPC_FUNC_IMPL(__imp__sub_824276D8) {
   }
 }
 
-// Size-prefixed block: the size in the first word, the caller's bytes after it.
+// Size-prefixed block: the size in the first word, the caller's bytes after it. A heap without
+// a block answers 0: nothing is written and the caller sees no block.
 PPC_FUNC_IMPL(__imp__sub_82427420) {
   const uint32_t size = ctx.r3.u32;
   const uint32_t block =
       Call(ctx, base, sub_8242BB48, LoadU32(base, kGeneralHeapWord), size + kSizeWord).u32();
+  if (block == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   StoreU32(base, block, size);
   ctx.r3.u64 = block + kSizeWord;
 }

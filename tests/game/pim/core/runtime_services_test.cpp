@@ -84,6 +84,14 @@ TEST_F(RuntimeServicesTest, SizePrefixedBlocks) {
   }
 }
 
+TEST_F(RuntimeServicesTest, SizePrefixedBlockFromAnEmptyHeapIsNoBlock) {
+  PlaceU32(pim::kGeneralHeapWord, 0x40FF0000);
+  GuestDouble heap_allocate(0x8242BB48, [](PPCContext& c, uint8_t*) { SetResult(c, 0); });
+  PlaceU32(0, 0xDDDDDDDDu);
+  EXPECT_EQ(Call(ctx, base(), sub_82427420, 10).u32(), 0u);
+  EXPECT_EQ(U32(0), 0xDDDDDDDDu);  // nothing written at guest address 0
+}
+
 TEST_F(RuntimeServicesTest, KindNumberTextAndTextToNumber) {
   const uint32_t value = JunkBlock(16);
   PlaceU8(0x82054208 + 20, 32);
