@@ -20,7 +20,6 @@ using morvane::test::GuestTest;
 using morvane::test::SetResult;
 
 constexpr uint32_t kInstance = 0x82CDED00;
-constexpr uint32_t kContext = 0x82A49930;
 
 // Groups 0..4: group g has g % 3 sub-meshes of two batches each, except group 3 whose count is
 // -1. Batch 1 of every sub-mesh uses material 1, whose word +0 is 2.
