@@ -139,6 +139,9 @@ constexpr uint32_t kObjectEntryStamp = 12;
 constexpr uint32_t kObjectTableInUse = 15764;
 constexpr PlayerField<uint32_t> kOwnIndex{15728};  // the record's index within its array
 
+// The engaged display flag of the target tracker: 1 while it is engaged, 0 after a reset.
+constexpr PlayerField<uint8_t> kEngagedDisplay{16049};
+
 // Fields of the model drawing: the model's matrix and record, the alternative matrix used while
 // +15459 is set, the draw-object flag byte and the special mode flag.
 constexpr uint32_t kModelMatrix = 16;   // 64 bytes

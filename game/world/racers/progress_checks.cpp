@@ -6,6 +6,7 @@
 
 #include "game/world/racers/player_record.h"
 #include "game/world/racers/race_world_tuning.h"
+#include "game/world/racers/target_tracker.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -26,11 +27,12 @@ constexpr uint32_t kFirstProgress = 0x82CE0030 + 13488;
 constexpr uint32_t kBodySpeed = 188;
 constexpr uint32_t kBodyFollowFlag = 14657;
 
-// Pair record fields.
-constexpr uint32_t kPairSkipSpeedGap = 34;  // byte
-constexpr uint32_t kPairElapsed = 56;       // float
-constexpr uint32_t kPairReference = 68;     // the reference player B
-constexpr uint32_t kPairOther = 72;         // the other player A, 0 for none
+// The pair record is a target tracker: its owner is the reference player B, its target the
+// other player A.
+constexpr uint32_t kPairSkipSpeedGap = kStateDisplay.offset;
+constexpr uint32_t kPairElapsed = kTargetLateral.offset;
+constexpr uint32_t kPairReference = kTrackerOwner.offset;
+constexpr uint32_t kPairOther = kTrackerTarget.offset;
 // World object fields.
 constexpr uint32_t kObjectPlayer = 1952;
 constexpr uint32_t kObjectAhead = 1996;
