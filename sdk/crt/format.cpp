@@ -6,6 +6,7 @@
 // (argument k in the 8-byte slot 8(k - 1) bytes after the first one), where the slots of the
 // arguments past the eighth already follow. An integer or address is the slot's low-order
 // (last) word; each argument takes one slot.
+#include <bit>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -98,10 +99,11 @@ std::u16string ReadWide(const uint8_t* base, uint32_t text, int64_t limit, const
 }
 
 // The text of the printf format `format` (read from `fmt`) with its arguments from `args`.
-// Conversions: %d %i %u %x %X %o %c %s %p %%, with flags, width and precision ('*' takes an
-// argument) and the length modifiers hh, h, l and ll (64 bits: the whole register or slot). A
-// byte format's %s and %c take bytes; a wide (UTF-16) format's take UTF-16 units, as do %ls and
-// %lc there. Any other conversion (floating point, wide text in a byte format, %n) faults.
+// Conversions: %d %i %u %x %X %o %c %s %p %%, in a byte format also the floating %f %F %e %E %g
+// %G of a double, with flags, width and precision ('*' takes an argument) and the length modifiers
+// hh, h, l and ll (64 bits: the whole register or slot). A byte format's %s and %c take bytes; a
+// wide (UTF-16) format's take UTF-16 units, as do %ls and %lc there. Any other conversion (%a, wide
+// text in a byte format, %n) faults.
 template <typename Text>
 Text FormatGuest(const uint8_t* base, uint32_t fmt, const Text& format, FormatArgs args,
                  const Routine& routine) {
@@ -207,6 +209,18 @@ Text FormatGuest(const uint8_t* base, uint32_t fmt, const Text& format, FormatAr
         break;
       case 'p':
         Append(out, Format("%08X", static_cast<uint32_t>(args.Next())));
+        break;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':  // a double travels as its 64 bits in the register or slot
+        if constexpr (kWide) {
+          sdk::crt::Fault(routine, std::string("unsupported conversion '%") + conv + "'");
+        } else {
+          Append(out, Format(directive + conv, std::bit_cast<double>(args.Next())));
+        }
         break;
       case 's': {
         const uint32_t s = static_cast<uint32_t>(args.Next());

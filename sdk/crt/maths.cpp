@@ -125,6 +125,15 @@ PPC_FUNC_IMPL(__imp__sub_8259E248) {
   ctx.r3.u64 = (g_rand_state >> 16) & 0x7FFF;
 }
 
+// fmod: f1 = x, f2 = y; the remainder of x / y with the sign of x (NaN for an infinite x or a
+// zero y).
+PPC_FUNC_IMPL(__imp__sub_8259EB38) {
+  rex::ppc::ArgReader args(ctx, base);
+  const double x = args.f64();
+  const double y = args.f64();
+  ctx.f1.f64 = rex::math::Fmod(x, y);
+}
+
 // tan: f1 = x in radians.
 PPC_FUNC_IMPL(__imp__sub_8259ECC0) {
   rex::ppc::ArgReader args(ctx, base);

@@ -4,6 +4,7 @@
 // unsupported conversions fault.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -159,9 +160,17 @@ TEST_F(FormatTest, PrecisionBoundsTheTextRead) {
   EXPECT_THROW(Call(ctx, base(), sub_8259D9A8, buffer, Text("[%s]"), List({top})), GuestFault);
 }
 
+// A double travels as its 64 bits in its register or slot.
+TEST_F(FormatTest, FloatingConversionsOfDoubles) {
+  const uint32_t buffer = Buffer(64);
+  Call(ctx, base(), sub_8259D1B0, buffer, Text("%g|%.2f|%e"), std::bit_cast<uint64_t>(2.5),
+       std::bit_cast<uint64_t>(-1.005), std::bit_cast<uint64_t>(1e10));
+  EXPECT_EQ(Read(buffer), "2.5|-1.00|1.000000e+10");
+}
+
 TEST_F(FormatTest, WhatTheFormatterCannotDoFaults) {
   const uint32_t buffer = Buffer(64);
-  const char* formats[] = {"%f", "x %e", "%ls", "%n", "trailing %", "%999999999d"};
+  const char* formats[] = {"%a", "x %A", "%ls", "%n", "trailing %", "%999999999d"};
   for (const char* format : formats) {
     SCOPED_TRACE(format);
     EXPECT_THROW(Call(ctx, base(), sub_8259D9A8, buffer, Text(format), List({1, 2})), GuestFault);
