@@ -122,17 +122,28 @@ constexpr uint32_t kModeEventSlot = 4;
 constexpr ModeField<uint32_t> kModeState{20};
 constexpr ModeField<uint8_t> kModeStateEntered{28};
 constexpr ModeField<uint32_t> kModeStateArg{32};
-// Mode 1's own words.
-constexpr ModeField<uint32_t> kMode1Word40{40};
-constexpr ModeField<uint8_t> kMode1Byte48{48};
-constexpr ModeField<uint32_t> kMode1Word52{52};
-constexpr ModeField<uint32_t> kMode1TargetGroup{144};
-constexpr ModeField<uint32_t> kMode1Slot{148};
-constexpr ModeField<uint32_t> kMode1Word152{152};
-constexpr ModeField<uint32_t> kMode1LookAt{156};
-constexpr ModeField<int32_t> kMode1PointIndex{168};
+// A mode's timer (mode 1's hold timer, the input mode's input timer) and activation time.
+constexpr ModeField<float> kModeTimer{4};
+constexpr ModeField<float> kActivationTime{12};
+// Mode 1's own fields (the vantage camera).
+constexpr uint32_t kShotPoint = 64;
+constexpr uint32_t kPathFirst = 80;
+constexpr uint32_t kPathCentre = 96;
+constexpr uint32_t kPathLast = 112;
+constexpr uint32_t kFocusPoint = 128;
+constexpr ModeField<float> kRetargetTimer{160};
+constexpr ModeField<float> kPathPhaseTimer{164};
+constexpr ModeField<uint8_t> kPathAttempts{176};
+constexpr ModeField<uint32_t> kPathPhase{40};
+constexpr ModeField<uint8_t> kPathPhaseEntered{48};
+constexpr ModeField<uint32_t> kPathPhaseArg{52};
+constexpr ModeField<uint32_t> kLastGroup{144};
+constexpr ModeField<uint32_t> kLookAtSlot{148};
+constexpr ModeField<uint32_t> kAnchorEntity{152};
+constexpr ModeField<uint32_t> kLookAtPoint{156};
+constexpr ModeField<int32_t> kPointIndex{168};
 constexpr ModeField<uint32_t> kMode1Word172{172};
-constexpr ModeField<uint8_t> kMode1Byte177{177};
+constexpr ModeField<uint8_t> kAnchorEnabled{177};
 
 // `scriptState` (+864, `CameraScriptState`) and `scriptPlayer` (+932, `CameraScriptPlayer`).
 constexpr uint32_t kScriptState = 864;

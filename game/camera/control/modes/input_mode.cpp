@@ -10,7 +10,6 @@ using namespace rex;
 using namespace camera;
 
 namespace {
-constexpr rex::Field<CameraMode, float> kInputTimer{4};
 enum InputState : uint32_t { kInputIdle = 1, kInputTrigger = 2, kInputAxis = 3 };
 
 constexpr uint32_t kInputRecords = 0x82846A58;
@@ -56,7 +55,7 @@ PPC_FUNC_IMPL(__imp__sub_82314DF0) {
             static_cast<double>(dt));
   const bool entered = kModeStateEntered.Load(base, mode) != 0;
   kModeStateEntered.Store(base, mode, 0);
-  if (entered) kInputTimer.Store(base, mode, LoadF32(base, image::kZeroFloat));
+  if (entered) kModeTimer.Store(base, mode, LoadF32(base, image::kZeroFloat));
   // A viewport without a car has nobody to ask for the hand-back.
   if (static_cast<int32_t>(view_index) < static_cast<int32_t>(LoadU32(base, kLocalPlayerCount)) &&
       LoadU8(base, kLocalPlayerRecords + kLocalPlayerRecordSize * view_index + kHandBackRequest) !=
@@ -66,7 +65,7 @@ PPC_FUNC_IMPL(__imp__sub_82314DF0) {
   }
 
   const uint32_t steered = record + kBehaviour20 + kSteeredValue;
-  const float timer = kInputTimer.Load(base, mode);
+  const float timer = kModeTimer.Load(base, mode);
   bool request = false;
   switch (kModeState.Load(base, mode)) {
     case kInputIdle:
@@ -126,5 +125,5 @@ PPC_FUNC_IMPL(__imp__sub_82314DF0) {
   if (request && LoadU8(base, kStateImageLocked) == 0) {
     ppc::Call(ctx, base, sub_82363CE0, kRaceWorldBlock, 1u);
   }
-  kInputTimer.Store(base, mode, kInputTimer.Load(base, mode) + dt);
+  kModeTimer.Store(base, mode, kModeTimer.Load(base, mode) + dt);
 }

@@ -11,7 +11,6 @@ using namespace rex;
 using namespace camera;
 
 namespace {
-constexpr rex::Field<CameraMode, float> kActivationTime{12};
 constexpr uint32_t kRaceClock = 0x82AB6FA4;
 constexpr uint32_t kBlockedBlend = 0x8200ED80;
 constexpr uint32_t kClearBlend = 0x82000B34;

@@ -15,8 +15,6 @@ namespace {
 using ModeRef = GuestRef<CameraMode>;
 using ControllerRef = GuestRef<CameraModeController>;
 
-constexpr rex::Field<CameraMode, float> kModeTimer{4};
-constexpr rex::Field<CameraMode, float> kActivationTime{12};
 constexpr rex::Field<CameraMode, uint32_t> kTourPoint{40};
 constexpr rex::Field<CameraMode, uint32_t> kSavedQueryFlag{56};
 constexpr uint32_t kMode1PointA = 64;
@@ -138,8 +136,8 @@ PPC_FUNC_IMPL(__imp__sub_82315CC8) {
   const ControllerRef controller = kModeOwner.Load(base, mode);
   switch (code) {
     case 13:
-      kMode1Word152.Store(base, mode, data);
-      kMode1Byte177.Store(base, mode, 1);
+      kAnchorEntity.Store(base, mode, data);
+      kAnchorEnabled.Store(base, mode, 1);
       return;
     case 5:
       HandOver(ctx, base, mode, controller, kModeOffsets[2]);
@@ -151,7 +149,7 @@ PPC_FUNC_IMPL(__imp__sub_82315CC8) {
       const TargetRef object(data);
       const Vec3f p = LoadVec3(base, kTargetBody.Load(base, object) + kFramePosition);
       const Vec3f a = LoadVec3(base, mode + kMode1PointA);
-      const Vec3f b = LoadVec3(base, kMode1LookAt.Load(base, mode));
+      const Vec3f b = LoadVec3(base, kLookAtPoint.Load(base, mode));
       if (!(SquaredDistance(p, b) < LoadF32(base, kNearB))) return;
       const float d = SquaredDistance(p, a);
       if (!(d < LoadF32(base, kNearA))) return;

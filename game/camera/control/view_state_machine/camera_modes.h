@@ -27,18 +27,18 @@ inline void InitialiseModes(uint8_t* base, rex::GuestRef<CameraModeController> c
 
   const ModeRef mode1 = start(1);
   kMode1Word172.Store(base, mode1, 0);
-  kMode1PointIndex.Store(base, mode1, -1);
-  kMode1LookAt.Store(base, mode1, 0);
-  kMode1Slot.Store(base, mode1, 0);
-  kMode1TargetGroup.Store(base, mode1, 0);
-  kMode1Byte177.Store(base, mode1, 0);
-  kMode1Word152.Store(base, mode1, 0);
+  kPointIndex.Store(base, mode1, -1);
+  kLookAtPoint.Store(base, mode1, 0);
+  kLookAtSlot.Store(base, mode1, 0);
+  kLastGroup.Store(base, mode1, 0);
+  kAnchorEnabled.Store(base, mode1, 0);
+  kAnchorEntity.Store(base, mode1, 0);
   kModeState.Store(base, mode1, 0);
   kModeStateArg.Store(base, mode1, 0);
   kModeStateEntered.Store(base, mode1, 1);
-  kMode1Word40.Store(base, mode1, 0);
-  kMode1Word52.Store(base, mode1, 0);
-  kMode1Byte48.Store(base, mode1, 1);
+  kPathPhase.Store(base, mode1, 0);
+  kPathPhaseArg.Store(base, mode1, 0);
+  kPathPhaseEntered.Store(base, mode1, 1);
 
   start(2);
   start(3);
