@@ -19,4 +19,8 @@ constexpr RaceWorldField<int32_t> kKeyedFileCount{0x25BF60};
 constexpr uint32_t kKeyedFiles = 0x25BF68;  // `KeyedFileSlot`s
 constexpr uint32_t kKeyedFileSlots = 6;
 
+constexpr uint32_t kStateImageStore = 0x474C0;              // `StateImageStore`
+constexpr uint32_t kRacerPointers = 0x229074;               // u32 per racer index
+constexpr RaceWorldField<uint8_t> kPlaybackFlag{0x25BFFB};  // 1 after a snapshot was restored
+
 }  // namespace race_world
