@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "game/simulation/sim_entity.h"
+#include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
+using namespace simulation;
 using namespace sim_entity;
 
 namespace {
@@ -90,26 +92,9 @@ constexpr uint32_t kStateUnscaled = 12915;
 
 constexpr uint32_t kImpulseSlots = 4;
 
-struct V3 {
-  float x, y, z;
-};
-V3 Load3(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void Store3(uint8_t* base, uint32_t a, V3 v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
 void Add3(uint8_t* base, uint32_t a, V3 v) {
   const V3 now = Load3(base, a);
   Store3(base, a, {now.x + v.x, now.y + v.y, now.z + v.z});
-}
-V3 Scale(float k, V3 v) { return {k * v.x, k * v.y, k * v.z}; }
-float SquaredLength(V3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-// r x f, each component as (a*b) - (c*d).
-V3 Cross(V3 r, V3 f) {
-  return {r.y * f.z - r.z * f.y, r.z * f.x - r.x * f.z, r.x * f.y - r.y * f.x};
 }
 void CopyWords(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
   for (uint32_t k = 0; k < bytes; k += 4) StoreU32(base, to + k, LoadU32(base, from + k));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -70,19 +71,6 @@ constexpr EntityField<uint8_t> kForceApplied{602};
 constexpr EntityField<uint8_t> kSurfaceLatch{604};
 constexpr uint32_t kDamageState = 2664;
 
-struct V3 {
-  float x, y, z;
-};
-V3 Load3(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void Store3(uint8_t* base, uint32_t a, V3 v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
-V3 Scale(float k, V3 v) { return {v.x * k, v.y * k, v.z * k}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 void Copy(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
   for (uint32_t k = 0; k < bytes; k += 4) StoreU32(base, to + k, LoadU32(base, from + k));
 }

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "game/simulation/sim_entity.h"
+#include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
+using namespace simulation;
 using namespace sim_entity;
 
 namespace {
@@ -50,19 +52,6 @@ constexpr uint32_t kFrontPoint = 8660;  // descriptor: the point coupled to the 
 constexpr uint32_t kBackPoint = 8664;   // descriptor: the point the previous body couples to
 constexpr uint32_t kHasFrontPoint = 8684;
 constexpr uint32_t kHasBackPoint = 8685;
-
-struct V3 {
-  float x, y, z;
-};
-V3 Load3(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void Store3(uint8_t* base, uint32_t a, V3 v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

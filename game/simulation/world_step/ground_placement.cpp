@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -44,23 +45,6 @@ constexpr uint32_t kHandles = 15124;
 constexpr uint32_t kCurrentHandle = 15165;
 constexpr uint32_t kSavedMatrix = 15264;
 constexpr uint32_t kStateWord = 15328;
-
-struct V3 {
-  float x, y, z;
-};
-V3 Load3(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void Store3(uint8_t* base, uint32_t a, V3 v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
-V3 Cross(V3 a, V3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Scale(float k, V3 v) { return {k * v.x, k * v.y, k * v.z}; }
 
 V3 Normalise(const uint8_t* base, V3 v) {
   const float k = ppc::ReciprocalSqrt(v.x * v.x + v.y * v.y + v.z * v.z, 2,

@@ -6,6 +6,7 @@
 
 #include "game/simulation/contact_query.h"
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -43,19 +44,6 @@ constexpr uint32_t kRatioRecord = 2628;
 constexpr uint32_t kConstraintAxis = 2656;
 constexpr uint32_t kDamageAmount = 12880;
 constexpr uint32_t kDamageCapacity = 12884;
-
-struct V3 {
-  float x, y, z;
-};
-V3 Load3(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-void Store3(uint8_t* base, uint32_t a, V3 v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The damage ratio of a record (amount over capacity), clamped to one; a negative ratio
 // becomes `negative`.

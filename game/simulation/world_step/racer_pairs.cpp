@@ -5,6 +5,7 @@
 
 #include "game/simulation/contact_query.h"
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/vector_math.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -46,16 +47,6 @@ constexpr uint32_t kBodyIdentifiers = 0x82AF8C00;
 // The identifier that marks a body in the body identifier table.
 constexpr uint64_t kMarkedBodyIdentifier = 0x4D41524B45440001ull;
 
-struct V3 {
-  float x, y, z;
-};
-V3 Load3(const uint8_t* base, uint32_t a) {
-  return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)};
-}
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 float RecipLength(const uint8_t* base, V3 v, int steps) {
   return ppc::ReciprocalSqrt(Dot(v, v), steps, LoadF64(base, kOneDouble),
                              LoadF64(base, kHalfDouble));
