@@ -45,9 +45,9 @@ constexpr uint32_t kOwnedVariant = 20363;
 constexpr uint32_t kStartBlock = 6368;
 constexpr uint32_t kStartBlockSize = 240;
 constexpr uint32_t kDescriptor = 6496;
-constexpr uint32_t kSecondParts = 6608;
+constexpr uint32_t kSecondBlocks = 6608;
 constexpr uint32_t kClearedSize = 13024;
-constexpr uint32_t kFirstParts = 7376;
+constexpr uint32_t kFirstBlocks = 7376;
 constexpr uint32_t kPartScales = 9332;
 constexpr uint32_t kStartSpeed = 6516;
 // Scaled from the box's two heights (+468 and +484).
@@ -231,16 +231,16 @@ PPC_FUNC_IMPL(__imp__sub_8228E908) {
   const uint32_t ninth = args.u32();
   const float timer = args.f32();
 
-  for (uint32_t k = 0; k < kClearedSize; ++k) StoreU8(base, body + kSecondParts + k, 0);
+  for (uint32_t k = 0; k < kClearedSize; ++k) StoreU8(base, body + kSecondBlocks + k, 0);
   CopyWords(base, body + kStartBlock, start, kStartBlockSize);
   const uint32_t descriptor = LoadU32(base, body + kDescriptor);
   const int8_t first_count = static_cast<int8_t>(LoadU8(base, descriptor + kFirstCount));
   for (int32_t j = 0; j < first_count; ++j) {
-    CopyWords(base, body + kFirstParts + 64 * j, descriptor + kDescriptorFirst + 64 * j, 64);
+    CopyWords(base, body + kFirstBlocks + 64 * j, descriptor + kDescriptorFirst + 64 * j, 64);
   }
   const int8_t second_count = static_cast<int8_t>(LoadU8(base, descriptor + kSecondCount));
   for (int32_t j = 0; j < second_count; ++j) {
-    CopyWords(base, body + kSecondParts + 64 * j, descriptor + kDescriptorSecond + 64 * j, 64);
+    CopyWords(base, body + kSecondBlocks + 64 * j, descriptor + kDescriptorSecond + 64 * j, 64);
     StoreF32(
         base, body + kPartScales + 4 * j,
         LoadF32(base, descriptor + kPartFactors + 4 * j) * LoadF32(base, descriptor + kPartScale));
@@ -252,7 +252,7 @@ PPC_FUNC_IMPL(__imp__sub_8228E908) {
   StoreU32(base, body + 6504, LoadU32(base, kOne));
   StoreU32(base, body + 6512, LoadU32(base, kOne));
 
-  ppc::Call(ctx, base, sub_8228B978, body, body + kStartBlock, body + kSecondParts, 0u,
+  ppc::Call(ctx, base, sub_8228B978, body, body + kStartBlock, body + kSecondBlocks, 0u,
             uint32_t{start_value});
   ppc::Call(ctx, base, sub_82234D58, body, body + kStartBlock);
   ppc::Call(ctx, base, sub_8224E020, kClassRows + kClassRowSize * class_row, body);

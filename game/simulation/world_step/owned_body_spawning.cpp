@@ -60,9 +60,9 @@ constexpr uint32_t kPlacementIndex = 491;
 // Kind-6 body fields (the kind-4 layout moved by 544 from +6368 on).
 constexpr uint32_t kStartBlock = 6912;
 constexpr uint32_t kDescriptor = 7040;
-constexpr uint32_t kSecondParts = 7152;
+constexpr uint32_t kSecondBlocks = 7152;
 constexpr uint32_t kClearedSize = 13024;
-constexpr uint32_t kFirstParts = 7920;
+constexpr uint32_t kFirstBlocks = 7920;
 constexpr uint32_t kPartScales = 9876;
 constexpr uint32_t kStartCopy = 20192;
 constexpr uint32_t kBehaviourRecord = 20256;
@@ -138,16 +138,16 @@ PPC_FUNC_IMPL(__imp__sub_82298B88) {
       LoadU32(base, kRaceWorldState + kSlotTable + 4 * static_cast<uint32_t>(owner_key));
 
   // A. Start block and parts, as for a kind-4 body.
-  for (uint32_t k = 0; k < kClearedSize; ++k) StoreU8(base, owned + kSecondParts + k, 0);
+  for (uint32_t k = 0; k < kClearedSize; ++k) StoreU8(base, owned + kSecondBlocks + k, 0);
   CopyWords(base, owned + kStartBlock, placement + kPlacementStart, 240);
   const uint32_t descriptor = LoadU32(base, owned + kDescriptor);
   const int8_t first_count = static_cast<int8_t>(LoadU8(base, descriptor + 8));
   for (int32_t j = 0; j < first_count; ++j) {
-    CopyWords(base, owned + kFirstParts + 64 * j, descriptor + kDescriptorFirst + 64 * j, 64);
+    CopyWords(base, owned + kFirstBlocks + 64 * j, descriptor + kDescriptorFirst + 64 * j, 64);
   }
   const int8_t second_count = static_cast<int8_t>(LoadU8(base, descriptor + 9));
   for (int32_t j = 0; j < second_count; ++j) {
-    CopyWords(base, owned + kSecondParts + 64 * j, descriptor + kDescriptorSecond + 64 * j, 64);
+    CopyWords(base, owned + kSecondBlocks + 64 * j, descriptor + kDescriptorSecond + 64 * j, 64);
     StoreF32(base, owned + kPartScales + 4 * j,
              LoadF32(base, descriptor + 20 + 4 * j) * LoadF32(base, descriptor + 16));
   }
@@ -164,7 +164,7 @@ PPC_FUNC_IMPL(__imp__sub_82298B88) {
   const int8_t variants = static_cast<int8_t>(LoadU8(base, descriptor + 8696));
   if (variants <= variant) StoreU32(base, owned + kVariantEntry, 0);
 
-  ppc::Call(ctx, base, sub_8228DBA8, owned, owned + kStartBlock, owned + kSecondParts,
+  ppc::Call(ctx, base, sub_8228DBA8, owned, owned + kStartBlock, owned + kSecondBlocks,
             LoadU32(base, owner + 6532), owner);
   ppc::Call(ctx, base, sub_8224E020, kClassRows + kClassRowSize * class_row, owned);
   ppc::Call(ctx, base, sub_82234D58, owned, owned + kStartBlock);
