@@ -1,0 +1,52 @@
+// Tests of the menu natives: the value-model fixture with the runtime's member setter recorded
+// (object, member name, value, in call order), the C-text string value maker, the data slots of
+// the front-end services and readers of the values the natives answer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../value_model_fixture.h"
+
+namespace menu_native_test {
+
+using namespace value_model_test;
+
+struct Member {
+  uint32_t object;
+  std::string name;
+  uint32_t value;
+};
+
+class MenuNativeTest : public ValueModelTest {
+ protected:
+  // A table of `count` member-name addresses whose texts are `prefix` + index.
+  uint32_t Names(uint32_t table, uint32_t count, const std::string& prefix) {
+    for (uint32_t i = 0; i < count; ++i) PlaceU32(table + 4 * i, CText(prefix + std::to_string(i)));
+    return table;
+  }
+  std::vector<std::string> MemberNames() const {
+    std::vector<std::string> v;
+    for (const Member& m : members) v.push_back(m.name);
+    return v;
+  }
+  int32_t IntegerOf(uint32_t value) const { return static_cast<int32_t>(U32(value + 8)); }
+  uint8_t BooleanOf(uint32_t value) const { return U8(value + 8); }
+  float FloatOf(uint32_t value) const { return F32(value + 8); }
+  std::string TextOf(uint32_t value) const { return Text(U32(value + 8) + 8); }
+  // A string argument value.
+  uint32_t TextValue(const std::string& text) { return Value(1, String(text, 1)); }
+
+  std::vector<Member> members;
+  GuestDouble member_set{
+      0x8244C040, [this](PPCContext& c, uint8_t* b) {
+        members.push_back({c.r4.u32, Text(rex::LoadU32(b, c.r6.u32) + 8), c.r7.u32});
+      }};
+  // A StringValue holding a copy of a C text, from the general heap.
+  GuestDouble new_string{0x82431C88, [this](PPCContext& c, uint8_t*) {
+                           SetResult(c,
+                                     general_exhausted ? 0 : Value(1, String(Text(c.r3.u32), 1)));
+                         }};
+};
+
+}  // namespace menu_native_test
