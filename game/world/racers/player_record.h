@@ -29,6 +29,8 @@ constexpr uint32_t kRacerListRecords = 0x82CDFFF4;  // 4 bytes per racer index
 constexpr PlayerField<float> kRacerClock{13500};         // the player time of race events
 constexpr PlayerField<uint32_t> kEventExclusion{13520};  // 3: left out of race events
 constexpr PlayerField<int32_t> kPaceColumn{13508};
+// The current game mode's answer to its slot-7 method, taken when the racer is prepared.
+constexpr PlayerField<uint32_t> kGameModeAnswer{13636};
 // The `RouteBlock` (entry handles, zone ids, count and selection), also called `RouteCursor`
 // and `RouteProgress`.
 struct RouteBlock;
@@ -141,6 +143,18 @@ constexpr PlayerField<uint32_t> kOwnIndex{15728};  // the record's index within 
 
 // The engaged display flag of the target tracker: 1 while it is engaged, 0 after a reset.
 constexpr PlayerField<uint8_t> kEngagedDisplay{16049};
+
+// The racer's line handle with its target lateral fraction, and the transition of its tracker
+// line: the enable byte, the state (A or B), a hold word, and the reference positions and
+// handles of the two states.
+constexpr uint32_t kLineHandle = 16020;
+constexpr uint32_t kTargetFraction = 16028;  // float
+constexpr uint32_t kTransitionOn = 16051;    // byte
+constexpr uint32_t kTransitionState = 16056;
+constexpr uint32_t kTransitionHold = 16060;  // 0 lets a transition run
+constexpr uint32_t kRefPositionA = 16112, kRefHandleA = 16128;
+constexpr uint32_t kRefPositionB = 16144, kSecondHandle = 16160, kEndHandleB = 16192;
+constexpr uint32_t kStateA = 0x1000000, kStateB = 0x2000000;
 
 // Fields of the model drawing: the model's matrix and record, the alternative matrix used while
 // +15459 is set, the draw-object flag byte and the special mode flag.
