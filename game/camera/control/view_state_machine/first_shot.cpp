@@ -1,5 +1,6 @@
 // The first shot of the automatic camera sequence (a free camera, a car shot or a graph shot,
 // drawn at random) and the entry of the free-camera shot search with its tuning values.
+#include "game/camera/camera_random.h"
 #include "game/camera/camera_rig.h"
 #include "game/camera/per_view_record.h"
 #include "game/camera/view_state_machine.h"
@@ -17,7 +18,6 @@ constexpr uint32_t kLocalPlayerRecords = 0x82B552D0;
 constexpr uint32_t kLocalPlayerRecordSize = 37344;
 constexpr uint32_t kLocalPlayerCount = 0x82CC80C0;
 constexpr uint32_t kCarFlag = 604;
-constexpr uint32_t kRandomScale = 0x820443D8;
 constexpr uint32_t kFreeCameraChance = 0x82044674;
 constexpr uint32_t kCarShotChance = 0x8204449C;
 constexpr uint32_t kSoundQueue = 0x82682608;
@@ -27,13 +27,6 @@ constexpr uint32_t kBehaviour5 = 4080;
 constexpr uint32_t kNearTuning[3] = {0x8200F9B0, 0x8200F9B4, 0x820446C4};
 constexpr uint32_t kMiddleTuning[3] = {0x8202C4F4, 0x8201342C, 0x820446C4};
 constexpr uint32_t kFarTuning[3] = {0x82044914, 0x82044920, 0x82010BFC};
-
-// The game-wide random pair that the main loop also steps.
-containers::RandomWordPair& GameRandom(uint8_t* base) {
-  return *GuestRef<containers::RandomWordPair>(main_game::kMainGameObject +
-                                               main_game::kMixWord0.offset)
-              .get(base);
-}
 }  // namespace
 
 // First shot choice. r3 = moduleA.
@@ -48,8 +41,7 @@ PPC_FUNC_IMPL(__imp__sub_82322D50) {
     ppc::Call(ctx, base, sub_823021E0, module);
     return;
   }
-  const uint32_t word = containers::StepRandom(GameRandom(base));
-  const float x = static_cast<float>(static_cast<double>(word)) * LoadF32(base, kRandomScale);
+  const float x = GameRandomFraction(base);
   const float zero = LoadF32(base, image::kZeroFloat);
   if (x < LoadF32(base, kFreeCameraChance)) {
     const uint64_t mask = kActiveMask.Load(base, record);
