@@ -14,9 +14,9 @@ using morvane::test::GuestTest;
 using morvane::test::SetResult;
 using rex::ppc::Call;
 
-class IncidentTest : public GuestTest {
+class PlayerIncidentTest : public GuestTest {
  protected:
-  IncidentTest() {
+  PlayerIncidentTest() {
     PlaceF32(0x82000B30, 0.0f);
     PlaceF32(0x82AB6FA4, 12.5f);
     PlaceF32(0x8200ED80, 3.0f);
@@ -45,7 +45,7 @@ class IncidentTest : public GuestTest {
   GuestDouble new_entry{0x820ADEA0, [this](PPCContext& c, uint8_t*) { SetResult(c, entry_block); }};
 };
 
-TEST_F(IncidentTest, WithoutDescriptionAndWithoutLink) {
+TEST_F(PlayerIncidentTest, WithoutDescriptionAndWithoutLink) {
   PlaceU8(pr + 13280 + 186, 1);
   Enter(0);
   EXPECT_EQ(U8(pr + 13280 + 188), 1u) << "the pending mark";
@@ -69,7 +69,7 @@ TEST_F(IncidentTest, WithoutDescriptionAndWithoutLink) {
   EXPECT_EQ(U32(w + 1056), 1u);
 }
 
-TEST_F(IncidentTest, DescriptionCopiedAndLinkReArmed) {
+TEST_F(PlayerIncidentTest, DescriptionCopiedAndLinkReArmed) {
   PlaceU32(w + 1072, linked);
   const uint32_t d = Alloc(48), value_record = Alloc(496);
   for (uint32_t i = 0; i < 48; ++i) PlaceU8(d + i, static_cast<uint8_t>(i + 1));
@@ -93,7 +93,7 @@ TEST_F(IncidentTest, DescriptionCopiedAndLinkReArmed) {
   EXPECT_EQ(U32(linked + 296), 0xFFFFFFFDu);
 }
 
-TEST_F(IncidentTest, NetworkRacerTakesTheDeadlineBranch) {
+TEST_F(PlayerIncidentTest, NetworkRacerTakesTheDeadlineBranch) {
   PlaceU32(w + 1072, linked);
   PlaceU8(racer + 6904, 1);
   const uint32_t d = Alloc(48), value_record = Alloc(496);

@@ -116,9 +116,9 @@ TEST_F(RaceRoundTest, LeaderMarksForTheTopKey) {
   }
 }
 
-using RaceSetupTest = GuestTest;
+using RaceSetupRoutinesTest = GuestTest;
 
-TEST_F(RaceSetupTest, ParticipantSlotsGetTheirBlocks) {
+TEST_F(RaceSetupRoutinesTest, ParticipantSlotsGetTheirBlocks) {
   constexpr uint32_t kTable = 0x826B2160;
   struct Case {
     const char* what;
@@ -152,7 +152,7 @@ TEST_F(RaceSetupTest, ParticipantSlotsGetTheirBlocks) {
   }
 }
 
-TEST_F(RaceSetupTest, PairedBlockSetStartAndRelease) {
+TEST_F(RaceSetupRoutinesTest, PairedBlockSetStartAndRelease) {
   constexpr uint32_t kSet = 0x826B2318;
   GuestDouble start{0x820BB4E0};
   GuestDouble release{0x821018E8};
