@@ -1,6 +1,7 @@
 // Attaching a participant record to a body (its links, slot handle and reset event fields), the
 // full attach with the per-slot resets, the release, and two small methods of the body classes.
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -8,11 +9,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
 constexpr uint32_t kLow = 0x8200D098;
 constexpr uint32_t kHold = 0x8200F9F4;
 // The slot manager and the per-slot table block.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -13,15 +14,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
-constexpr uint32_t kHalf = 0x820063D4;         // sub-step factor, resting speed
 constexpr uint32_t kMovingLimit = 0x82009594;  // also restores the frame time
 constexpr uint32_t kForceLimit = 0x8200ED80;
 constexpr uint32_t kStateScale = 0x8203CF58;
@@ -38,9 +35,6 @@ constexpr uint32_t kRestSpin = 0x825F9288;
 constexpr uint32_t kIncidentScale = 0x825F9160;
 constexpr uint32_t kRestLimit = 0x825F8963;  // signed byte
 // Globals.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kSettingsSlot = 108;
 
 // Body fields.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -11,26 +12,21 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kLow = 0x8200D098;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kImpactStrength = 0x8203CF08;
 constexpr uint32_t kStageSpan = 0x8200F970;
 constexpr uint32_t kSegmentOffset = 0x825F9270;
 constexpr uint32_t kPartOrder = 0x8203C720;  // twelve part identifiers
 constexpr uint32_t kPartOrderCount = 12;
 // Globals.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
 constexpr uint32_t kViewEffects = 0x8281E0B0;
 constexpr uint32_t kRegionLists = 0x82CDED20;
 constexpr uint32_t kRegionListSize = 704;
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kRouteSlot = 0x82CDFFE2;
 
 // `PlayerEventTable` fields used by the proximity check.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/effects/random_state.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -12,14 +13,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kSpeedScale = 0x8203BE20;
 constexpr uint32_t kSlowSpeed = 0x82009594;
 constexpr uint32_t kIncidentTimer = 0x8203C3B8;
@@ -38,13 +36,9 @@ constexpr uint32_t kRandomStrength = 0x8203BEE8;
 constexpr uint32_t kIncidentScale = 0x825F9160;  // tuning variable
 constexpr uint32_t kImpulseDirection = 0x8268E620;
 // Globals.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kGameModeIncidentSlot = 32;
 constexpr uint32_t kIncidentEndSlot = 14;
 constexpr uint32_t kNetSession = 0x82A66880;
-constexpr uint32_t kOnline = 0x82AA3381;
 constexpr uint32_t kSoundPlayer = 0x82682420;
 constexpr uint32_t kRandomPairOffset = 304;  // in the group record
 constexpr uint8_t kRandomSurface = 39;

@@ -3,18 +3,18 @@
 // comes to life in both directions with each neighbouring pair coupled; and the initialiser of
 // such a body.
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kGroupStart = 0x8200F9B0;
 constexpr uint32_t kSpawnTimer = 0x8200D098;
 constexpr uint32_t kMassScale = 0x8203C3F8;
@@ -22,7 +22,6 @@ constexpr uint32_t kMassScale = 0x8203C3F8;
 constexpr uint32_t kCouplingDefault = 0x82AB1DF0;  // three floats
 constexpr uint32_t kClassRows = 0x82AA3478;
 constexpr uint32_t kClassRowSize = 248;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kGameModeSpawnSlot = 37;
 constexpr uint8_t kNoGroup = 15;
 

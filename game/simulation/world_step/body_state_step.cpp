@@ -3,6 +3,7 @@
 // per-entry step, and the probe's answer point. Also the racer step and the placement of a body
 // around the contact-point pass.
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/effects/random_state.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -10,11 +11,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
 constexpr uint32_t kPlainScale = 0x82009594;
 constexpr uint32_t kModeScale = 0x8200F9A4;
 constexpr uint32_t kPlainUnscale = 0x820063D4;
@@ -24,8 +25,6 @@ constexpr uint32_t kHardStrength = 0x8203CD5C;
 constexpr uint32_t kDrawScale = 0x8203BE64;
 constexpr uint32_t kDecisionTable = 0x8203C920;  // 13 columns per mode
 // Globals.
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kGameModeProbeSlot = 58;
 constexpr uint32_t kViewStateMachines = 0x82873940;
 constexpr uint32_t kViewStateMachineSize = 11920;

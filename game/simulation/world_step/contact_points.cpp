@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/sim_entity.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -13,17 +14,14 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;            // K0
-constexpr uint32_t kOne = 0x82000B34;             // K1
 constexpr uint32_t kLongestFactor = 0x8200FA08;   // of the rest length
 constexpr uint32_t kShortestFactor = 0x8200F970;  // of the rest length; also the largest spin step
-constexpr uint32_t kOneDouble = 0x8200ED18;       // U1
 constexpr uint32_t kZeroDouble = 0x8200F9C0;      // U0
-constexpr uint32_t kHalfDouble = 0x8200ED20;      // refinement factor of reciprocal square roots
 constexpr uint32_t kRiseLimit = 0x8203C7E4;
 constexpr uint32_t kLeastOvershoot = 0x8200FDBC;
 constexpr uint32_t kRateTimeFactor = 0x82011808;

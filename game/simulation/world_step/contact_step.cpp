@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -13,15 +14,12 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
 constexpr uint32_t kZeroDouble = 0x8200F9C0;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kDamp = 0x8200F980;
 constexpr uint32_t kResponseBase = 0x820117C8;
 constexpr uint32_t kSlideScale = 0x8200D098;
@@ -41,7 +39,6 @@ constexpr uint32_t kRestSpin8 = 0x825F9210;
 constexpr uint32_t kQueryMargin = 0x825F8DD0;
 // Globals.
 constexpr uint32_t kAlternativeQuery = 0x825E8B06;
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
 constexpr uint32_t kGlobalQuery = 0x82AAB030;
 constexpr uint32_t kGlobalEntries = kGlobalQuery + 16;
 constexpr uint32_t kGlobalCodes = kGlobalQuery + 6160;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/sim_entity.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -13,12 +14,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kLeastSpeed = 0x8200F9B8;
 constexpr uint32_t kSpringDamping = 0x8200FE38;
 constexpr uint32_t kRefreshValue = 0x8202C4D4;
@@ -31,14 +31,11 @@ constexpr uint32_t kLockLimit2 = 0x8203C7A8;
 constexpr uint32_t kLockLimit1 = 0x8203C7AC;
 constexpr uint32_t kSpringStiffness = 0x8203F360;
 constexpr uint32_t kHeightLimit = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 // Tuning words.
 constexpr uint32_t kHoldStart = 0x825F8DF0;
 constexpr uint32_t kHoldFull = 0x825F8DF4;
 constexpr uint32_t kHoldForce = 0x825F8DF8;
 constexpr uint32_t kBreakDistance = 0x825F9280;
-constexpr uint32_t kModeByte = 0x828BA56F;
 
 // Object fields.
 constexpr EntityField<uint8_t> kPaired{597};

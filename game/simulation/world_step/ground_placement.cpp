@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -13,14 +14,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 constexpr uint32_t kProbeLift = 0x8200F9A4;
 constexpr uint32_t kStartSpeedFloor = 0x825F9258;
 constexpr uint32_t kStartSpeedDrop = 0x8203C4F0;

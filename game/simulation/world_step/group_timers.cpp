@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -11,12 +12,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kSpent = 0x8200D098;
 constexpr uint32_t kSlowLimit = 0x820063D4;
 constexpr uint32_t kSpeedFactor = 0x8203BE20;
@@ -24,7 +24,6 @@ constexpr uint32_t kFastSpeed = 0x8203C544;
 constexpr uint32_t kGroupGrace = 0x8203C460;
 // Globals.
 constexpr uint32_t kPlayerCount = 0x82CDFFE8;
-constexpr uint32_t kModeByte = 0x828BA56F;
 
 // `RaceGroupState` fields.
 constexpr uint32_t kGroupLatch = 0;   // + g

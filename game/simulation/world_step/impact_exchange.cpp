@@ -6,6 +6,7 @@
 
 #include "game/simulation/contact_query.h"
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -14,22 +15,17 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kAlignmentLimit = 0x8200ED80;
 constexpr uint32_t kAlignmentFloor = 0x820184F0;  // double
 constexpr uint32_t kPushScale = 0x8203BF24;
 constexpr uint32_t kValueScale = 0x820117C8;
 constexpr uint32_t kLeastLength = 0x8203BE64;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 constexpr uint32_t kDefaultGrowth = 0x8200F9C0;  // double
-constexpr uint32_t kModeByte = 0x828BA56F;
 // Loss factor, push factor and loss cap of a hit, by mode.
 struct HitFactors {
   uint32_t loss, push, cap;

@@ -3,16 +3,17 @@
 // kind-7 objects and the contact value of the pair.
 #include "game/simulation/contact_query.h"
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
-constexpr uint32_t kZero = 0x82000B30;
 // The interaction word of two entries that do not interact.
 constexpr uint32_t kNoInteraction = 2;
 // Class-table slot of a kind-7 object told of the group of a held object it met.

@@ -2,6 +2,7 @@
 // while it is inactive, and the owner-driven update, the hook of control mode 5 or the push along
 // the object's own motion; and the world-contact step of a player's vehicle.
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -10,12 +11,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kPushRateHigh = 0x8203BE44;
 constexpr uint32_t kPushRateLow = 0x8200ED28;
 constexpr uint32_t kLeastMotion = 0x8203BE64;
@@ -24,8 +24,6 @@ constexpr uint32_t kOwnerScaleA = 0x82010C1C;
 constexpr uint32_t kOwnerScaleB = 0x8202C4E8;
 constexpr uint32_t kOwnerTimeScale = 0x8201105C;
 constexpr uint32_t kOwnerTimeBase = 0x8200FA08;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 
 // Object fields.
 constexpr uint32_t kMotionFields = 352;  // 96 bytes
@@ -93,7 +91,7 @@ PPC_FUNC_IMPL(__imp__sub_8229CD40) {
     kResponseFlags.Store(base, object, kResponseFlags.Load(base, object) | 0x3F);
     for (uint32_t k = 0; k < 96; k += 8) StoreU64(base, object + kMotionFields + k, 0);
     const uint32_t zero = LoadU32(base, kZero);
-    for (uint32_t offset : {352u, 356u, 360u, 368u, 372u, 376u, 404u}) {
+    for (uint32_t offset : {352u, 356u, 360u, 368u, 372u, 376u, kImpactStrength.offset}) {
       StoreU32(base, object + offset, zero);
     }
     kSurfaceCode.Store(base, object, 0);

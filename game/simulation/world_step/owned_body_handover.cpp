@@ -2,6 +2,7 @@
 // over and its reaction roll, and the ways to it: a new group for the owner, the farthest body
 // from a reference, the contact of two entries, and a radius query around a point.
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/effects/random_state.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
@@ -11,13 +12,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
 constexpr uint32_t kHandOverTime = 0x8200F9B0;
 constexpr uint32_t kDrawScale = 0x8203BE64;
 constexpr uint32_t kPlacementScale = 0x8200ED7C;
@@ -27,8 +26,6 @@ constexpr uint32_t kReactionScale = 0x825F9160;
 constexpr uint32_t kFrontMargin = 0x8203C7F8;
 constexpr uint32_t kShakeChance = 0x820117C0;
 // Globals.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kOnline = 0x82AA3381;
 constexpr uint32_t kGroupRandom = 0x82AFE018 + 304;
 constexpr uint32_t kGroupMembers = 0x82AFE018 + 220;
 constexpr uint8_t kNoGroup = 15;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/effects/random_state.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -11,19 +12,16 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
 constexpr uint32_t kLowerCosine = 0x8200D098;
 constexpr uint32_t kLowerCosineValue = 0x8200ED30;  // double
 constexpr uint32_t kHeightScale = 0x8203C3F8;       // also the spawn draw's threshold
 constexpr uint32_t kDrawScale = 0x8203BE64;
 constexpr uint32_t kPlacementScale = 0x8200ED7C;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kSpeedDivisor = 0x825F8D64;
 constexpr uint32_t kFirstFactor = 0x825F8D68;
 constexpr uint32_t kSecondFactor = 0x825F8D6C;
@@ -42,12 +40,9 @@ constexpr uint32_t kOnlineFifth = 0x8203F350;
 constexpr uint32_t kAngleScale = 0x8203BE2C;
 constexpr uint32_t kOnlineAngle = 0x8203C540;
 // Globals.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kOnline = 0x82AA3381;
 constexpr uint32_t kGroupRandom = 0x82AFE018 + 304;
 constexpr uint32_t kClassRows = 0x82AA3478;
 constexpr uint32_t kClassRowSize = 248;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kGameModeOwnedSlot = 29;
 
 // `PlacementRecord` fields.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -13,6 +14,7 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
@@ -21,7 +23,6 @@ constexpr uint32_t kResetValue = 0x82000B30;  // the reset value of a pair's res
 constexpr uint32_t kRecentSpawnTime = 0x8200F9B0;
 constexpr uint32_t kShapeLift = 0x820063D4;
 // The race clock, the case taken by the last pair step, the owned-body class rows.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
 constexpr uint32_t kLastPairCase = 0x82AACAC4;
 constexpr uint32_t kOwnedBodyClassRows = 0x82CCB1E4;
 // Slot number of the participant of each of the 15 group entries.

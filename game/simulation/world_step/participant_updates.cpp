@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -11,15 +12,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
-// Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kHalf = 0x820063D4;
 // Globals.
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kViewStateMachines = 0x82873940;
 constexpr uint32_t kViewStateMachineSize = 11920;
 constexpr uint32_t kControllers = 0x82846670;

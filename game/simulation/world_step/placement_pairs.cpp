@@ -6,6 +6,7 @@
 
 #include "game/simulation/contact_query.h"
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -14,14 +15,13 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
 constexpr uint32_t kHeightOffset = 0x8200ED80;
 constexpr uint32_t kHeightScale = 0x82009594;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kSpeedScale = 0x8203BE20;
 constexpr uint32_t kValueScale = 0x820117C8;
 constexpr uint32_t kHardModeScale = 0x8203C540;
@@ -31,11 +31,7 @@ constexpr uint32_t kMassCap = 0x8203EFF0;  // double
 constexpr uint32_t kImpulseScale = 0x82013430;
 constexpr uint32_t kStrongTagTime = 0x8200F9B0;
 constexpr uint32_t kTagTime = 0x8202C4D4;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 // Globals.
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kGameModeHolder = 0x828BA538;  // its word +4 is the game-mode handler
 constexpr uint32_t kGameModeHitSlot = 34;
 constexpr uint32_t kFirstPlayerKey = 0x82CE3CA8;  // the first PlayerRecord's slot byte
 constexpr uint32_t kGroupOwnerKeys = 0x82AFE018 + 24;

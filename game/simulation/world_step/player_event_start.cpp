@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -13,14 +14,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 constexpr uint32_t kPlacementStrength = 0x820117C0;
 constexpr uint32_t kEventLift = 0x8203C544;
 constexpr uint32_t kGroundFallback = 0x8200F9B8;  // also the near-push distance
@@ -41,7 +39,6 @@ constexpr uint32_t kPeriods = 0x82AA5258;
 constexpr uint32_t kRates = 0x82AA5360;
 constexpr uint32_t kImpulses = 0x82AA3418;
 // Globals.
-constexpr uint32_t kModeByte = 0x828BA56F;
 constexpr uint32_t kProbeRecords = 0x82CDED20;  // 704 bytes per player slot
 constexpr uint32_t kProbeRecordSize = 704;
 constexpr uint32_t kEventSlots = 6;

@@ -4,17 +4,17 @@
 #include <cmath>
 
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
 using namespace rex;
 using namespace simulation;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kSpent = 0x8200D098;
 constexpr uint32_t kReachMargin = 0x8203C540;
 // Per event code: the period and the rate.

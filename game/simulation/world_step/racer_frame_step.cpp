@@ -1,6 +1,7 @@
 // The per-frame step of a racer body: its fixed order of movement, contact and driving routines,
 // the derived tuning values, and the upside-down and position notices.
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -8,6 +9,7 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
@@ -16,9 +18,6 @@ constexpr uint32_t kTimerLimit = 0x820117C0;
 constexpr uint32_t kCountDownFloor = 0x8203F364;
 constexpr uint32_t kUpsideDown = 0x820063D4;
 // Globals.
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kOnline = 0x82AA3381;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kNoticeCode = 15;
 constexpr uint32_t kPositionNoticeKind = 38;
 

@@ -5,6 +5,7 @@
 
 #include "game/simulation/contact_query.h"
 #include "game/simulation/race_world_state.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
@@ -14,14 +15,11 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
-constexpr uint32_t kHalfDouble = 0x8200ED20;
 constexpr uint32_t kLowerCosine = 0x8200D098;
 constexpr uint32_t kLowerCosineValue = 0x8200ED30;
 constexpr uint32_t kSpeedScale = 0x8203BE20;
@@ -31,7 +29,6 @@ constexpr uint32_t kFacingLimit = 0x820117A4;
 constexpr uint32_t kSideLimit = 0x8203F22C;
 constexpr uint32_t kSlowRacer = 0x825F8D54;  // tuning variable
 constexpr uint32_t kGroupStart = 0x8200F9B0;
-constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kRatioLow = 0x8200F9A4;
 constexpr uint32_t kRatioHigh = 0x8203C41C;
 constexpr uint32_t kRatioMid = 0x82018440;
@@ -39,9 +36,6 @@ constexpr uint32_t kIncidentStrength = 0x820117C0;
 constexpr uint32_t kStrengthScale = 0x8203CF54;
 constexpr uint32_t kIncidentScale = 0x825F9160;
 // Globals.
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kOnline = 0x82AA3381;
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
 constexpr uint32_t kGroupFlags = 0x82AFE018 + 220;
 constexpr uint32_t kBodyIdentifiers = 0x82AF8C00;
 // The identifier that marks a body in the body identifier table.

@@ -5,6 +5,7 @@
 
 #include "game/simulation/race_world_state.h"
 #include "game/simulation/world_step/packed_start_word.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -12,20 +13,16 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
 constexpr uint32_t kLow = 0x8200D098;
 constexpr uint32_t kGroupStart = 0x8200F9B0;
 constexpr uint32_t kEarlyEnd = 0x8203BE90;
 // Globals.
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kOnline = 0x82AA3381;
 constexpr uint32_t kStepMultiple = 0x82AB6F9C;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kLocalPlayers = 236;  // 40-byte records in the game-mode object
 constexpr uint32_t kLocalPlayerSize = 40;
 

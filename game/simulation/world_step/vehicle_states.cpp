@@ -6,6 +6,7 @@
 
 #include "game/simulation/race_world_state.h"
 #include "game/simulation/world_step/packed_start_word.h"
+#include "game/simulation/world_step/step_globals.h"
 #include "game/world/racers/player_record.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
@@ -14,20 +15,14 @@
 using namespace rex;
 using namespace simulation;
 using namespace sim_entity;
+using namespace simulation::step_globals;
 
 namespace {
 
 // Image constants.
-constexpr uint32_t kZero = 0x82000B30;
-constexpr uint32_t kOne = 0x82000B34;
-constexpr uint32_t kOneDouble = 0x8200ED18;
 constexpr uint32_t kLowerCosine = 0x8200D098;
 constexpr uint32_t kLowerCosineValue = 0x8200ED30;  // double
 constexpr uint32_t kZeroDouble = 0x8200F9C0;
-// Globals.
-constexpr uint32_t kModeByte = 0x828BA56F;
-constexpr uint32_t kRaceClock = 0x82AB6FA4;
-constexpr uint32_t kGameModeHolder = 0x828BA538;
 
 // The kind-1 state block.
 constexpr EntityField<uint32_t> kStateNumber{37292};

@@ -22,7 +22,6 @@ constexpr uint32_t kIdTable = kWorld + 100144;
 constexpr uint32_t kEvents = kWorld + 1874784;
 constexpr uint32_t kSlotTable = kWorld + 1874112;
 constexpr uint32_t kDedupe = kWorld + 0x1CA250;
-constexpr uint32_t kGroups = 0x82AFE018;
 
 class PlayerEventOpenTest : public GuestTest {
  protected:
