@@ -2,6 +2,7 @@
 // the free list or onto the delayed list), the release entry points, the lateral window test,
 // the reaction start with its random value, and the creation of an object on a path with its
 // route record, its chained follower or companion and its random variant.
+#include <algorithm>
 #include <cstring>
 
 #include "game/core/main_game_object.h"
@@ -187,7 +188,8 @@ PPC_FUNC_IMPL(__imp__sub_82329E30) {
       static_cast<int32_t>(LoadU32(base, kWeightedListTable.Load(base, kWorldModule) + 56));
   for (int32_t t = 0; t < count; ++t) {
     const uint32_t element = world + kTimedElements + kTimedElementSize * uint32_t(t);
-    const uint8_t slots = LoadU8(base, LoadU32(base, element) + 21);
+    // The slot bytes are four, in front of the element's phase byte.
+    const uint32_t slots = std::min<uint32_t>(LoadU8(base, LoadU32(base, element) + 21), 4);
     for (uint32_t j = 0; j < slots; ++j) {
       if (LoadU8(base, element + 16 + j) == number) {
         StoreU8(base, element + 16 + j, 255);
