@@ -67,5 +67,23 @@ constexpr RaceBlockField<float> kPaceAdjustment{2624};
 constexpr RaceBlockField<float> kCurrentLimit{2628};
 constexpr RaceBlockField<int8_t> kPaceRow{2636};
 constexpr RaceBlockField<uint8_t> kFollowLimit{2669};
+// The drive target and its pacing against a rival.
+constexpr RaceBlockField<uint8_t> kPacingByte406{406};
+constexpr RaceBlockField<int32_t> kPacingWord508{508};
+constexpr RaceBlockField<float> kRequestedValue{1984};
+constexpr RaceBlockField<int32_t> kPacingMode{2000};  // 0 none, 1 to 5
+constexpr RaceBlockField<rex::GuestRef<PlayerRecord>> kPacingRival{2004};
+constexpr RaceBlockField<float> kDriveTarget{2564};
+constexpr RaceBlockField<float> kDriveBase{2576};
+constexpr RaceBlockField<float> kDriveReduction{2580};
+constexpr RaceBlockField<float> kMode5Value{2584};
+constexpr RaceBlockField<float> kReplacementValue{2588};
+constexpr RaceBlockField<float> kReplaceAfter{2632};
+constexpr RaceBlockField<uint32_t> kMeasuredRival{2648};  // 0 for none
+constexpr RaceBlockField<float> kOwnSpeedAt{2652};
+constexpr RaceBlockField<float> kRivalSpeedAt{2656};
+constexpr RaceBlockField<float> kPacingStamp{2660};
+constexpr RaceBlockField<uint8_t> kRivalAhead{2668};
+constexpr RaceBlockField<uint8_t> kCatchUpLatch{2670};
 
 }  // namespace race_world
