@@ -29,6 +29,14 @@ inline Vec3f ScaleByInverseRoot(const uint8_t* base, const Vec3f& v, float s) {
   return Scale(v, factor);
 }
 
+// 1/sqrt(x) with one Newton step in double: y + (y half)(one - x y y), rounded to float; the
+// mode-1 camera code normalises this way.
+inline float RefinedInverseRootOneStep(const uint8_t* base, float x) {
+  const double y = static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)));
+  return static_cast<float>(y + (y * rex::LoadF64(base, kNormaliseHalf)) *
+                                    (rex::LoadF64(base, kNormaliseOne) - x * y * y));
+}
+
 // v divided by its length, the squares summed x, y, z.
 inline Vec3f Normalise(const uint8_t* base, const Vec3f& v) {
   return ScaleByInverseRoot(base, v, v.x * v.x + v.y * v.y + v.z * v.z);

@@ -43,11 +43,6 @@ uint32_t ViewIndexOf(const uint8_t* base, ModeRef mode) {
 MachineRef MachineOf(const uint8_t* base, ModeRef mode) {
   return ViewStateMachineOf(ViewIndexOf(base, mode));
 }
-void EnterShotState(uint8_t* base, ModeRef mode, uint32_t state) {
-  kModeState.Store(base, mode, state);
-  kModeStateEntered.Store(base, mode, 1);
-  kModeStateArg.Store(base, mode, 0);
-}
 void EnterPathPhase(uint8_t* base, ModeRef mode, uint32_t phase, uint32_t arg) {
   kPathPhase.Store(base, mode, phase);
   kPathPhaseArg.Store(base, mode, arg);

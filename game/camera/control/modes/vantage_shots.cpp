@@ -28,8 +28,6 @@ constexpr uint32_t kValueBase = 0x820446C4;
 constexpr uint32_t kValueScale = 0x8200F9A8;
 constexpr uint32_t kShortest = 0x820443D8;
 constexpr uint32_t kSideOffset = 0x8200F9A4;
-constexpr uint32_t kNewtonHalf = 0x8200ED20;  // double
-constexpr uint32_t kNewtonOne = 0x8200ED18;   // double
 constexpr uint32_t kSoundVoice = 0x82682420;
 constexpr uint32_t kAnchorSound = 27;
 constexpr uint32_t kLevelScale = 0x82044DB8;
@@ -155,10 +153,8 @@ PPC_FUNC_IMPL(__imp__sub_82315938) {
     ctx.r3.u64 = 0;
     return;
   }
-  const double y = static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)));
-  const float refined = static_cast<float>(y + (y * LoadF64(base, kNewtonHalf)) *
-                                                   (LoadF64(base, kNewtonOne) - x * y * y));
-  const Vec3f offset = Scale(Scale(cross, refined), LoadF32(base, kSideOffset));
+  const Vec3f offset =
+      Scale(Scale(cross, RefinedInverseRootOneStep(base, x)), LoadF32(base, kSideOffset));
 
   const uint32_t y_address = EntityPosition(base, EntityOf(base, slot));
   const Vec3f target = LoadVec3(base, y_address);
