@@ -133,3 +133,63 @@ TEST_F(TargetTrackerTest, ForcedChangesTurnAwayWaitOrKeepTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kPlayers = 0x82CE0030;
+constexpr uint32_t kOpponents = 0x82CE9630;
+
+// The owner is opponent record 0; the two player records are the candidates.
+class TargetChoiceTest : public TargetTrackerTest {
+ protected:
+  TargetChoiceTest() {
+    PlaceF32(0x8276F9AC, 0.5f);
+    PlaceF32(0x8200F9F4, 100.0f);
+    PlaceF32(0x82010DDC, 50.0f);
+    PlaceF32(0x8276F9BC, 30.0f);
+    PlaceF32(0x8276F9B8, 30.0f);
+    PlaceF32(0x8276F9C0, 10.0f);
+    PlaceF32(0x8200D550, 1.0f);
+    owner_record = kOpponents;
+    PlaceU32(tracker + 68, owner_record);
+    PlaceF32(owner_record + 18144, 1.0f);
+    PlaceU32(0x82CE000C, 2);
+    PlaceU8(kPlayers + 15480, 0);
+    PlaceU8(kPlayers + 19200 + 15480, 1);
+    PlaceF32(owner_record + 15068, 7.0f);
+    PlaceF32(owner_record + 15068 + 4, -7.0f);  // a tie: the later record wins
+    speeds = Alloc(512);
+  }
+  uint32_t Choose(float crowd_measure = 99.0f) {
+    GuestDouble lateral(0x820C2530, [](PPCContext& c, uint8_t*) { SetFloatResult(c, -4.0); });
+    GuestDouble measure(0x820D0018, [](PPCContext& c, uint8_t*) { SetFloatResult(c, 5.0); });
+    GuestDouble speed(0x8223D0B0, [this](PPCContext& c, uint8_t* b) {
+      rex::StoreF32(b, speeds + 188, 20.0f);
+      SetResult(c, speeds);
+    });
+    GuestDouble refresh(0x820D6F70, [](PPCContext&, uint8_t*) {});
+    for (uint32_t j = 1; j < 3; ++j) {
+      PlaceU32(kOpponents + 18288 * j + 15992, kPlayers + 19200);
+      PlaceF32(kOpponents + 18288 * j + 15980, crowd_measure);
+    }
+    PlaceU32(0x82CE0010, 3);
+    return Call(ctx, base(), sub_820E41E8, tracker).u32();
+  }
+  uint32_t owner_record = 0, speeds = 0;
+};
+
+TEST_F(TargetChoiceTest, TheNearestFreePlayerIsChosenUnlessCrowded) {
+  EXPECT_EQ(Choose(), 1u);
+  EXPECT_EQ(U32(tracker + 72), kPlayers + 19200);
+  // Two opponents already chase it more closely (measure 3 below the owner's 4).
+  EXPECT_EQ(Choose(3.0f), 0u);
+  EXPECT_EQ(U32(tracker + 72), 0u);
+  // One player only: player 0, refused when the owner is that player.
+  PlaceU32(0x82CE000C, 1);
+  EXPECT_EQ(Choose(), 1u);
+  EXPECT_EQ(U32(tracker + 72), kPlayers);
+  PlaceU32(tracker + 68, kPlayers);
+  EXPECT_EQ(Choose(), 0u);
+}
+
+}  // namespace
