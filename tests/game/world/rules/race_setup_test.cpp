@@ -56,7 +56,7 @@ class RaceRoundTest : public GuestTest {
     for (uint32_t i = 0; i < n; ++i) marks.push_back(U8(players[i] + 15226));
     return marks;
   }
-  void SetUp(bool online) {
+  void Start(bool online) {
     PlaceU8(0x82AA3381, online ? 1 : 0);
     EXPECT_EQ(Call(ctx, base(), sub_820D41B0, kRound).u32(), 1u);
   }
@@ -77,7 +77,7 @@ class RaceRoundTest : public GuestTest {
 };
 
 TEST_F(RaceRoundTest, StartValues) {
-  SetUp(false);
+  Start(false);
   for (uint32_t w = 0; w <= 24; w += 4) EXPECT_EQ(U32(kRound + w), 0u) << w;
   EXPECT_EQ(U32(kRound + 28), 0xFFFFFFFEu);
   for (uint32_t w : {32u, 36u, 40u}) EXPECT_EQ(F32(kRound + w), 0.5f);
@@ -111,7 +111,7 @@ TEST_F(RaceRoundTest, LeaderMarksForTheTopKey) {
     for (uint32_t i = 0; i < 8; ++i) PlaceU8(players[i] + 15226, 0x77);
     PlaceU32(modes + 584 + 316, c.mode);
     SetKeys(c.keys);
-    SetUp(true);
+    Start(true);
     EXPECT_EQ(Marks(static_cast<uint32_t>(c.marks.size())), c.marks);
   }
 }
