@@ -188,3 +188,89 @@ TEST_F(EffectSlotTest, AClaimedSlotIsFilledAndThePointRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kPool = 0x8281DA90;
+
+// Record 3 of the pool, owned by an entity of kind 7 whose object stands at (10, 0, 0).
+class EffectSlotUpdateTest : public GuestTest {
+ protected:
+  EffectSlotUpdateTest() {
+    PlaceF32(0x820063D4, 0.5f);
+    PlaceF32(0x82009594, 2.0f);
+    PlaceF32(0x82000B34, 1.0f);
+    PlaceF32(0x825E205C, 2.0f);  // n
+    PlaceF32(0x825E2060, 6.0f);  // m
+    PlaceF32(0x825E2064, 1.0f);  // strength at n
+    PlaceF32(0x825E2068, 3.0f);  // strength at m
+    PlaceF32(0x827A7D68, 1.0f);
+    PlaceF32(0x827A7D6C, 0.0f);
+    PlaceF32(kPool + 2008, 4.0f);
+    record = kPool + 80 * 3;
+    entity = Alloc(16);
+    object = Alloc(2700);
+    const uint32_t transform = Alloc(64);
+    PlaceU32(record, entity);
+    PlaceU32(entity + 8, object);
+    PlaceU8(entity + 12, 7);
+    PlaceU32(object + 516, transform);
+    PlaceVec3(transform, 1.0f, 0.0f, 0.0f);
+    PlaceVec3(transform + 16, 0.0f, 1.0f, 0.0f);
+    PlaceVec3(transform + 32, 0.0f, 0.0f, 1.0f);
+    PlaceVec3(transform + 48, 10.0f, 0.0f, 0.0f);
+    PlaceF32(record + 64, 100.0f);
+    PlaceF32(record + 72, 4.0f);
+    PlaceU64(kPool + 1280, 0xFFFF);
+  }
+  void PlaceU64(uint32_t a, uint64_t v) { rex::StoreU64(base(), a, v); }
+  // One service at game time `now` with the anchor moving at `speed` along x.
+  std::vector<float> Service(float now, float speed) {
+    PlaceF32(0x82846660, now);
+    std::vector<float> drawn;
+    GuestDouble kinds(0x820A5EA8, [](PPCContext& c, uint8_t*) { SetResult(c, 0); });
+    GuestDouble velocity(0x820A5CE0, [=](PPCContext& c, uint8_t* b) {
+      rex::StoreVec3(b, c.r3.u32, {speed, 0.0f, 0.0f});
+    });
+    GuestDouble draw(0x820B1C70, [&](PPCContext& c, uint8_t* b) {
+      EXPECT_EQ(c.r7.u32, 35u);
+      EXPECT_EQ(rex::LoadF32(b, c.r9.u32), 0.5f);  // the pair (h, h) of an ordinary kind
+      EXPECT_EQ(rex::LoadU32(b, c.r1.u32 + 0x54), record + 76);
+      drawn.push_back(static_cast<float>(c.f1.f64));
+      drawn.push_back(rex::LoadF32(b, c.r5.u32));
+    });
+    Call(ctx, base(), sub_820E16C8, kPool, record);
+    return drawn;
+  }
+  bool InUse() const { return (rex::LoadU64(base(), kPool + 1280) >> 3) & 1; }
+  uint32_t record = 0, entity = 0, object = 0;
+};
+
+TEST_F(EffectSlotUpdateTest, StrengthFollowsSpeedAndFadesWithAge) {
+  // Age 2 of 4: a = (0.5 - 0.5) * 2 = 0, e = 1.
+  struct Case {
+    float speed, strength, velocity;
+  };
+  const Case cases[] = {{4.0f, 2.0f, 4.0f}, {9.0f, 3.0f, 6.0f}, {2.0f, 1.0f, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    EXPECT_EQ(Service(102.0f, c.speed), (std::vector<float>{c.strength, c.velocity}));
+    EXPECT_EQ(F32(record + 68), 2.0f);
+    EXPECT_TRUE(InUse());
+  }
+}
+
+TEST_F(EffectSlotUpdateTest, SlowPointsAgeAndSlotsAreFreedWhenDone) {
+  EXPECT_TRUE(Service(102.0f, 1.0f).empty());  // below n: nothing drawn
+  EXPECT_TRUE(InUse());
+  EXPECT_TRUE(Service(104.0f, 1.0f).empty());
+  EXPECT_FALSE(InUse());
+  // An owner of kind 3 frees the slot at once; the other slots stay.
+  PlaceU64(kPool + 1280, 0xFFFF);
+  PlaceU8(entity + 12, 3);
+  EXPECT_TRUE(Service(100.5f, 9.0f).empty());
+  EXPECT_FALSE(InUse());
+  EXPECT_EQ(rex::LoadU64(base(), kPool + 1280), 0xFFF7u);
+}
+
+}  // namespace
