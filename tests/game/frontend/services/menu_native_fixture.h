@@ -1,6 +1,6 @@
 // Tests of the menu natives: the value-model fixture with the runtime's member setter recorded
-// (object, member name, value, in call order), the C-text string value maker, the data slots of
-// the front-end services and readers of the values the natives answer.
+// (object, member name, value, in call order), the C-text string value and array makers, the data
+// slots of the front-end services and readers of the values the natives answer.
 #pragma once
 
 #include <string>
@@ -38,6 +38,9 @@ class MenuNativeTest : public ValueModelTest {
   uint32_t TextValue(const std::string& text) { return Value(1, String(text, 1)); }
 
   std::vector<Member> members;
+  // The arrays made (their elements) and their addresses, in order.
+  std::vector<std::vector<uint32_t>> arrays;
+  std::vector<uint32_t> array_values;
   GuestDouble member_set{
       0x8244C040, [this](PPCContext& c, uint8_t* b) {
         members.push_back({c.r4.u32, Text(rex::LoadU32(b, c.r6.u32) + 8), c.r7.u32});
@@ -47,6 +50,15 @@ class MenuNativeTest : public ValueModelTest {
                            SetResult(c,
                                      general_exhausted ? 0 : Value(1, String(Text(c.r3.u32), 1)));
                          }};
+  // An array (from the object heap) holding the values of a vector, in order.
+  GuestDouble new_array{0x8245DA80, [this](PPCContext& c, uint8_t*) {
+                          std::vector<uint32_t> v;
+                          for (int32_t i = 0; i < c.r3.s32; ++i) v.push_back(U32(c.r4.u32 + 4 * i));
+                          arrays.push_back(v);
+                          const uint32_t array = object_exhausted ? 0 : Junk(24);
+                          array_values.push_back(array);
+                          SetResult(c, array);
+                        }};
 };
 
 }  // namespace menu_native_test

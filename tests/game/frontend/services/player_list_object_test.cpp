@@ -63,8 +63,6 @@ class PlayerListTest : public MenuNativeTest {
   }
 
   uint32_t setup = 0, names = 0, seconds = 0, slots = 0;
-  std::vector<std::vector<uint32_t>> arrays;
-  std::vector<uint32_t> array_values;
   // The settings record at +68, its words +76 and +80 set to 10.
   GuestDouble settings{0x821E7828, [](PPCContext& c, uint8_t* b) {
                          rex::StoreU32(b, c.r3.u32 + 76, 10);
@@ -84,15 +82,6 @@ class PlayerListTest : public MenuNativeTest {
                             const std::string t = "s" + std::to_string(c.r4.u64 & 0xFFFF);
                             PlaceBytes(c.r5.u32, t.c_str(), t.size() + 1);
                           }};
-  // An array holding the values of a vector, in order.
-  GuestDouble new_array{0x8245DA80, [this](PPCContext& c, uint8_t*) {
-                          std::vector<uint32_t> v;
-                          for (int32_t i = 0; i < c.r3.s32; ++i) v.push_back(U32(c.r4.u32 + 4 * i));
-                          arrays.push_back(v);
-                          const uint32_t array = object_exhausted ? 0 : Junk(24);
-                          array_values.push_back(array);
-                          SetResult(c, array);
-                        }};
 };
 
 TEST_F(PlayerListTest, RegionRowsComeFirstThenPlayersWithTheirRunningRegion) {
