@@ -286,7 +286,7 @@ TEST_F(EventScriptTest, LaterFramesHandTheViewBack) {
     ctx.r3.u64 = kC;
     sub_8231B468(ctx, base());
     EXPECT_EQ(order.names, c.calls);
-    if (!order.names.empty() && order.names[order.names.size() - 2] == "switch") {
+    if (order.names.size() >= 2 && order.names[order.names.size() - 2] == "switch") {
       EXPECT_EQ(switch_controller.calls().back().arg(4), kReturnKey);
       EXPECT_EQ(switch_controller.calls().back().u32(5), 0u);
     }
