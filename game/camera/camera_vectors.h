@@ -17,6 +17,11 @@ using rex::Vec3f;
 constexpr uint32_t kNormaliseOne = 0x8200ED18;
 constexpr uint32_t kNormaliseHalf = 0x8200ED20;
 
+// Copies a 16-byte vector, its fourth word included.
+inline void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < 16; i += 4) rex::StoreU32(base, to + i, rex::LoadU32(base, from + i));
+}
+
 inline Vec3f Add(const Vec3f& a, const Vec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3f Sub(const Vec3f& a, const Vec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3f Scale(const Vec3f& v, float s) { return {v.x * s, v.y * s, v.z * s}; }

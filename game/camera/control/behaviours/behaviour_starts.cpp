@@ -2,6 +2,7 @@
 // body once; the second also pulls its camera out of the scenery between it and the car and
 // hands its camera matrix to the local player record.
 #include "game/camera/camera_target.h"
+#include "game/camera/camera_vectors.h"
 #include "game/camera/view_state_machine.h"
 #include "game/image_constants.h"
 #include "rex/ppc/call.h"
@@ -45,9 +46,6 @@ constexpr rex::Field<PosedBehaviour, uint8_t> kPosedSightBlocked{257};
 constexpr rex::Field<PosedBehaviour, uint8_t> kPosedByte258{258};
 constexpr rex::Field<PosedBehaviour, uint8_t> kPosedByte259{259};
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 void StoreTriple(uint8_t* base, uint32_t at, uint32_t a, uint32_t b, uint32_t c) {
   StoreF32(base, at, LoadF32(base, a));
   StoreF32(base, at + 4, LoadF32(base, b));

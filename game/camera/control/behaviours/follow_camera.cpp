@@ -39,10 +39,6 @@ constexpr uint32_t kLocalHeadingCamera = 144;
 constexpr uint32_t kLocalFactors = 160;
 constexpr uint32_t kLocalsSize = 176;
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
-
 // The turn by angle a (radians) about the unit axis n, with the sine and cosine from the C
 // runtime.
 Rows3 AxisTurn(PPCContext& ctx, uint8_t* base, const Vec3f& n, float angle) {

@@ -47,9 +47,6 @@ constexpr uint32_t kAimHint = 0x82695670;
 constexpr uint32_t kFirstWorldQuery = 0x82CDED20;
 constexpr uint32_t kWorldQuerySize = 704;
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 Rows3 FrameRows(const uint8_t* base, uint32_t frame) {
   return Rows3{{LoadVec3(base, frame), LoadVec3(base, frame + 16), LoadVec3(base, frame + 32)}};
 }

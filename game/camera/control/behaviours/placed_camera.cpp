@@ -32,9 +32,6 @@ void GiveUp(uint8_t* base, BehaviourRef behaviour) {
   kState37Done.Store(base, behaviour, 1);
   kState37Armed.Store(base, behaviour, 1);
 }
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 float Dot(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 }  // namespace
 

@@ -32,9 +32,6 @@ constexpr int32_t kFollowMovedView = 3;
 
 using RigRef = GuestRef<CameraRig>;
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 TargetRef RigTarget(const uint8_t* base, RigRef rig) {
   return TargetRef(LoadU32(base, LoadU32(base, kTargetLink.Load(base, rig) + 80) + 8));
 }

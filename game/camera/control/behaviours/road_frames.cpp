@@ -23,9 +23,6 @@ constexpr uint32_t kSteepest = 0x82044498;
 constexpr uint32_t kShortest = 0x820443D8;
 constexpr uint32_t kSlowSpeed = 0x8200ED80;
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 bool OnRoute(int8_t mode) { return mode >= 1 && mode <= 3; }
 }  // namespace
 

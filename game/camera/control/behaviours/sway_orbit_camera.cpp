@@ -25,9 +25,6 @@ constexpr int kSightRetries = 4;
 
 using OrbitRef = GuestRef<SwayOrbitCameraBehaviour>;
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 float Sine(PPCContext& ctx, uint8_t* base, float a) {
   return ppc::Call(ctx, base, sub_8259C328, static_cast<double>(a)).f32();
 }

@@ -38,9 +38,6 @@ constexpr uint32_t kBehaviour7 = 4768;
 constexpr uint32_t kWalkSteps = 5;
 constexpr uint8_t kSectionEnd = link_graph::kEndKindBits;  // node kind bits 0 and 2
 
-void Copy16(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 16; i += 4) StoreU32(base, to + i, LoadU32(base, from + i));
-}
 float SquaredYZX(const Vec3f& a, const Vec3f& p) {
   const float dy = a.y - p.y, dz = a.z - p.z, dx = a.x - p.x;
   return dy * dy + dz * dz + dx * dx;
