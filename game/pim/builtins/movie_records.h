@@ -36,6 +36,7 @@ constexpr uint32_t kRegisterFunctionClass = 0x820555B8;
 constexpr uint32_t kCodeRangeFunctionClass = 0x82055620;
 constexpr uint32_t kPrototypeObjectKind = 28;
 constexpr uint32_t kPrototypeObjectSize = 32;
+constexpr uint32_t kPrototypeObjectLink = 28;  // u32: the prototype link, one reference
 
 // Class-table slots of the function family.
 constexpr uint32_t kSlotParameterCount = 17;

@@ -21,7 +21,6 @@ namespace {
 // Prototype objects of kind 28 (also called ScriptObject where the class is described; kind 27
 // keeps that name for the objects natives build).
 constexpr uint32_t kPrototypeObjectClass = 0x82054598;
-constexpr uint32_t kPrototypeLink = 28;  // u32, one reference
 constexpr uint32_t kPrototypeLinkName = 0x820545D4;
 constexpr int32_t kPrototypeBuckets = 8;
 
@@ -77,7 +76,7 @@ PPC_FUNC_IMPL(__imp__sub_82430500) {
            (LoadU32(base, object + 4) & 0x90000000u) | kConstructedBit | kDeferredReleaseBit |
                kPrototypeObjectKind);
   Call(ctx, base, sub_82455AA0, object + kMemberTable, kPrototypeBuckets);
-  StoreU32(base, object + kPrototypeLink, 0);
+  StoreU32(base, object + kPrototypeObjectLink, 0);
   StoreU32(base, object, kPrototypeObjectClass);
   StoreU32(base, object + 4, LoadU32(base, object + 4) & ~kDeferredReleaseBit);
   ctx.r3.u64 = object;
@@ -111,7 +110,8 @@ PPC_FUNC_IMPL(__imp__sub_82430868) {
 // Prototype object member get: r3 = object, r5 = name ref; the link for the link's name, else 0.
 PPC_FUNC_IMPL(__imp__sub_82430578) {
   const uint32_t object = ctx.r3.u32;
-  ctx.r3.u64 = IsPrototypeLinkName(base, ctx.r5.u32) ? LoadU32(base, object + kPrototypeLink) : 0;
+  ctx.r3.u64 =
+      IsPrototypeLinkName(base, ctx.r5.u32) ? LoadU32(base, object + kPrototypeObjectLink) : 0;
 }
 
 // Prototype object member set: r3 = object, r5 = name ref, r6 = value or 0; 1 when handled.
@@ -122,8 +122,8 @@ PPC_FUNC_IMPL(__imp__sub_824305D0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t old = LoadU32(base, object + kPrototypeLink);
-  StoreU32(base, object + kPrototypeLink, value);
+  const uint32_t old = LoadU32(base, object + kPrototypeObjectLink);
+  StoreU32(base, object + kPrototypeObjectLink, value);
   if (value != 0) builtins::AddRef(ctx, base, value);
   if (old != 0) builtins::DropRef(ctx, base, old);
   ctx.r3.u64 = 1;
