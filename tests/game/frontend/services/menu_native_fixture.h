@@ -34,6 +34,18 @@ class MenuNativeTest : public ValueModelTest {
   uint8_t BooleanOf(uint32_t value) const { return U8(value + 8); }
   float FloatOf(uint32_t value) const { return F32(value + 8); }
   std::string TextOf(uint32_t value) const { return Text(U32(value + 8) + 8); }
+  // The image's UTF-8 tables: trailing byte counts by lead byte, decode offsets by count and
+  // lead-byte marks by sequence length.
+  void PlaceTextTables() {
+    for (uint32_t b = 0; b < 256; ++b) {
+      const uint8_t n = b < 0xC0 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+      PlaceU8(0x82046720 + b, n);
+    }
+    const uint32_t offsets[] = {0, 0x3080, 0xE2080, 0x3C82080};
+    for (uint32_t n = 0; n < 4; ++n) PlaceU32(0x82046820 + 4 * n, offsets[n]);
+    const uint8_t marks[] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
+    for (uint32_t n = 0; n < 5; ++n) PlaceU8(0x82046838 + n, marks[n]);
+  }
   // A string argument value.
   uint32_t TextValue(const std::string& text) { return Value(1, String(text, 1)); }
 
