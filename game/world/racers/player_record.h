@@ -156,6 +156,10 @@ constexpr uint32_t kRefPositionA = 16112, kRefHandleA = 16128;
 constexpr uint32_t kRefPositionB = 16144, kSecondHandle = 16160, kEndHandleB = 16192;
 constexpr uint32_t kStateA = 0x1000000, kStateB = 0x2000000;
 
+// The standing value compared between racers, and a byte counted over the racer records.
+constexpr PlayerField<int16_t> kStandingValue{13680};
+constexpr PlayerField<uint8_t> kCountedByte{18221};
+
 // Fields of the model drawing: the model's matrix and record, the alternative matrix used while
 // +15459 is set, the draw-object flag byte and the special mode flag.
 constexpr uint32_t kModelMatrix = 16;   // 64 bytes
