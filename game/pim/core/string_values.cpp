@@ -71,3 +71,21 @@ PPC_FUNC_IMPL(__imp__sub_824315E0) {
   builtins::TempString local(ctx, base, kFormatBuffer);
   Call(ctx, base, sub_82433DA0, object, local.slot());
 }
+
+// Make a StringValue from a C text: r3 = text. A recycled object when one waits (emptied, then
+// given the text), else a new block; 0 when the heap has none.
+PPC_FUNC_IMPL(__imp__sub_82431C88) {
+  const uint32_t text = ctx.r3.u32;
+  const uint32_t recycled = builtins::TakeFromPool(base, kStringValuePool, kStringValuePoolLink);
+  if (recycled != 0) {
+    if (LoadU32(base, recycled + kStringValueString) != kEmptyMovieString.address()) {
+      Call(ctx, base, sub_82434CF8, recycled + kStringValueString, 0u);
+    }
+    Call(ctx, base, sub_821AB240, recycled, text);
+    ctx.r3.u64 = recycled;
+    return;
+  }
+  const uint32_t block =
+      Call(ctx, base, sub_8242BB48, LoadU32(base, kGeneralHeapWord), kStringValueSize).u32();
+  ctx.r3.u64 = block == 0 ? 0 : Call(ctx, base, sub_82431920, block, text).u32();
+}
