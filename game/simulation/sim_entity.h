@@ -106,4 +106,18 @@ constexpr EntityField<float> kTagTimer{19668};
 constexpr EntityField<float> kSpawnClock{20328};
 constexpr EntityField<int8_t> kOwnerSlot{20362};
 
+// Length of kBoxCorner0 (the camera bodies keep it with their box).
+constexpr EntityField<float> kBoxCorner0Length{460};
+constexpr EntityField<float> kSetUpFloat500{500};
+// The object's `TriangleTable` (the shared default one, or a table of its own).
+constexpr EntityField<uint32_t> kTriangleTable{512};
+constexpr EntityField<uint32_t> kPresetWord520{520};
+// The object's shape record and its class (1 allows the sphere shortcut of a contact query).
+constexpr EntityField<uint32_t> kObjectShape{592};
+constexpr EntityField<uint8_t> kShapeClass{596};
+constexpr EntityField<uint8_t> kPresetByte636{636};
+// Vehicle kinds: the model record and the object's 13024-byte damage and transform block.
+constexpr EntityField<uint32_t> kModelRecordRef{2660};
+constexpr EntityField<uint32_t> kDamageStateRef{2664};
+
 }  // namespace sim_entity
