@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/world/effects/random_state.h"
 #include "rex/ppc/arith.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -34,7 +35,7 @@ constexpr uint32_t kCamera = 224, kCameraValueField = 240, kQuaternion = 256, kP
 constexpr uint32_t kBlock = 304, kCleared384 = 384, kStartCopy = 400, kTargets = 416;
 constexpr uint32_t kTargetIndex = 460, kByte464 = 464, kByte465 = 465, kElapsed = 468;
 constexpr uint32_t kActive = 472, kShot = 476, kByte480 = 480, kByte481 = 481, kWord484 = 484;
-constexpr uint32_t kDraw = 88, kRandomA = 8, kRandomB = 12;
+constexpr uint32_t kDraw = 88, kRandomA = 8, kRandomB = 12;  // the generator's two words
 constexpr uint32_t kDrawRange = 11;
 constexpr uint32_t kCameraUpdateSlot = 4;
 
@@ -129,12 +130,11 @@ PPC_FUNC_IMPL(__imp__sub_820C5B78) {
   ppc::Call(ctx, base, sub_82360F70, frame.local());
   auto field = [&](uint32_t i) { return static_cast<uint32_t>(LoadU16(base, frame.local(2 * i))); };
   const uint32_t s = ((field(2) * 60 + field(3)) * 60 + field(4)) * 60 + field(5);
-  const uint32_t a = ~s, b = s;
-  const uint32_t next_a =
-      (a << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a >> 16))) + b;
-  StoreU32(base, c + kRandomA, next_a);
-  StoreU32(base, c + kRandomB, b + next_a);
-  StoreU8(base, c + kDraw, static_cast<uint8_t>(next_a % kDrawRange));
+  StoreU32(base, c + kRandomA, ~s);
+  StoreU32(base, c + kRandomB, s);
+  const uint32_t draw =
+      world_random::StepRandom(base, GuestRef<world_random::RandomState>(c + kRandomA));
+  StoreU8(base, c + kDraw, static_cast<uint8_t>(draw % kDrawRange));
 }
 
 // r3 = controller: back to its idle state with a new random draw.
