@@ -44,7 +44,13 @@ constexpr rex::Field<WorldRenderState, uint32_t> kListsOpenedWord{0x76344};
 constexpr uint32_t kBoxFaceDirections = 0x76350;
 // The frame's reference point (x, y, z).
 constexpr rex::Vec3Field<WorldRenderState> kReferencePoint{0x763D0};
+// The effect generator's output of the frame's end-of-draw step.
+constexpr rex::Field<WorldRenderState, uint32_t> kEffectDraw{0x763E0};
 constexpr rex::SubRecord<WorldRenderState, world_random::RandomState> kEffectRandom{0x763E8};
+// The two oscillator values (second, then first) that every particle group refresh reads.
+constexpr uint32_t kOscillators = 0x76418;
+// The effect entry table: 16 entries of 80 bytes, followed by their in-use mask (+0x761C0).
+constexpr uint32_t kEffectEntryTable = 0x75CC0;
 // Current effect time: every new particle is stamped with it.
 constexpr rex::Field<WorldRenderState, float> kEffectTime{0x76420};
 constexpr rex::Field<WorldRenderState, float> kContactTrailRateScale{0x76424};
