@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/frontend/native_values.h"
+#include "game/frontend/services/member_reading.h"
 #include "game/pim/builtins/builtin_records.h"
 #include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
@@ -43,16 +44,6 @@ constexpr MemberField kSetupFields[] = {
     {5, 24, Conversion::kInteger}, {6, 28, Conversion::kInteger}, {7, 32, Conversion::kTruth},
     {8, 4, Conversion::kInteger},  {9, 33, Conversion::kTruth}};
 
-// The value of a named member of `object` when it is an object, else 0.
-uint32_t MemberValue(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
-  const pim::builtins::TempString slot(ctx, base, name);
-  const uint32_t value =
-      Call(ctx, base, sub_82438B68, pim::kInterpreterContext, object, 0u, slot.slot(), 1u, 1u, 0u)
-          .u32();
-  if (value == 0 || (LoadU32(base, value + 4) & pim::kConstructedBit) == 0) return 0;
-  return value;
-}
-
 // Reads the fields from the members named by `names`; answers the last member's value.
 template <size_t N>
 uint32_t ReadMembers(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t names,
@@ -60,8 +51,9 @@ uint32_t ReadMembers(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t n
   uint32_t value = 0;
   for (const MemberField& f : fields) {
     // Without an object every member counts as absent.
-    value =
-        object == 0 ? 0 : MemberValue(ctx, base, object, LoadU32(base, names + 4 * f.name_entry));
+    value = object == 0 ? 0
+                        : front_end_services::ObjectMember(ctx, base, object,
+                                                           LoadU32(base, names + 4 * f.name_entry));
     if (f.conversion == Conversion::kInteger) {
       rex::StoreU32(base, record + f.offset, Call(ctx, base, sub_8242C678, value).u32());
     } else {
