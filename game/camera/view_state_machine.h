@@ -227,4 +227,14 @@ constexpr uint32_t kKeyPointState = 25;
 constexpr uint32_t kKeyPointEntryWord = 20;
 inline uint32_t KeyPointBehaviour(uint32_t state) { return kBehaviourOffsets[state]; }
 
+// Class-table slots of every behaviour object: enter (r4 = the machine's view), leave (r4 = 0)
+// and the per-frame update (r4 = the view, f1 = the time step); slot 4 of the view's own table
+// is its update with the time step.
+constexpr uint32_t kStateEnterSlot = 2;
+constexpr uint32_t kStateLeaveSlot = 3;
+constexpr uint32_t kStateUpdateSlot = 4;
+constexpr uint32_t kViewSelfUpdateSlot = 4;
+// The blend behaviours 23 and 24 are the view transitions (`ViewTransition`; also called the pose
+// blend or timed view behaviour): `BlendBehaviour` above.
+
 }  // namespace camera
