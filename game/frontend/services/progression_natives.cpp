@@ -46,6 +46,20 @@ bool IsLevelIndex(int32_t index) {
   return index >= 0 && static_cast<uint32_t>(index) < kLevelCount;
 }
 
+// The LevelComponentObject of table entry n: three IntegerValues named by the image's three
+// component names. An entry outside the table gives components of 0.
+uint32_t LevelComponents(PPCContext& ctx, uint8_t* base, int32_t n) {
+  uint8_t components[3] = {0, 0, 0};
+  if (n >= 0 && static_cast<uint32_t>(n) < kLevelComponentEntries) {
+    for (uint32_t i = 0; i < 3; ++i) components[i] = LoadU8(base, kLevelComponents + 3 * n + i);
+  }
+  const uint32_t object = NewScriptObject(ctx, base, 3);
+  uint32_t values[3];
+  for (uint32_t i = 0; i < 3; ++i) values[i] = NewInteger(ctx, base, components[i]);
+  for (uint32_t i = 0; i < 3; ++i) SetMember(ctx, base, object, kComponentNames[i], values[i]);
+  return object;
+}
+
 }  // namespace
 
 // The current level: r3 = the ProgressionObject, or 0.
@@ -107,14 +121,11 @@ PPC_FUNC_IMPL(__imp__sub_821AE438) {
 // The components of a level: argument 1 = the entry index n; r3 = the LevelComponentObject, or
 // 0. An index outside the table gives components of 0.
 PPC_FUNC_IMPL(__imp__sub_821AF020) {
-  const int32_t n = IntegerArgument(ctx, base, 1);
-  uint8_t components[3] = {0, 0, 0};
-  if (n >= 0 && static_cast<uint32_t>(n) < kLevelComponentEntries) {
-    for (uint32_t i = 0; i < 3; ++i) components[i] = LoadU8(base, kLevelComponents + 3 * n + i);
-  }
-  const uint32_t object = NewScriptObject(ctx, base, 3);
-  uint32_t values[3];
-  for (uint32_t i = 0; i < 3; ++i) values[i] = NewInteger(ctx, base, components[i]);
-  for (uint32_t i = 0; i < 3; ++i) SetMember(ctx, base, object, kComponentNames[i], values[i]);
-  ctx.r3.u64 = object;
+  ctx.r3.u64 = LevelComponents(ctx, base, IntegerArgument(ctx, base, 1));
+}
+
+// The components of the current level (entry L - 1).
+PPC_FUNC_IMPL(__imp__sub_821AEB68) {
+  const int32_t level = Call(ctx, base, sub_820FBE68, progress::kProgressState.address()).s32();
+  ctx.r3.u64 = LevelComponents(ctx, base, static_cast<int32_t>(static_cast<uint32_t>(level) - 1u));
 }

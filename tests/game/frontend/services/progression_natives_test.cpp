@@ -191,4 +191,28 @@ TEST_F(ProgressionTest, LevelComponentsAreTheEntrysThreeBytesInTheirMemberOrder)
   }
 }
 
+TEST_F(ProgressionTest, TheCurrentLevelsComponentsAreItsEntry) {
+  constexpr uint32_t kTable = 0x825F628C;
+  for (uint32_t i = 0; i < 36; ++i) PlaceU8(kTable + i, static_cast<uint8_t>(i));
+  PlaceBytes(0x8202E29C, "first", 6);
+  PlaceBytes(0x8202E294, "second", 7);
+  PlaceBytes(0x8202E28C, "third", 6);
+  struct Case {
+    int32_t level;
+    std::array<int32_t, 3> bytes;
+  };
+  for (const Case& c : {Case{1, {0, 1, 2}},
+                        {3, {6, 7, 8}},
+                        {11, {30, 31, 32}},
+                        {0, {0, 0, 0}},
+                        {INT32_MIN, {0, 0, 0}}}) {
+    members.clear();
+    Progress(c.level, 0);
+    const uint32_t object = Call(ctx, base(), sub_821AEB68).u32();
+    ASSERT_NE(object, 0u);
+    ASSERT_EQ(MemberNames(), (std::vector<std::string>{"first", "second", "third"}));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(IntegerOf(members[i].value), c.bytes[i]) << c.level;
+  }
+}
+
 }  // namespace
