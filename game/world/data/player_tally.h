@@ -44,7 +44,9 @@ constexpr TallyField<int32_t> kProductTotal{504};
 constexpr TallyField<int32_t> kObjectEvents{496};
 constexpr uint32_t kStageThresholds = 508;  // s32 x 3: score needed to enter stages 0, 1, 2
 constexpr TallyField<int32_t> kStage{520};  // 4 after the reset, then 0, 1, 2
-constexpr TallyField<uint8_t> kObjectEventsOff{524};  // set: an event is only counted
+// Read two ways: the event entry counts only while it is set; the object event of the tally
+// events counts only while it is clear (the tally reset clears it).
+constexpr TallyField<uint8_t> kObjectEventsOff{524};
 constexpr TallyField<uint8_t> kRunning{525};
 // After the records, from the array's base: the score above which message 110 shows once.
 constexpr uint32_t kScoreLimit = 1064;
