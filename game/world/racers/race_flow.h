@@ -26,11 +26,21 @@ constexpr uint32_t kFlowTableB = 128;  // six words
 constexpr RaceFlowField<uint8_t> kFlowCursor0{152};
 constexpr RaceFlowField<uint8_t> kFlowCursor1{153};
 constexpr RaceFlowField<uint8_t> kFlowCursor2{154};
+constexpr uint32_t kFlowHomeKey = 88;  // u64
+constexpr RaceFlowField<uint32_t> kFlowHomeParam{96};
 constexpr uint32_t kFlowCameraPath = 160;  // the `CameraPathObject`
+constexpr uint32_t kFlowHandled = 481;     // byte of the camera path object
+constexpr uint32_t kFlowAnswered = 484;    // word of the camera path object
+constexpr uint32_t kFlowSetupKey = 544;    // u64
+constexpr RaceFlowField<int8_t> kFlowSetupValue{624};
 constexpr RaceFlowField<uint8_t> kFlowByte1041{1041};
 constexpr uint32_t kFlowBlock1048 = 1048;
+constexpr RaceFlowField<uint32_t> kFlowBlocking{4464};
+constexpr RaceFlowField<uint32_t> kFlowReadyObject{4696};  // its byte +28 must be set
+constexpr RaceFlowField<uint8_t> kFlowEnabled{4715};
+// The slot of the single-slot copy (1 also selects a vibration); -1 after a reset.
 constexpr RaceFlowField<int32_t> kFlowWord4720{4720};
-constexpr RaceFlowField<uint8_t> kFlowByte4724{4724};
+constexpr RaceFlowField<uint8_t> kFlowByte4724{4724};  // set: copy into all six slots
 constexpr RaceFlowField<uint8_t> kFlowByte4725{4725};
 constexpr RaceFlowField<uint8_t> kFlowByte4796{4796};
 

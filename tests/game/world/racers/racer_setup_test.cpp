@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "rex/ppc/call.h"
@@ -10,8 +11,10 @@
 
 namespace {
 
+using morvane::test::CallOrder;
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
+using morvane::test::SetResult;
 using rex::ppc::Call;
 
 constexpr uint32_t kGenerator = 0x8276F8D8;
@@ -113,6 +116,103 @@ TEST_F(RacerSetupTest, BothFlowResetsClearTheTablesAndDifferInTheirExtras) {
     for (uint32_t at : {1041u, 4725u, 4796u}) EXPECT_EQ(U8(flow + at), c.clears_extras ? 0 : 0x5A);
   }
   EXPECT_EQ(ctx.r3.u32, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kFlow = 0x825E5600;
+constexpr uint32_t kPath = kFlow + 160;
+constexpr uint32_t kOptions = 0x82A52D50;
+
+class RaceFlowEventsTest : public GuestTest {
+ protected:
+  RaceFlowEventsTest() {
+    PlaceU8(kFlow + 4715, 1);
+    const uint32_t ready = Alloc(32);
+    PlaceU8(ready + 28, 1);
+    PlaceU32(kFlow + 4696, ready);
+    PlaceU64(kFlow + 544, 0x1122334455667788ull);
+    PlaceU64(kFlow + 88, 0xAAAABBBBCCCCDDDDull);
+  }
+  void PlaceU64(uint32_t a, uint64_t v) { rex::StoreU64(base(), a, v); }
+  std::vector<std::string> Event(bool forward, uint32_t back_step = 1, uint32_t forward_step = 1) {
+    names.clear();
+    const auto named = [&](const char* name) { return order.Recorder(name); };
+    order.names.clear();
+    GuestDouble refresh(0x820C6DE8, named("refresh"));
+    GuestDouble ready(0x820C6CF0, [](PPCContext& c, uint8_t*) { SetResult(c, 1); });
+    GuestDouble back(0x820ACDC8, order.Recorder("back", [=](PPCContext& c, uint8_t*) {
+      SetResult(c, back_step);
+    }));
+    GuestDouble on(0x820C5C88, order.Recorder("on", [=](PPCContext& c, uint8_t*) {
+      SetResult(c, forward_step);
+    }));
+    GuestDouble component(0x820A38E8, order.Recorder("switch", [&](PPCContext& c, uint8_t*) {
+      keys.push_back(c.r4.u64);
+    }));
+    GuestDouble shake(0x82114500, named("shake"));
+    GuestDouble popup(0x821E6928, order.Recorder("popup", [](PPCContext& c, uint8_t*) {
+      EXPECT_EQ(c.r6.u32, 4u);
+      EXPECT_EQ(c.r7.u32, 0x820C6E58u);
+      EXPECT_EQ(c.r8.u32, kPath);
+    }));
+    GuestDouble options(0x82203578, named("options"));
+    GuestDouble block(0x820BBEC0, named("block"));
+    Call(ctx, base(), forward ? sub_820DC888 : sub_820DCCF8, kPath);
+    return order.names;
+  }
+  CallOrder order;
+  std::vector<std::string> names;
+  std::vector<uint64_t> keys;
+};
+
+TEST_F(RaceFlowEventsTest, BackStepsGoHomeWhenThePathIsExhausted) {
+  using Names = std::vector<std::string>;
+  PlaceU32(kFlow, 1);
+  PlaceU32(kFlow + 4720, 1);
+  EXPECT_EQ(Event(false, 0), (Names{"back", "switch", "shake", "refresh"}));
+  EXPECT_EQ(keys, std::vector<uint64_t>{0xAAAABBBBCCCCDDDDull});
+  // The suppressing option words skip only the vibration.
+  PlaceU32(kOptions + 316, 2);
+  PlaceU32(kOptions + 324, 4);
+  EXPECT_EQ(Event(false, 1), (Names{"back", "refresh"}));
+  PlaceU32(kFlow, 3);
+  EXPECT_EQ(Event(false), (Names{"refresh"}));
+  EXPECT_EQ(U32(kFlow), 1u);
+  PlaceU8(kFlow + 4715, 0);
+  EXPECT_TRUE(Event(false).empty());
+}
+
+TEST_F(RaceFlowEventsTest, ForwardStepsCopyTheSetUpOrAskInANetworkedSession) {
+  using Names = std::vector<std::string>;
+  PlaceU32(kFlow, 1);
+  PlaceU8(kFlow + 624, 6);
+  PlaceU8(kFlow + 4724, 1);
+  EXPECT_EQ(Event(true, 1, 0), (Names{"on", "options", "switch", "refresh"}));
+  const uint32_t expected[6] = {6, 7, 0, 1, 2, 3};
+  for (uint32_t j = 0; j < 6; ++j) {
+    EXPECT_EQ(U32(kOptions + 472 + 4 * j), expected[j]);
+    EXPECT_EQ(rex::LoadU64(base(), kOptions + 424 + 8 * j), 0x1122334455667788ull);
+  }
+  // A single-slot copy past the six slots writes nothing.
+  PlaceU8(kFlow + 4724, 0);
+  PlaceU32(kFlow + 4720, 6);
+  PlaceU32(kOptions + 472 + 24, 0x77);
+  Event(true);
+  EXPECT_EQ(U32(kOptions + 472 + 24), 0x77u);
+  // Networked: only the popup, until it is answered.
+  PlaceU8(0x82AA3382, 1);
+  EXPECT_EQ(Event(true), (Names{"popup", "refresh"}));
+  PlaceU32(kPath + 484, 1);
+  EXPECT_EQ(Event(true), (Names{"refresh"}));
+  // A blocked path marks the event handled; both handlers then ignore events.
+  PlaceU8(0x82AA3382, 0);
+  PlaceU32(kFlow + 4464, 1);
+  Event(true);
+  EXPECT_EQ(U8(kPath + 481), 1);
+  EXPECT_TRUE(Event(true).empty());
 }
 
 }  // namespace
