@@ -167,10 +167,12 @@ PPC_FUNC_IMPL(__imp__sub_824307A0) {
 PPC_FUNC_IMPL(__imp__sub_824308F0) {
   const uint32_t name_ref = ctx.r5.u32;
   const uint32_t value = ctx.r6.u32;
-  builtins::TempString text(ctx, base);
-  Call(ctx, base, sub_8242CC78, value, text.slot());
-  CallAddress(ctx, base, LoadU32(base, kHostMemberReport),
-              strings::TextOf(strings::StringOf(base, strings::Ref(name_ref))), text.text());
+  {
+    builtins::TempString text(ctx, base);
+    Call(ctx, base, sub_8242CC78, value, text.slot());
+    CallAddress(ctx, base, LoadU32(base, kHostMemberReport),
+                strings::TextOf(strings::StringOf(base, strings::Ref(name_ref))), text.text());
+  }
   ctx.r3.u64 = 1;
 }
 

@@ -61,79 +61,92 @@ uint32_t Undefined(const uint8_t* base) { return LoadU32(base, kUndefinedValueWo
 
 // Find forward: r3 = receiver, r4 = argument count; the character position or -1, boxed.
 PPC_FUNC_IMPL(__imp__sub_824319D8) {
-  const uint32_t receiver = ctx.r3.u32;
-  const int32_t count = static_cast<int32_t>(ctx.r4.u32);
-  ValueText haystack(ctx, base), needle(ctx, base);
-  haystack.From(ctx, base, receiver);
-  if (count == 0) {
-    ctx.r3.u64 = Undefined(base);
-    return;
-  }
-  needle.From(ctx, base, Argument(base, 0));
-  int32_t start = 0;
-  if (count == 2) {
-    start = IntegerArgument(ctx, base, 1);
-    if (start < 0) start = 0;
-  }
-  const uint32_t needle_text =
-      strings::TextOf(strings::StringOf(base, strings::Ref(needle.slot())));
-  const int32_t position = Call(ctx, base, sub_824362C0, haystack.slot(), needle_text, start).s32();
-  ctx.r3.u64 = builtins::NewInteger(ctx, base, position);
+  // The result is set once the locals have given their strings back (their release may
+  // call the heap).
+  ctx.r3.u64 = [&]() -> uint32_t {
+    const uint32_t receiver = ctx.r3.u32;
+    const int32_t count = static_cast<int32_t>(ctx.r4.u32);
+    ValueText haystack(ctx, base), needle(ctx, base);
+    haystack.From(ctx, base, receiver);
+    if (count == 0) {
+      return Undefined(base);
+    }
+    needle.From(ctx, base, Argument(base, 0));
+    int32_t start = 0;
+    if (count == 2) {
+      start = IntegerArgument(ctx, base, 1);
+      if (start < 0) start = 0;
+    }
+    const uint32_t needle_text =
+        strings::TextOf(strings::StringOf(base, strings::Ref(needle.slot())));
+    const int32_t position =
+        Call(ctx, base, sub_824362C0, haystack.slot(), needle_text, start).s32();
+    return builtins::NewInteger(ctx, base, position);
+  }();
 }
 
 // Slice between two positions, negatives counted from the end.
 PPC_FUNC_IMPL(__imp__sub_82432538) {
-  const uint32_t receiver = ctx.r3.u32;
-  const int32_t count = static_cast<int32_t>(ctx.r4.u32);
-  ValueText text(ctx, base);
-  if (count == 0) {
-    ctx.r3.u64 = Undefined(base);
-    return;
-  }
-  int32_t a = IntegerArgument(ctx, base, 0);
-  int32_t b = count >= 2 ? IntegerArgument(ctx, base, 1) : kToTheEnd;
-  text.From(ctx, base, receiver);
-  const int32_t length = CharacterCount(ctx, base, text.slot());
-  if (a < 0) a += length;
-  if (b < 0) b += length;
-  if (a < 0) a = 0;
-  if (b < 0) b = 0;
-  if (a >= length) a = length;
-  if (b >= length) b = length;
-  ctx.r3.u64 = BoxCharacters(ctx, base, text.slot(), a, b - a);
+  // The result is set once the locals have given their strings back (their release may
+  // call the heap).
+  ctx.r3.u64 = [&]() -> uint32_t {
+    const uint32_t receiver = ctx.r3.u32;
+    const int32_t count = static_cast<int32_t>(ctx.r4.u32);
+    ValueText text(ctx, base);
+    if (count == 0) {
+      return Undefined(base);
+    }
+    int32_t a = IntegerArgument(ctx, base, 0);
+    int32_t b = count >= 2 ? IntegerArgument(ctx, base, 1) : kToTheEnd;
+    text.From(ctx, base, receiver);
+    const int32_t length = CharacterCount(ctx, base, text.slot());
+    if (a < 0) a += length;
+    if (b < 0) b += length;
+    if (a < 0) a = 0;
+    if (b < 0) b = 0;
+    if (a >= length) a = length;
+    if (b >= length) b = length;
+    return BoxCharacters(ctx, base, text.slot(), a, b - a);
+  }();
 }
 
 // A count of characters from a position; a negative position counts from the end.
 PPC_FUNC_IMPL(__imp__sub_82432E28) {
-  const uint32_t receiver = ctx.r3.u32;
-  const int32_t count = static_cast<int32_t>(ctx.r4.u32);
-  ValueText text(ctx, base);
-  if (count == 0) {
-    ctx.r3.u64 = Undefined(base);
-    return;
-  }
-  int32_t a = IntegerArgument(ctx, base, 0);
-  const int32_t c = count >= 2 ? IntegerArgument(ctx, base, 1) : kToTheEnd;
-  text.From(ctx, base, receiver);
-  const int32_t length = CharacterCount(ctx, base, text.slot());
-  if (a < 0) a += length;
-  ctx.r3.u64 = BoxCharacters(ctx, base, text.slot(), a, c);
+  // The result is set once the locals have given their strings back (their release may
+  // call the heap).
+  ctx.r3.u64 = [&]() -> uint32_t {
+    const uint32_t receiver = ctx.r3.u32;
+    const int32_t count = static_cast<int32_t>(ctx.r4.u32);
+    ValueText text(ctx, base);
+    if (count == 0) {
+      return Undefined(base);
+    }
+    int32_t a = IntegerArgument(ctx, base, 0);
+    const int32_t c = count >= 2 ? IntegerArgument(ctx, base, 1) : kToTheEnd;
+    text.From(ctx, base, receiver);
+    const int32_t length = CharacterCount(ctx, base, text.slot());
+    if (a < 0) a += length;
+    return BoxCharacters(ctx, base, text.slot(), a, c);
+  }();
 }
 
 // The characters between two positions, in either order.
 PPC_FUNC_IMPL(__imp__sub_824330A8) {
-  const uint32_t receiver = ctx.r3.u32;
-  const int32_t count = static_cast<int32_t>(ctx.r4.u32);
-  ValueText text(ctx, base);
-  if (count == 0) {
-    ctx.r3.u64 = Undefined(base);
-    return;
-  }
-  int32_t a = IntegerArgument(ctx, base, 0);
-  int32_t b = count >= 2 ? IntegerArgument(ctx, base, 1) : kToTheEnd;
-  if (a > b) std::swap(a, b);
-  if (a < 0) a = 0;
-  if (b < 0) b = 0;
-  text.From(ctx, base, receiver);
-  ctx.r3.u64 = BoxCharacters(ctx, base, text.slot(), a, b - a);
+  // The result is set once the locals have given their strings back (their release may
+  // call the heap).
+  ctx.r3.u64 = [&]() -> uint32_t {
+    const uint32_t receiver = ctx.r3.u32;
+    const int32_t count = static_cast<int32_t>(ctx.r4.u32);
+    ValueText text(ctx, base);
+    if (count == 0) {
+      return Undefined(base);
+    }
+    int32_t a = IntegerArgument(ctx, base, 0);
+    int32_t b = count >= 2 ? IntegerArgument(ctx, base, 1) : kToTheEnd;
+    if (a > b) std::swap(a, b);
+    if (a < 0) a = 0;
+    if (b < 0) b = 0;
+    text.From(ctx, base, receiver);
+    return BoxCharacters(ctx, base, text.slot(), a, b - a);
+  }();
 }

@@ -113,6 +113,17 @@ TEST_F(StringMethodsTest, FindForward) {
   EXPECT_EQ(U32(pim::kValueStackDepth), 0u);  // the method leaves the stack alone
 }
 
+// A number receiver is searched and cut as its text; that text is the method's own and goes
+// back to the heap before the method answers.
+TEST_F(StringMethodsTest, NumberReceiverIsCutAsItsText) {
+  PlaceBytes(0x82054494, "%d", 3);
+  const uint32_t number = Value(pim::kIntegerKind, 12345);
+  const uint32_t slice = Method(sub_82432538, {1, 3}, number);
+  EXPECT_EQ(TextOf(slice), "23");
+  const uint32_t found = MethodOf(sub_824319D8, {StringValue("4")}, number);
+  EXPECT_EQ(IntegerOf(found), 3);
+}
+
 TEST_F(StringMethodsTest, StringValuesFromCText) {
   GuestDouble set_text(0x821AB240, [](PPCContext& c, uint8_t* b) {
     const uint32_t word = c.r3.u32 + 8;
