@@ -235,6 +235,14 @@ constexpr uint32_t kStateLeaveSlot = 3;
 constexpr uint32_t kStateUpdateSlot = 4;
 constexpr uint32_t kViewSelfUpdateSlot = 4;
 // The blend behaviours 23 and 24 are the view transitions (`ViewTransition`; also called the pose
-// blend or timed view behaviour): `BlendBehaviour` above.
+// blend or timed view behaviour): `BlendBehaviour` above. Its own clock, advanced while the clock
+// mode is `kBlendUnclocked`, and the simple blend's line, look point and field-of-view ends.
+constexpr BlendField<float> kBlendOwnClock{432};
+constexpr uint32_t kBlendLineStart = 368;
+constexpr uint32_t kBlendLineEnd = 384;
+constexpr uint32_t kBlendLookPoint = 400;
+constexpr BlendField<float> kBlendStartFieldOfView{416};
+constexpr BlendField<float> kBlendEndFieldOfView{420};
+constexpr uint32_t kBlendViewPositions[4] = {80, 160, 240, 320};  // of its four view blocks
 
 }  // namespace camera
