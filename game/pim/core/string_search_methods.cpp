@@ -6,6 +6,7 @@
 
 #include "game/pim/builtins/builtin_records.h"
 #include "game/pim/core/string_core.h"
+#include "game/pim/core/string_method_frame.h"
 #include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -14,18 +15,13 @@
 using namespace rex;
 using namespace pim;
 using rex::ppc::Call;
+using string_methods::Argument;
+using string_methods::IntegerArgument;
+using string_methods::Undefined;
 
 namespace {
 
 constexpr int32_t kToTheEnd = 9999999;
-
-uint32_t Argument(const uint8_t* base, uint32_t i) {
-  const uint32_t depth = LoadU32(base, kValueStackDepth);
-  return LoadU32(base, LoadU32(base, kValueStackEntries) + 4 * (depth - 1 - i));
-}
-int32_t IntegerArgument(PPCContext& ctx, uint8_t* base, uint32_t i) {
-  return Call(ctx, base, sub_8242C678, Argument(base, i)).s32();
-}
 
 // The text of a value in a local string word.
 class ValueText {
@@ -49,13 +45,10 @@ uint32_t BoxCharacters(PPCContext& ctx, uint8_t* base, uint32_t word, int32_t a,
   rex::ppc::GuestStackFrame frame(ctx, base, 8);
   const uint32_t piece = frame.local();
   Call(ctx, base, sub_82435FD0, piece, word, a, c);
-  const uint32_t object = builtins::TakeStringValue(ctx, base);
-  if (object != 0) Call(ctx, base, sub_82433DA0, object, piece);
+  const uint32_t object = string_methods::BoxString(ctx, base, piece);
   strings::Release(ctx, base, strings::StringOf(base, strings::Ref(piece)));
   return object;
 }
-
-uint32_t Undefined(const uint8_t* base) { return LoadU32(base, kUndefinedValueWord); }
 
 }  // namespace
 

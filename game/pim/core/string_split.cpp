@@ -2,6 +2,7 @@
 // or into its characters with an empty separator, up to a limit of elements.
 #include "game/pim/builtins/builtin_records.h"
 #include "game/pim/core/string_core.h"
+#include "game/pim/core/string_method_frame.h"
 #include "game/pim/core/utf8.h"
 #include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
@@ -11,25 +12,14 @@
 using namespace rex;
 using namespace pim;
 using rex::ppc::Call;
+using string_methods::Argument;
 
 namespace {
 
 constexpr int32_t kNoLimit = 999999;
 
-uint32_t Argument(const uint8_t* base, uint32_t i) {
-  const uint32_t depth = LoadU32(base, kValueStackDepth);
-  return LoadU32(base, LoadU32(base, kValueStackEntries) + 4 * (depth - 1 - i));
-}
-
 void Put(PPCContext& ctx, uint8_t* base, uint32_t array, int32_t index, uint32_t value) {
   Call(ctx, base, sub_82450718, array, index, value);
-}
-
-// A string value holding a word's string, or 0 when no object could be had.
-uint32_t PieceOf(PPCContext& ctx, uint8_t* base, uint32_t word) {
-  const uint32_t object = builtins::TakeStringValue(ctx, base);
-  if (object != 0) Call(ctx, base, sub_82433DA0, object, word);
-  return object;
 }
 
 }  // namespace
@@ -79,7 +69,7 @@ PPC_FUNC_IMPL(__imp__sub_82432868) {
         if (c == 0) break;
         builtins::TempString character(ctx, base);
         Call(ctx, base, sub_82436718, character.slot(), c);
-        const uint32_t piece = PieceOf(ctx, base, character.slot());
+        const uint32_t piece = string_methods::BoxString(ctx, base, character.slot());
         if (piece != 0) Put(ctx, base, array, k, piece);
         ++k;
       }
@@ -94,7 +84,7 @@ PPC_FUNC_IMPL(__imp__sub_82432868) {
         const uint32_t bytes =
             found == -1 ? static_cast<uint32_t>(-1 - pos) : static_cast<uint32_t>(found - pos);
         Call(ctx, base, sub_82434D20, piece_text.slot(), start, bytes);
-        const uint32_t piece = PieceOf(ctx, base, piece_text.slot());
+        const uint32_t piece = string_methods::BoxString(ctx, base, piece_text.slot());
         if (piece != 0) Put(ctx, base, array, k, piece);
         if (found == -1) break;
         ++k;

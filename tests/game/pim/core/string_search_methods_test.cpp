@@ -1,4 +1,4 @@
-// String methods for search and extraction over tables of calls on the text H, é, l, l, o (five
+// String methods over tables of calls on the text H, é, l, l, o (five
 // characters, six bytes), and string values made from C texts.
 #include <string>
 #include <vector>
@@ -111,6 +111,40 @@ TEST_F(StringMethodsTest, FindForward) {
   EXPECT_EQ(IntegerOf(MethodOf(sub_824319D8, {StringValue("l")}, StringValue(""))), -1);
   EXPECT_EQ(MethodOf(sub_824319D8, {}), undefined);
   EXPECT_EQ(U32(pim::kValueStackDepth), 0u);  // the method leaves the stack alone
+}
+
+TEST_F(StringMethodsTest, CharactersConcatenationAndCase) {
+  PlaceBytes(0x820547D0, "%d", 3);
+  PlaceBytes(0x82054494, "%d", 3);
+  struct Case {
+    const char* what;
+    PPCFunc* method;
+    std::vector<int32_t> args;
+    std::string expected;  // "?" for the undefined value
+  };
+  const Case cases[] = {
+      {"character 1", sub_82431D88, {1}, "\xC3\xA9"},
+      {"character at the end", sub_82431D88, {5}, ""},
+      {"character past the end", sub_82431D88, {6}, "?"},
+      {"negative character", sub_82431D88, {-1}, "?"},
+      {"code 1", sub_82431F20, {1}, "233"},
+      {"code at the end", sub_82431F20, {5}, "0"},
+      {"code past the end", sub_82431F20, {6}, "?"},
+      {"from codes", sub_82432340, {72, 233, 0x20AC}, "H\xC3\xA9\xE2\x82\xAC"},
+      {"from no codes", sub_82432340, {}, ""},
+      {"concatenation", sub_82432140, {5, -6}, kHello + "5-6"},
+      {"lower", sub_82433350, {}, "h\xC3\xA9llo"},
+      {"upper", sub_824334C8, {}, "H\xC3\xA9LLO"},
+  };
+  for (const Case& c : cases) {
+    const uint32_t result = Method(c.method, c.args);
+    if (c.expected == "?") {
+      EXPECT_EQ(result, undefined) << c.what;
+    } else {
+      EXPECT_EQ(TextOf(result), c.expected) << c.what;
+    }
+  }
+  EXPECT_EQ(TextOf(receiver), kHello);  // never changed in place
 }
 
 // A number receiver is searched and cut as its text; that text is the method's own and goes
