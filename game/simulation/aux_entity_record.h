@@ -1,6 +1,6 @@
 // The auxiliary entity records (`AuxEntityRecord`, also called `LoosePartRecord`: 48 records of
 // 1264 bytes at `RaceWorldState` +1809632): `SimObject`s of kind 8 (the common part in
-// sim_entity.h) that carry the parts come off a vehicle. Fields past the common part.
+// sim_entity.h) that carry a wheel or body part come off a vehicle. Fields past the common part.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +11,28 @@
 namespace simulation {
 
 constexpr uint32_t kAuxEntityRecordSize = 1264;
-constexpr uint32_t kAuxMatrix = 640;  // 64 bytes
+constexpr uint32_t kAuxMatrix = 640;  // 64 bytes, a private copy of the matrix
 constexpr uint32_t kAuxBlockA = 736;  // 32 bytes
 constexpr uint32_t kAuxBlockB = 768;  // 32 bytes
-constexpr uint32_t kAuxShape = 816;   // the 416-byte shape sub-record
+// The owner's id-table entry is sim_entity::kAuxIdEntry (+800).
+// Running time of the record; the one with the largest is reused when the pool is full.
+constexpr sim_entity::EntityField<float> kLooseAge{804};
+// Index of the wheel or part in its owner, and its kind (0 wheel, 1 body part).
+constexpr sim_entity::EntityField<int16_t> kLooseIndex{808};
+constexpr sim_entity::EntityField<uint8_t> kLooseKind{810};
+constexpr sim_entity::EntityField<uint8_t> kLooseByte811{811};
+constexpr uint32_t kAuxShape = 816;  // the 416-byte shape sub-record
 constexpr uint32_t kAuxShapeSize = 416;
-constexpr sim_entity::EntityField<float> kAuxFloat804{804};
-constexpr sim_entity::EntityField<uint16_t> kAuxWord808{808};
-constexpr sim_entity::EntityField<uint8_t> kAuxByte810{810};
-constexpr sim_entity::EntityField<uint8_t> kAuxByte811{811};
-constexpr sim_entity::EntityField<uint8_t> kAuxByte1235{1235};
-constexpr uint32_t kAuxFloats1240 = 1240;  // three f32
+constexpr uint32_t kLooseFlags = 1232;  // four flag bytes
+constexpr sim_entity::EntityField<float> kLooseContactTime{1236};
+constexpr sim_entity::EntityField<float> kLooseCountdown{1240};
+constexpr uint32_t kLooseFrameBlock = 1244;
+// Wheels only.
+constexpr sim_entity::EntityField<float> kLooseWheelFloat504{504};
 
-// A guard word and its complement, rewritten with every record's set-up and saved with them.
-constexpr uint32_t kAuxGuardWord = 0x82AA5390;
-constexpr uint32_t kAuxGuardValue = 0x3C5AA5C3;
+// The loose-part random generator: two words, reseeded with every record's initialisation.
+constexpr uint32_t kLoosePartRandom = 0x82AA5390;
+constexpr uint32_t kLoosePartSeed0 = 0xFD462907;
+constexpr uint32_t kLoosePartSeed1 = 0x02B9D6F8;
 
 }  // namespace simulation

@@ -83,6 +83,9 @@ constexpr WorldField<uint8_t> kStepInProgress{1874424};
 // Non-zero: the pair list is processed after the object pass.
 constexpr WorldField<uint8_t> kPairSwitch{1874425};
 constexpr uint32_t kStateBlock1874432 = 1874432;  // u64 and four u32
+// In-use mask of the 48 loose-part records (the first word of that block): bit k for record k;
+// a detach leaves the upper 16 bits as they are.
+constexpr WorldField<uint64_t> kLoosePartsInUse{1874432};
 // Pair hit mask: 16 words; bit b of word w is set by a hit pair with code (w, b).
 constexpr uint32_t kPairHitMask = 1874456;
 // Mark set: 2048 bits, bit i in the word at kMarkSet + 4 * (i / 32) as 1 << (i % 32).

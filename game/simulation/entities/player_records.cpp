@@ -85,20 +85,20 @@ PPC_FUNC_IMPL(__imp__sub_8227DC50) {
   ppc::Call(ctx, base, sub_82254420, record);
   kKind.Store(base, record, 8);
   FillMatrix(base, record + kAuxMatrix);
-  kAuxByte810.Store(base, record, 2);
-  kAuxFloat804.Store(base, record, LoadF32(base, kZero));
+  kLooseKind.Store(base, record, 2);
+  kLooseAge.Store(base, record, LoadF32(base, kZero));
   kAuxIdEntry.Store(base, record, 0);
-  kAuxWord808.Store(base, record, 0);
-  kAuxByte811.Store(base, record, 0);
-  kAuxByte1235.Store(base, record, 0);
+  kLooseIndex.Store(base, record, 0);
+  kLooseByte811.Store(base, record, 0);
+  StoreU8(base, record + kLooseFlags + 3, 0);
   Clear(base, record + kAuxBlockA, 64);
   Clear(base, record + kAuxShape, kAuxShapeSize);
   ppc::Call(ctx, base, sub_822D58A0, record + kAuxShape);
-  StoreU32(base, kAuxGuardWord, kAuxGuardValue);
-  StoreU32(base, kAuxGuardWord + 4, ~kAuxGuardValue);
-  for (uint32_t k = 0; k < 3; ++k) {
-    StoreF32(base, record + kAuxFloats1240 + 4 * k, LoadF32(base, kZero));
-  }
+  StoreU32(base, kLoosePartRandom, kLoosePartSeed0);
+  StoreU32(base, kLoosePartRandom + 4, kLoosePartSeed1);
+  kLooseCountdown.Store(base, record, LoadF32(base, kZero));
+  StoreF32(base, record + kLooseFrameBlock, LoadF32(base, kZero));
+  StoreF32(base, record + kLooseFrameBlock + 4, LoadF32(base, kZero));
 }
 
 // Reset of one local player record: unregistered, no viewport, its own triangle table not yet

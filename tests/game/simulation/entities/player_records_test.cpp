@@ -112,9 +112,8 @@ TEST_F(PlayerRecordsTest, LocalPlayerResetLeavesTheRecordUnregisteredWithoutView
   ExpectDefaultTableEmpty();
 }
 
-TEST_F(PlayerRecordsTest, AuxiliaryRecordsSetUpInARowKeepTheSharedWordsSteady) {
+TEST_F(PlayerRecordsTest, AuxiliaryRecordsSetUpInARowEmptyTheDefaultTableAndReseedTheGenerator) {
   constexpr uint32_t kAux = kWorld + 1809632;
-  uint32_t guard = 0;
   for (uint32_t i = 0; i < 48; ++i) {
     const uint32_t record = kAux + 1264 * i;
     FillJunk(record, 1264);
@@ -123,9 +122,8 @@ TEST_F(PlayerRecordsTest, AuxiliaryRecordsSetUpInARowKeepTheSharedWordsSteady) {
     sub_8227DC50(ctx, base());
 
     ExpectDefaultTableEmpty();
-    if (i == 0) guard = U32(0x82AA5390);
-    EXPECT_EQ(U32(0x82AA5390), guard) << i;
-    EXPECT_EQ(U32(0x82AA5394), ~guard) << i;
+    EXPECT_EQ(U32(0x82AA5390), 0xFD462907u) << i;
+    EXPECT_EQ(U32(0x82AA5394), 0x02B9D6F8u) << i;
     EXPECT_EQ(U32(record + 512), kDefaultTable);
     EXPECT_EQ(U8(record + 624), 8u);
     EXPECT_EQ(U32(record + 632), 0u);

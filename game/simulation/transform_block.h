@@ -1,0 +1,31 @@
+// The 13024-byte block of a vehicle object (`SimTransformBlock`, also called
+// `SimulationBodyState`, `DamageStateRecord`, `RacerRig` and `PoseSet`), reached through the
+// object's word +2664: the body-node matrices of its wheels and parts, the part states and the
+// `DamageModel` at +2048. Known by fragments; fields are added by the code that uses them.
+#pragma once
+
+#include <cstdint>
+
+#include "rex/memory/field.h"
+
+namespace simulation {
+
+struct SimTransformBlock;
+using TransformBlockRef = rex::GuestRef<SimTransformBlock>;
+
+constexpr uint32_t kTransformBlockSize = 13024;
+// Reference matrices of the wheels, 64 bytes each.
+constexpr uint32_t kWheelReferenceMatrices = 384;
+// World and reference matrices of the body parts, 64 bytes each.
+constexpr uint32_t kPartMatrices = 768;
+constexpr uint32_t kPartReferenceMatrices = 1280;
+constexpr uint32_t kDamageModel = 2048;
+// One signed state byte per wheel and per body part: 2 hanging loose, 3 detached into a loose
+// record, 4 detached and that record since reused; other values attached.
+constexpr uint32_t kWheelStates = 2684;
+constexpr uint32_t kPartStates = 2690;
+constexpr int8_t kPartHanging = 2;
+constexpr int8_t kPartDetached = 3;
+constexpr int8_t kPartGone = 4;
+
+}  // namespace simulation
