@@ -179,3 +179,59 @@ PPC_FUNC_IMPL(__imp__sub_820D0E88) {
   }
   answer(1);
 }
+
+namespace {
+
+constexpr uint32_t kZoneLights = 0x8200E794;  // 12-byte entries
+constexpr uint32_t kBandGuard = 0x8281E560;
+constexpr uint32_t kBandA = 0x8281E55C, kBandB = 0x8281E558;
+constexpr uint32_t kBandASource = 0x82010D94, kBandBSource = 0x82010D90;
+
+// A lazily initialised static of the band rule: bit `bit` of the guard word marks it set.
+float BandStatic(uint8_t* base, uint32_t bit, uint32_t at, uint32_t source) {
+  const uint32_t guard = LoadU32(base, kBandGuard);
+  if ((guard & bit) == 0) {
+    StoreU32(base, kBandGuard, guard | bit);
+    StoreU32(base, at, LoadU32(base, source));
+  }
+  return LoadF32(base, at);
+}
+
+}  // namespace
+
+// r3 = position (x +0, z +8), r4 = light record: the zone light of region code 1, blended from
+// two consecutive table entries by x and z.
+PPC_FUNC_IMPL(__imp__sub_820CDA90) {
+  const float x = F(base, ctx.r3.u32), z = F(base, ctx.r3.u32 + 8);
+  const uint32_t result = ctx.r4.u32;
+  uint32_t lo, hi;
+  float t;
+  if (x < F(base, 0x82010DD0)) {
+    lo = 2, hi = 3;
+    t = x < F(base, 0x82010DCC) ? (z - F(base, 0x82010DC8)) * F(base, 0x82010DC4)
+                                : (z - F(base, 0x82010DC0)) * F(base, 0x82010DBC);
+  } else if (x < F(base, 0x82010DB8)) {
+    lo = 1, hi = 2;
+    if (z <= F(base, 0x82010DB4))
+      t = (x - F(base, 0x82010DA4)) * F(base, 0x82010DA0);
+    else if (x < F(base, 0x82010DB0))
+      t = F(base, kZero);
+    else
+      t = (z - F(base, 0x82010DAC)) * F(base, 0x82010DA8);
+  } else {
+    lo = 0, hi = 1;
+    if (z <= F(base, 0x8200D6A4)) {
+      t = (x - F(base, 0x82010D88)) * F(base, 0x8200FDBC);
+    } else if (x < F(base, 0x82010D9C)) {
+      t = F(base, kZero);
+    } else if (!(x <= F(base, 0x82010D98))) {
+      t = F(base, kOne);
+    } else {
+      const float a = BandStatic(base, 1, kBandA, kBandASource);
+      const float b = BandStatic(base, 2, kBandB, kBandBSource);
+      const float num = std::fmaf(z - F(base, 0x82010D8C), b, (x - F(base, 0x8200FA80)) * a);
+      t = num / std::fmaf(b, b, a * a);
+    }
+  }
+  ppc::Call(ctx, base, sub_820B6628, result, kZoneLights + 12 * hi, kZoneLights + 12 * lo, t);
+}

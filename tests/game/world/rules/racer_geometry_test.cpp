@@ -204,3 +204,61 @@ TEST_F(ClosestApproachTest, TestsInOrderAndTheMinimumKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RacerGeometryTest, ZoneLightOfRegionOne) {
+  const struct {
+    uint32_t address;
+    float value;
+  } consts[] = {
+      {0x82000B30, 0.0f},   {0x82000B34, 1.0f},  {0x82010DD0, -100.0f}, {0x82010DCC, -200.0f},
+      {0x82010DC8, 1.0f},   {0x82010DC4, 0.5f},  {0x82010DC0, 2.0f},    {0x82010DBC, 0.25f},
+      {0x82010DB8, 0.0f},   {0x82010DB4, 10.0f}, {0x82010DA4, -50.0f},  {0x82010DA0, 0.125f},
+      {0x82010DB0, -20.0f}, {0x82010DAC, 12.0f}, {0x82010DA8, 0.5f},    {0x8200D6A4, 5.0f},
+      {0x82010D88, 4.0f},   {0x8200FDBC, 0.25f}, {0x82010D9C, 10.0f},   {0x82010D98, 30.0f},
+      {0x82010D94, 3.0f},   {0x82010D90, 4.0f},  {0x8200FA80, 10.0f},   {0x82010D8C, 5.0f}};
+  for (const auto& k : consts) PlaceF32(k.address, k.value);
+  PlaceU32(0x8281E560, 0);
+  struct Case {
+    const char* what;
+    float x, z;
+    uint32_t hi, lo;
+    float t;
+  } cases[] = {
+      {"far west", -300.0f, 5.0f, 3, 2, 2.0f},
+      {"west", -150.0f, 6.0f, 3, 2, 1.0f},
+      {"middle, south", -10.0f, 6.0f, 2, 1, 5.0f},
+      {"middle, north, before the bound", -30.0f, 20.0f, 2, 1, 0.0f},
+      {"middle, north", -10.0f, 20.0f, 2, 1, 4.0f},
+      {"exactly at the western bound goes east", -100.0f, 20.0f, 2, 1, 0.0f},
+      {"east, south", 8.0f, 5.0f, 1, 0, 1.0f},
+      {"east, north, near", 5.0f, 20.0f, 1, 0, 0.0f},
+      {"east, north, far", 35.0f, 20.0f, 1, 0, 1.0f},
+      {"the diagonal band", 16.0f, 13.0f, 1, 0, 2.0f},  // (6 x 3 + 8 x 4) / 25
+  };
+  const uint32_t position = Alloc(16), light = Alloc(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuestDouble blend{0x820B6628};
+    PlaceF32(position, c.x);
+    PlaceF32(position + 8, c.z);
+    Call(ctx, base(), sub_820CDA90, position, light);
+    ASSERT_EQ(blend.count(), 1u);
+    EXPECT_EQ(blend.calls()[0].u32(3), light);
+    EXPECT_EQ(blend.calls()[0].u32(4), 0x8200E794u + 12 * c.hi);
+    EXPECT_EQ(blend.calls()[0].u32(5), 0x8200E794u + 12 * c.lo);
+    EXPECT_EQ(static_cast<float>(blend.calls()[0].f[1]), c.t);
+  }
+  EXPECT_EQ(U32(0x8281E560), 3u);
+  EXPECT_EQ(F32(0x8281E55C), 3.0f);
+  // The statics are read from guest memory after their first use.
+  PlaceF32(0x8281E55C, 0.0f);
+  GuestDouble blend{0x820B6628};
+  PlaceF32(position, 16.0f);
+  PlaceF32(position + 8, 13.0f);
+  Call(ctx, base(), sub_820CDA90, position, light);
+  EXPECT_EQ(static_cast<float>(blend.calls()[0].f[1]), 2.0f) << "(8 x 4) / 16";
+}
+
+}  // namespace
