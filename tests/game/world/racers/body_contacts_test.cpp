@@ -130,3 +130,56 @@ TEST_F(BodyContactsTest, OnlyLocalPlayersShakeAndTheSoundFollowsTheKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body against a placed object of kind 7 (object number 5) at clock 50.
+class PlacedObjectContactTest : public BodyContactsTest {
+ protected:
+  PlacedObjectContactTest() {
+    PlaceF32(0x8200D550, 1.0f);
+    PlaceF32(0x8200F984, 3.0f);
+    PlaceF32(0x82846660, 50.0f);
+    object = Alloc(660);
+    def = Alloc(80);
+    entry = Alloc(192);
+    PlaceU32(object + 640, def);
+    PlaceU16(def + 0x40, 5);
+    PlaceF32(0x82CD31A0 + 20, 10.0f);
+  }
+  std::vector<uint32_t> Hit(float speed) {
+    PlaceF32(bodies[0] + 188, speed);
+    std::vector<uint32_t> seen;
+    GuestDouble point(0x820A5CE0, [](PPCContext&, uint8_t*) {});
+    GuestDouble sound_entry(0x822D4E40, [&](PPCContext& c, uint8_t*) {
+      seen.push_back(c.r4.u32);
+      SetResult(c, 0x4000);
+    });
+    GuestDouble fill(0x822BC0B0, [&](PPCContext& c, uint8_t* b) {
+      EXPECT_EQ(rex::LoadU32(b, c.r4.u32), 33u);
+      seen.push_back(100 + (c.r8.u32 & 0xFF));  // the hit byte
+    });
+    GuestDouble queue(0x822C8768, [](PPCContext&, uint8_t*) {});
+    GuestDouble none(0x822D4DE8, [](PPCContext& c, uint8_t*) { SetResult(c, 0); });
+    Call(ctx, base(), sub_820E0FB0, kSet, bodies[0], object, contact, entry);
+    return seen;
+  }
+  uint32_t object = 0, def = 0, entry = 0;
+};
+
+TEST_F(PlacedObjectContactTest, AHitCountsOnceThenTwiceAndWaitsForTheNextHit) {
+  // Each call: the sound entry of the old state, the request with the hit byte, and when hit
+  // the entry of the new state.
+  EXPECT_EQ(Hit(2.0f), (std::vector<uint32_t>{0, 100}));  // too slow: only the sound
+  EXPECT_EQ(Hit(4.0f), (std::vector<uint32_t>{0, 101, 1}));
+  EXPECT_EQ(U8(def + 0x43), 1);
+  EXPECT_EQ(F32(0x82CD31A0 + 20), 50.0f);
+  EXPECT_EQ(Hit(4.0f), (std::vector<uint32_t>{1, 100}));  // within one of the last hit
+  PlaceF32(0x82846660, 51.0f);
+  EXPECT_EQ(Hit(4.0f), (std::vector<uint32_t>{1, 101, 2}));
+  PlaceF32(0x82846660, 52.0f);
+  Hit(4.0f);
+  EXPECT_EQ(U8(def + 0x43), 2);
+}
+
+}  // namespace
