@@ -1,7 +1,9 @@
 // The race world's state programs through the state stream: the two world records, the common
 // part of a participant record with its first section, its route tracker's two sections, the
-// player record's block at +18304 and a set of four graph handles. One program saves, restores or
-// compares, as the stream's mode decides; the order of the transfers is the image format.
+// first player record's tail, its block at +18304, the relation block, the player route object,
+// the route cursor, the world pointer block, and the fixed arrays of handles and entries. One
+// program saves, restores or compares, as the stream's mode decides; the order of the transfers is
+// the image format.
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -61,12 +63,15 @@ void Guarded(PPCContext& ctx, uint8_t* base, PPCFunc* serialiser, uint32_t at) {
   if (StateOn(base)) rex::ppc::Call(ctx, base, serialiser, at);
 }
 
-// A field serialiser of the common form: r3 = the stream, r4 = the field's name constant (not
-// part of the image; none is given here), r5 = the owner, r6 = the field, r7 = the categories,
-// then a list of words ended by the list marker: r8 to r10, then the outgoing argument slots.
-void FieldCall(PPCContext& ctx, uint8_t* base, PPCFunc* serialiser, uint32_t owner, uint32_t field,
-               const std::vector<uint32_t>& list) {
-  std::vector<uint32_t> args{kStateStream.address(), 0u, owner, field, kFlags};
+// Name texts of fields that have one; the others pass none (the name is not part of the image).
+constexpr uint32_t kNoName = 0;
+
+// A field serialiser of the common form: r3 = the stream, r4 = the field's name text, r5 = the
+// owner, r6 = the field, r7 = the categories, then a list of words ended by the list marker: r8
+// to r10, then the outgoing argument slots.
+void FieldCall(PPCContext& ctx, uint8_t* base, PPCFunc* serialiser, uint32_t name, uint32_t owner,
+               uint32_t field, const std::vector<uint32_t>& list) {
+  std::vector<uint32_t> args{kStateStream.address(), name, owner, field, kFlags};
   args.insert(args.end(), list.begin(), list.end());
   args.push_back(kListEnd);
   const uint32_t extra = args.size() > 8 ? uint32_t(args.size() - 8) : 0;
@@ -82,22 +87,32 @@ void FieldCall(PPCContext& ctx, uint8_t* base, PPCFunc* serialiser, uint32_t own
 }
 // A pointer field stored as the index of the array holding it and the offset in that array.
 void P(PPCContext& ctx, uint8_t* base, uint32_t owner, uint32_t field,
-       const std::vector<Array>& arrays) {
+       const std::vector<Array>& arrays, uint32_t name = kNoName) {
   std::vector<uint32_t> list;
   for (const auto& [start, size] : arrays) {
     list.push_back(start);
     list.push_back(size);
   }
-  FieldCall(ctx, base, sub_820D5A38, owner, field, list);
+  FieldCall(ctx, base, sub_820D5A38, name, owner, field, list);
 }
 // A pointer into a per-code state area, with its candidate codes.
 void SlotRef(PPCContext& ctx, uint8_t* base, uint32_t owner, uint32_t field,
              const std::vector<uint32_t>& codes) {
-  FieldCall(ctx, base, sub_820D64E0, owner, field, codes);
+  FieldCall(ctx, base, sub_820D64E0, kNoName, owner, field, codes);
 }
 // A field serialiser called with the pointer-field registers and no list.
-void Plain(PPCContext& ctx, uint8_t* base, PPCFunc* serialiser, uint32_t owner, uint32_t field) {
-  rex::ppc::Call(ctx, base, serialiser, kStateStream.address(), 0u, owner, field, kFlags);
+void Plain(PPCContext& ctx, uint8_t* base, PPCFunc* serialiser, uint32_t owner, uint32_t field,
+           uint32_t name = kNoName) {
+  rex::ppc::Call(ctx, base, serialiser, kStateStream.address(), name, owner, field, kFlags);
+}
+// Elements of a fixed array, each while the stream's categories meet `flags`. r3 = the stream,
+// r6 = the array, r7 = the flags.
+void Elements(PPCContext& ctx, uint8_t* base, PPCFunc* element, uint32_t count, uint32_t stride) {
+  const uint32_t stream = ctx.r3.u32, first = ctx.r6.u32, flags = ctx.r7.u32;
+  for (uint32_t i = 0; i < count; ++i) {
+    if ((GuestRef<StateStream>(stream).get(base)->category_mask & flags) == 0) continue;
+    rex::ppc::Call(ctx, base, element, first + stride * i);
+  }
 }
 
 }  // namespace
@@ -316,10 +331,97 @@ PPC_FUNC_IMPL(__imp__sub_820F1EB0) {
 
 // r3 = the stream, r6 = the first of four graph handles, r7 = categories: each handle through
 // its serialiser while the stream's categories meet r7.
-PPC_FUNC_IMPL(__imp__sub_820EE810) {
-  const uint32_t stream = ctx.r3.u32, first = ctx.r6.u32, flags = ctx.r7.u32;
-  for (uint32_t i = 0; i < 4; ++i) {
-    if ((GuestRef<StateStream>(stream).get(base)->category_mask & flags) == 0) continue;
-    rex::ppc::Call(ctx, base, sub_820D84B8, first + 8 * i);
-  }
+PPC_FUNC_IMPL(__imp__sub_820EE810) { Elements(ctx, base, sub_820D84B8, 4, 8); }
+
+// The same over the 16 entries of 16 bytes from r6, and over the 96 entries of 20 bytes.
+PPC_FUNC_IMPL(__imp__sub_820EE878) { Elements(ctx, base, sub_820DD388, 16, 16); }
+PPC_FUNC_IMPL(__imp__sub_820EE8E0) { Elements(ctx, base, sub_820E33B0, 96, 20); }
+
+// r3 = a relation block: its fields, its level trackers and speed record, and its pointers into
+// the racer records.
+PPC_FUNC_IMPL(__imp__sub_820ECCD8) {
+  const uint32_t r = ctx.r3.u32;
+  Run(ctx, base, r + 116, 4, 1);
+  Run(ctx, base, r + 120, 7, 4);
+  Run(ctx, base, r + 252, 5, 4);
+  Run(ctx, base, r + 640, 6, 4);
+  T(ctx, base, r + 664, 1);
+  T(ctx, base, r + 724, 4);
+  Run(ctx, base, r + 728, 4, 1);
+  T(ctx, base, r + 824, 1);
+  Run(ctx, base, r + 860, 3, 4);
+  T(ctx, base, r + 904, 1);
+  T(ctx, base, r + 917, 1);
+  T(ctx, base, r + 920, 4);
+  Run(ctx, base, r + 956, 4, 1);
+  T(ctx, base, r + 960, 4);
+  Run(ctx, base, r + 1056, 4, 4);
+  Run(ctx, base, r + 1080, 3, 4);
+  T(ctx, base, r + 1096, 4);
+  for (const auto& [at, size] : std::initializer_list<Array>{
+           {148, 8},  {156, 32}, {188, 8},  {272, 15},  {288, 60}, {348, 60}, {468, 60},
+           {528, 60}, {616, 24}, {676, 24}, {740, 24},  {764, 24}, {788, 24}, {812, 6},
+           {818, 6},  {905, 6},  {911, 6},  {1024, 32}, {1076, 3}, {612, 4},  {668, 4},
+           {856, 4},  {900, 4},  {408, 60}, {588, 24},  {700, 24}})
+    T(ctx, base, r + at, size);
+  for (uint32_t at : {4u, 32u, 60u, 88u, 196u, 224u, 828u, 872u, 924u})
+    Guarded(ctx, base, sub_820E21F0, r + at);
+  Guarded(ctx, base, sub_82254228, r + 976);
+  for (const auto& [at, name] :
+       std::initializer_list<std::pair<uint32_t, uint32_t>>{{0, 0x82010F60},
+                                                            {672, 0x82011118},
+                                                            {732, 0x820110F8},
+                                                            {736, 0x820110E0},
+                                                            {952, 0x820110C8},
+                                                            {1092, 0x820110B0},
+                                                            {1072, 0x820110A0}})
+    P(ctx, base, r, r + at, kRacers, name);
+}
+
+// r3 = a player route object: its fields, its second section and lane map block, and its three
+// racer pointers.
+PPC_FUNC_IMPL(__imp__sub_820F36B0) {
+  const uint32_t r = ctx.r3.u32;
+  for (const auto& [at, size] : std::initializer_list<Array>{
+           {1968, 16}, {1984, 4}, {1988, 4}, {1992, 1}, {1993, 1}, {2008, 1}, {1996, 4}, {2000, 4}})
+    T(ctx, base, r + at, size);
+  Guarded(ctx, base, sub_820F1008, r);
+  Guarded(ctx, base, sub_820E4828, r + 752);
+  P(ctx, base, r, r + 1952, kRacers, 0x82010E20);
+  P(ctx, base, r, r + 2004, kRacers, 0x820112C0);
+  P(ctx, base, r, r + 1956, kRacers, 0x82011040);
+}
+
+// r3 = a route cursor: its four handles, then its placement bytes.
+PPC_FUNC_IMPL(__imp__sub_820F0F50) {
+  const uint32_t r = ctx.r3.u32;
+  Plain(ctx, base, sub_820EE810, r, r, 0x820111FC);
+  T(ctx, base, r + 32, 8);
+  T(ctx, base, r + 40, 1);
+  T(ctx, base, r + 41, 1);
+  T(ctx, base, r + 42, 2);
+}
+
+// r3 = the first player record: its common part, its tail fields, its block at +18304 and its
+// view block, and its pointer into the loaded-model block.
+PPC_FUNC_IMPL(__imp__sub_820F77C0) {
+  const uint32_t r = ctx.r3.u32;
+  rex::ppc::Call(ctx, base, sub_820F7050, r);
+  T(ctx, base, r + 19172, 4);
+  Run(ctx, base, r + 19176, 4, 1);
+  T(ctx, base, r + 19168, 4);
+  Guarded(ctx, base, sub_820F1EB0, r + 18304);
+  Guarded(ctx, base, sub_8215CFF8, r + 19180);
+  P(ctx, base, r, r + 18288, {{0x828738F0, 72}}, 0x82011318);
+  T(ctx, base, r + 18292, 3, 0);
+}
+
+// r3 = the world pointer block (0x8276FB10): its two record arrays, then its six pointers into
+// them, so that reading restores the records before the pointers.
+PPC_FUNC_IMPL(__imp__sub_820EE280) {
+  const uint32_t w = ctx.r3.u32;
+  Plain(ctx, base, sub_820E4018, w, w + 24, 0x820111DC);
+  Plain(ctx, base, sub_820E4080, w, w + 424, 0x820111CC);
+  for (uint32_t f = 0; f < 6; ++f)
+    P(ctx, base, w, w + 4 * f, {{w + 24, 400}, {w + 424, 144}}, 0x820111B0);
 }

@@ -289,4 +289,121 @@ TEST_F(WorldStateSerialisersTest, HandleSetFollowsTheCategories) {
   EXPECT_EQ(handle.calls()[3].u32(3), first + 24);
 }
 
+TEST_F(WorldStateSerialisersTest, RelationBlock) {
+  const uint32_t r = Alloc(1100);
+  std::vector<uint32_t> trackers;
+  // The third tracker routine takes the state category away: the later records are skipped.
+  GuestDouble tracker{0x820E21F0, [&](PPCContext& c, uint8_t* b) {
+                        trackers.push_back(c.r3.u32);
+                        if (trackers.size() == 3) rex::StoreU32(b, kStream + 56, 1);
+                      }};
+  GuestDouble speed{0x82254228};
+  for (uint32_t i = 0; i < 1100; ++i) PlaceU8(r + i, uint8_t(i * 7));
+  Open(kWrite, 2);
+  Call(ctx, base(), sub_820ECCD8, r);
+  EXPECT_EQ(Position(), 750u);
+  EXPECT_EQ(U8(buffer), U8(r + 116));
+  EXPECT_EQ(U32(buffer + 4), U32(r + 120));
+  EXPECT_EQ(std::memcmp(base() + buffer + 750 - 24, base() + r + 700, 24), 0) << "+700 last";
+  EXPECT_EQ(trackers, (std::vector<uint32_t>{r + 4, r + 32, r + 60}));
+  EXPECT_EQ(speed.count(), 0u);
+  ASSERT_EQ(pointers.size(), 7u);
+  const uint32_t fields[] = {0, 672, 732, 736, 952, 1092, 1072};
+  for (uint32_t k = 0; k < 7; ++k) {
+    EXPECT_EQ(pointers[k].field, r + fields[k]);
+    EXPECT_EQ(pointers[k].list, kRacers);
+  }
+  EXPECT_EQ(pointer.calls()[6].u32(4), 0x820110A0u);
+
+  // Read back into a cleared block.
+  std::vector<uint8_t> saved(base() + r, base() + r + 1100);
+  for (uint32_t i = 0; i < 1100; ++i) PlaceU8(r + i, 0);
+  Open(kRead, 2);
+  trackers.clear();
+  Call(ctx, base(), sub_820ECCD8, r);
+  EXPECT_EQ(std::memcmp(base() + r + 288, saved.data() + 288, 60), 0);
+  EXPECT_EQ(U32(r + 1096), rex::LoadU32(saved.data(), 1096));
+  EXPECT_EQ(std::memcmp(base() + r + 700, saved.data() + 700, 24), 0);
+  EXPECT_NE(saved[200], 0);
+  EXPECT_EQ(U8(r + 200), 0) << "a level tracker's bytes are its own routine's";
+}
+
+TEST_F(WorldStateSerialisersTest, RouteObjectAndCursor) {
+  const uint32_t r = Alloc(2800);
+  GuestDouble second{0x820F1008}, lanes{0x820E4828}, handle{0x820D84B8};
+  for (uint32_t mask : {1u, 2u}) {
+    Open(kWrite, mask);
+    Call(ctx, base(), sub_820F36B0, r);
+    EXPECT_EQ(Requested(), 35u) << "the plain fields are offered either way";
+  }
+  ASSERT_EQ(second.count(), 1u);
+  EXPECT_EQ(lanes.calls()[0].u32(3), r + 752);
+  ASSERT_EQ(pointers.size(), 6u);
+  EXPECT_EQ(pointers[3].field, r + 1952);
+  EXPECT_EQ(pointers[4].field, r + 2004);
+  EXPECT_EQ(pointers[5].field, r + 1956);
+
+  const uint32_t cursor = Alloc(44);
+  for (uint32_t i = 0; i < 44; ++i) PlaceU8(cursor + i, uint8_t(0x40 + i));
+  Open(kWrite, 2);
+  Call(ctx, base(), sub_820F0F50, cursor);
+  ASSERT_EQ(handle.count(), 4u);
+  EXPECT_EQ(handle.calls()[3].u32(3), cursor + 24);
+  EXPECT_EQ(Position(), 12u);
+  EXPECT_EQ(std::memcmp(base() + buffer, base() + cursor + 32, 12), 0);
+}
+
+TEST_F(WorldStateSerialisersTest, FirstPlayerTail) {
+  const uint32_t r = Alloc(19200);
+  GuestDouble common{0x820F7050}, block{0x820F1EB0}, view{0x8215CFF8};
+  struct Case {
+    uint32_t mode, mask;
+    size_t blocks;
+  } cases[] = {{kWrite, 2, 1}, {kRead, 2, 2}, {kCompare, 1, 2}};
+  for (const Case& c : cases) {
+    Open(c.mode, c.mask);
+    Call(ctx, base(), sub_820F77C0, r);
+    EXPECT_EQ(Requested(), 12u + 3) << "the 3-byte field is only counted";
+    EXPECT_EQ(Position(), c.mask == 2 ? 12u : 0u);
+    EXPECT_EQ(block.count(), c.blocks);
+    EXPECT_EQ(view.count(), c.blocks);
+  }
+  EXPECT_EQ(common.count(), 3u);
+  EXPECT_EQ(block.calls()[0].u32(3), r + 18304);
+  EXPECT_EQ(view.calls()[0].u32(3), r + 19180);
+  ASSERT_EQ(pointers.size(), 3u);
+  EXPECT_EQ(pointers[0].field, r + 18288);
+  EXPECT_EQ(pointers[0].list, (std::vector<uint32_t>{0x828738F0, 72}));
+}
+
+TEST_F(WorldStateSerialisersTest, WorldPointerBlockArraysBeforePointers) {
+  const uint32_t w = 0x8276FB10;
+  std::vector<std::string> order;
+  GuestDouble a{0x820E4018, [&](PPCContext&, uint8_t*) { order.push_back("A"); }};
+  GuestDouble b{0x820E4080, [&](PPCContext&, uint8_t*) { order.push_back("B"); }};
+  Open(kWrite, 2);
+  Call(ctx, base(), sub_820EE280, w);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(a.calls()[0].u32(6), w + 24);
+  EXPECT_EQ(b.calls()[0].u32(6), w + 424);
+  ASSERT_EQ(pointers.size(), 6u);
+  for (uint32_t f = 0; f < 6; ++f) {
+    EXPECT_EQ(pointers[f].field, w + 4 * f);
+    EXPECT_EQ(pointers[f].list, (std::vector<uint32_t>{w + 24, 400, w + 424, 144}));
+  }
+}
+
+TEST_F(WorldStateSerialisersTest, FixedArraysFollowTheCategories) {
+  GuestDouble entry16{0x820DD388}, entry20{0x820E33B0};
+  const uint32_t first = Alloc(2000);
+  Open(kWrite, 2);
+  Call(ctx, base(), sub_820EE878, kStream, 0u, 0u, first, 2u);
+  Call(ctx, base(), sub_820EE8E0, kStream, 0u, 0u, first, 6u);
+  Call(ctx, base(), sub_820EE8E0, kStream, 0u, 0u, first, 1u);
+  ASSERT_EQ(entry16.count(), 16u);
+  EXPECT_EQ(entry16.calls()[15].u32(3), first + 16 * 15);
+  ASSERT_EQ(entry20.count(), 96u);
+  EXPECT_EQ(entry20.calls()[95].u32(3), first + 20 * 95);
+}
+
 }  // namespace
