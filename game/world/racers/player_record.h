@@ -169,4 +169,15 @@ constexpr PlayerField<uint8_t> kDrawFlagged{15224};
 constexpr PlayerField<uint8_t> kUseAltMatrix{15459};
 constexpr PlayerField<uint8_t> kSpecialMode{19176};
 
+// Controls of a local player: the pad link (the address of the word that holds the address of
+// the player's per-controller record), the compact controls written every sampled frame (bits
+// 0-4 the trigger, 5-7 the second trigger; the signed steering byte; bits 0-2 the small index, 7
+// for none, bit 3 the forced action, bit 4 control bit 0x04) and the word that asks for the
+// hand-over routine when the controls are not sampled.
+constexpr PlayerField<uint32_t> kPadLink{18288};
+constexpr PlayerField<uint8_t> kCompactTriggers{18292};
+constexpr PlayerField<int8_t> kCompactSteering{18293};
+constexpr PlayerField<uint8_t> kCompactFlags{18294};
+constexpr PlayerField<int32_t> kControlHandOver{13496};
+
 }  // namespace race_world
