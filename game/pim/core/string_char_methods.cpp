@@ -5,6 +5,7 @@
 #include "game/pim/core/string_core.h"
 #include "game/pim/core/string_method_frame.h"
 #include "game/pim/core/utf8.h"
+#include "game/pim/movie_object.h"
 #include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -109,4 +110,52 @@ PPC_FUNC_IMPL(__imp__sub_82433350) {
 }
 PPC_FUNC_IMPL(__imp__sub_824334C8) {
   ctx.r3.u64 = [&]() -> uint32_t { return MappedCopy(ctx, base, ctx.r3.u32, sub_82436598); }();
+}
+
+namespace {
+
+constexpr uint32_t kMemberId = 4;  // word +4 of a member-name entry
+constexpr uint32_t kCountMember = 1;
+constexpr uint32_t kLastMember = 13;
+constexpr uint32_t kNativeFunctionSize = 36;
+// The code of the string methods by member id, from id 2.
+constexpr uint32_t kMethodCode[] = {0x82431D88, 0x82431F20, 0x82432140, 0x82432340,
+                                    0x824319D8, 0x824315D0, 0x82432538, 0x82432868,
+                                    0x82432E28, 0x824330A8, 0x82433350, 0x824334C8};
+
+}  // namespace
+
+// String member lookup: r4 = receiver (0 allowed), r5 = name ref. The character count as a new
+// integer, a method's function object (made once and kept in the cache), or 0. A method object
+// that cannot be made gives 0 and leaves its cache word 0.
+PPC_FUNC_IMPL(__imp__sub_82433640) {
+  ctx.r3.u64 = [&]() -> uint32_t {
+    const uint32_t receiver = ctx.r4.u32;
+    const uint32_t name = ctx.r5.u32;
+    if (receiver == 0) return 0;
+    const strings::Str text = strings::StringOf(base, strings::Ref(name));
+    const uint32_t entry =
+        Call(ctx, base, sub_82431260, strings::TextOf(text), strings::LengthOf(base, text)).u32();
+    if (entry == 0) return 0;
+    const uint32_t id = LoadU32(base, entry + kMemberId);
+    if (id - 1 > kLastMember - 1) return 0;
+    if (id == kCountMember) {
+      builtins::TempString local(ctx, base);
+      Call(ctx, base, sub_8242CC78, receiver, local.slot());
+      const int32_t count = Call(ctx, base, sub_82435E08, local.slot()).s32();
+      return builtins::NewInteger(ctx, base, count);
+    }
+    const uint32_t slot = kStringMethodCache + 4 * (id - 2);
+    const uint32_t cached = LoadU32(base, slot);
+    if (cached != 0) return cached;
+    const uint32_t block =
+        Call(ctx, base, sub_8242B338, LoadU32(base, kObjectHeapWord), kNativeFunctionSize).u32();
+    if (block == 0) return 0;
+    const uint32_t object = Call(ctx, base, sub_821AD188, block, kMethodCode[id - 2]).u32();
+    StoreU32(base, slot, object);
+    StoreU32(base, object + 4,
+             (LoadU32(base, object + 4) & ~kRootCountMask) | (1u << kRootCountShift));
+    builtins::AddRef(ctx, base, object);
+    return object;
+  }();
 }

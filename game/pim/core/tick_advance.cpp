@@ -29,7 +29,6 @@ constexpr uint32_t kPlaybackFrame = kEventPlayback + 16;
 constexpr uint32_t kHostFrameText = kMovieHostCallbacks + 0x1C;
 constexpr uint32_t kFrameNameFormat = 0x82054144;
 constexpr uint32_t kFrameNameSize = 64;
-constexpr uint32_t kLevelKind = 18;
 
 // LoadStateTable entries: {name, state}; 2 and 4 are settled states.
 constexpr uint32_t kPairState = 4;

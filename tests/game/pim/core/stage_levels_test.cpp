@@ -156,7 +156,7 @@ TEST_F(StageLevelsTest, LevelZeroMembersAsTexts) {
     EXPECT_EQ(Text(c.r6.u32 + 8), "Race");
     EXPECT_EQ(Refs(c.r6.u32), 1u);  // held by the caller during the call
   });
-  GuestDouble set_text(0x821AB240, [this](PPCContext& c, uint8_t* b) {
+  GuestDouble set_text(0x821AB240, [](PPCContext& c, uint8_t* b) {
     Call(c, b, sub_82434768, c.r3.u32 + 8, c.r4.u32);
   });
   // String values are counted like the test's values.

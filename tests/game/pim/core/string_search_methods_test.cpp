@@ -1,5 +1,6 @@
 // String methods over tables of calls on the text H, é, l, l, o (five
 // characters, six bytes), and string values made from C texts.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,46 @@ TEST_F(StringMethodsTest, CharactersConcatenationAndCase) {
     }
   }
   EXPECT_EQ(TextOf(receiver), kHello);  // never changed in place
+}
+
+TEST_F(StringMethodsTest, StringMembers) {
+  const std::map<std::string, uint32_t> ids = {{"length", 1}, {"charAt", 2}, {"beyond", 14}};
+  GuestDouble lookup(0x82431260, [&, this](PPCContext& c, uint8_t*) {
+    const std::string name = ReadText(c.r3.u32);
+    EXPECT_EQ(c.r4.u32, name.size());
+    uint32_t entry = 0;
+    if (ids.count(name) != 0) {
+      entry = JunkBlock(8);
+      PlaceU32(entry + 4, ids.at(name));
+    }
+    pim_test::SetResult(c, entry);
+  });
+  GuestDouble make_native(0x821AD188, [this](PPCContext& c, uint8_t*) {
+    PlaceU32(c.r3.u32, value_class);
+    PlaceU32(c.r3.u32 + 4, pim::kConstructedBit | 9);
+    PlaceU32(c.r3.u32 + 32, c.r4.u32);
+    pim_test::SetResult(c, c.r3.u32);
+  });
+  auto member = [&](uint32_t receiver_value, const std::string& name) {
+    return Call(ctx, base(), sub_82433640, 0, receiver_value, FromText(name)).u32();
+  };
+  const uint32_t count = member(StringValue("A\xC3\xA9\xE2\x82\xAC"), "length");
+  EXPECT_EQ(U32(count + 4) & 0x7F, 7u);
+  EXPECT_EQ(IntegerOf(count), 3);
+
+  const uint32_t method = member(receiver, "charAt");
+  EXPECT_EQ(U32(pim::kStringMethodCache), method);
+  EXPECT_EQ(U32(method + 32), 0x82431D88u);
+  EXPECT_EQ((U32(method + 4) >> 8) & 0x3F, 1u);
+  EXPECT_EQ(Refs(method), 1u);
+  EXPECT_EQ(member(StringValue("other"), "charAt"), method);
+  EXPECT_EQ(object_allocate.calls().size(), 1u);
+  EXPECT_EQ(object_allocate.calls()[0].u32(4), 36u);
+  EXPECT_EQ(Refs(method), 1u);
+
+  EXPECT_EQ(member(receiver, "beyond"), 0u);
+  EXPECT_EQ(member(receiver, "unknown"), 0u);
+  EXPECT_EQ(member(0, "length"), 0u);
 }
 
 // A number receiver is searched and cut as its text; that text is the method's own and goes
