@@ -42,16 +42,23 @@ int32_t ScaledCount(uint32_t mode, int32_t count) {
   return count;
 }
 
+uint32_t SetupRecord(const uint8_t* base) {
+  return LoadU32(base, front_end_services::ServiceDataSlotOf(kSetupService));
+}
+
 uint32_t Settings(PPCContext& ctx, uint8_t* base) {
-  const uint32_t setup = LoadU32(base, front_end_services::ServiceDataSlotOf(kSetupService));
-  return Call(ctx, base, sub_821E7828, setup).u32();
+  return Call(ctx, base, sub_821E7828, SetupRecord(base)).u32();
 }
 
 }  // namespace
 
 // r3 = 50 packed player names (the list ends at the first 0), r4 = 50 second packed values, r5
-// = ten slot numbers; r3 = the object, or 0.
+// = ten slot numbers; r3 = the object, or 0 (also without a set-up record, touching nothing).
 PPC_FUNC_IMPL(__imp__sub_821B6260) {
+  if (SetupRecord(base) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   const uint32_t names = ctx.r3.u32;
   const uint32_t seconds = ctx.r4.u32;
   const uint32_t slots = ctx.r5.u32;

@@ -184,4 +184,11 @@ TEST_F(PlayerListTest, WithoutMemoryTheAnswerIsZeroAndTheArraysAreStillMade) {
   for (const auto& m : members) EXPECT_EQ(m.value, 0u) << m.name;
 }
 
+TEST_F(PlayerListTest, WithoutASetupRecordNothingIsBuilt) {
+  PlaceU32(kSetupSlot, 0);
+  Players("UE");
+  EXPECT_EQ(Build(), 0u);
+  EXPECT_EQ(settings.count() + region.count() + new_array.count(), 0u);
+}
+
 }  // namespace
