@@ -42,4 +42,14 @@ constexpr sim_entity::EntityField<int32_t> kControlIndex{6732};
 // The player's `PlayerRecord`.
 constexpr sim_entity::EntityField<uint32_t> kPlayerRecordRef{14720};
 
+// Fields of the full sampling: the trigger's scale, the per-frame value taken from the race
+// mode, a byte cleared while control bit 0x04 is clear, the incident request, the forced control
+// bit 0x02 and the steering gate (zero: the used steering reads neutral).
+constexpr sim_entity::EntityField<float> kTriggerScale{6460};
+constexpr sim_entity::EntityField<float> kModeFrameValue{6888};
+constexpr sim_entity::EntityField<uint8_t> kBit04Latch{37280};
+constexpr sim_entity::EntityField<uint8_t> kIncidentRequest{37282};
+constexpr sim_entity::EntityField<uint8_t> kForceBoost{37284};
+constexpr sim_entity::EntityField<uint8_t> kSteeringLive{37328};
+
 }  // namespace simulation

@@ -29,12 +29,18 @@ constexpr uint32_t kArcHigh = 0x8200ED18;  // f64
 constexpr uint32_t kArcLow = 0x8200ED30;   // f64
 constexpr uint32_t kAngleScale = 0x8203CF30;
 constexpr uint32_t kRingScale = 0x82029A60;
-constexpr uint32_t kTriggerScale = 0x8203F03C;
-constexpr uint32_t kTriggerBScale = 0x8200F974;
+constexpr uint32_t kTriggerBits = 0x8203F03C;
+constexpr uint32_t kTriggerBBits = 0x8200F974;
 constexpr uint32_t kSteeringScale = 0x8200ED68;
+constexpr uint32_t kDeadZone = 0x8202C4F0;
+constexpr uint32_t kAssistValue = 0x8200F970;
 
 // Globals.
 constexpr uint32_t kOrientationHeld = 0x82D12F7B;
+constexpr uint32_t kSteeringInverted = 0x82923184;
+// Non-zero: the race mode supplies the controls.
+constexpr uint32_t kOverrideFlag = 0x828BA56F;
+constexpr uint32_t kGroupRecord = 0x82AFE018;
 constexpr uint32_t kLocalPlayerCount = 0x82CE000C;
 constexpr uint32_t kLocalPlayerWord = 0x82CE0014;
 constexpr uint32_t kGameModeHolder = 0x828BA538;
@@ -45,6 +51,14 @@ constexpr uint32_t kViewVectors = 0x82874410;
 constexpr uint32_t kViewStateMachineSize = 11920;
 
 constexpr uint32_t kModeFrameRecordOffset = 432;  // the race mode's per-frame record
+constexpr uint32_t kModeTriggerOffset = 356;      // the trigger while the race mode steers
+constexpr uint32_t kModeSteeringOffset = 360;     // the steering while the race mode steers
+// The race mode's per-frame record: its value, and the byte that lets the player's timers pick
+// the press threshold instead.
+constexpr uint32_t kModeRecordValue = 8;
+constexpr uint32_t kModeRecordTimers = 51;
+constexpr uint32_t kIncidentCode = 15;
+constexpr uint32_t kTransformRow1 = 16;
 
 float F32(const uint8_t* base, uint32_t address) { return LoadF32(base, address); }
 
@@ -96,11 +110,11 @@ uint32_t PackViewOrientation(PPCContext& ctx, uint8_t* base, uint32_t view) {
 void WriteCompactControls(PPCContext& ctx, uint8_t* base, EntityRef object,
                           race_world::PlayerRef player) {
   const ControlFrame* frame = kControlFrame.In(object).get(base);
-  const int32_t c = ppc::TruncToS32(frame->trigger * F32(base, kTriggerScale));
+  const int32_t c = ppc::TruncToS32(frame->trigger * F32(base, kTriggerBits));
   uint8_t triggers = race_world::kCompactTriggers.Load(base, player);
   triggers = static_cast<uint8_t>((triggers & 0xE0) + (c & 0xFF));
   race_world::kCompactTriggers.Store(base, player, triggers);
-  const int32_t d = ppc::TruncToS32(frame->trigger_b * F32(base, kTriggerBScale));
+  const int32_t d = ppc::TruncToS32(frame->trigger_b * F32(base, kTriggerBBits));
   triggers = static_cast<uint8_t>(((d & 7) << 5) + (triggers & 0x1F));
   race_world::kCompactTriggers.Store(base, player, triggers);
   const int32_t e = ppc::TruncToS32(frame->steering * F32(base, kSteeringScale));
@@ -168,5 +182,143 @@ PPC_FUNC_IMPL(__imp__sub_82277A90) {
   const uint32_t record = ppc::CallVirtualOffset(ctx, base, mode, kModeFrameRecordOffset).u32();
   ppc::Call(ctx, base, sub_82277A18, object, record,
             static_cast<uint32_t>(frame.get(base)->bits & kControlAction));
+  ppc::Call(ctx, base, sub_8225E930, object, record);
+}
+
+namespace {
+
+bool ActionRunning(PPCContext& ctx, uint8_t* base, race_world::PlayerRef player) {
+  return ppc::Call(ctx, base, sub_820ACC20, race_world::kMeter.In(player)).u32() != 0;
+}
+
+void StoreNeutralTriggers(uint8_t* base, GuestRef<ControlFrame> frame) {
+  const float k0 = F32(base, kNeutral);
+  frame.get(base)->trigger_b = k0;
+  frame.get(base)->trigger_effective = k0;
+  frame.get(base)->trigger = k0;
+}
+
+}  // namespace
+
+// Full form of the sampling, reached through a function pointer of the image: adds the idle path,
+// the race mode's controls while the override flag is set, the steering gate and inversion, the
+// forced control bit, the incident request and the per-frame value.
+PPC_FUNC_IMPL(__imp__sub_822817C0) {
+  const EntityRef object(ctx.r3.u32);
+  const race_world::PlayerRef player(kPlayerRecordRef.Load(base, object));
+  const race_world::PlayerRef owner(kParticipant.Load(base, object));
+  const GuestRef<ControlFrame> frame = kControlFrame.In(object);
+  const auto hand_over = [&] {
+    if (race_world::kControlHandOver.Load(base, player) != 0) {
+      ppc::Call(ctx, base, sub_822417E8, object);
+    }
+  };
+
+  if (race_world::kControlsLive.Load(base, player) == 0) {
+    hand_over();
+    StoreNeutralTriggers(base, frame);
+    ppc::Call(ctx, base, sub_8225F458, object);
+    return;
+  }
+  const uint32_t view = static_cast<uint32_t>(race_world::kViewIndex.Load(base, player));
+  if (LoadU8(base, kOrientationHeld) == 0) {
+    frame.get(base)->view_orientation = PackViewOrientation(ctx, base, view);
+  }
+  if (race_world::kSpecialMode.Load(base, player) != 0) {
+    hand_over();
+    if (ppc::Call(ctx, base, sub_820BB4C8).u32() == 0) {
+      ppc::Call(ctx, base, sub_8226B7C8, object);
+    } else {
+      StoreNeutralTriggers(base, frame);
+      ppc::Call(ctx, base, sub_8225F458, object);
+    }
+    return;
+  }
+
+  const uint32_t pad = LoadU32(base, race_world::kPadLink.Load(base, player));
+  const float kp = F32(base, kPress);
+  frame.get(base)->trigger = Read(ctx, base, sub_8210B728, pad);
+  if (ActionRunning(ctx, base, owner)) frame.get(base)->trigger = F32(base, kCap);
+  frame.get(base)->trigger_b = Read(ctx, base, sub_8210B768, pad);
+  frame.get(base)->steering = kSteeringLive.Load(base, object) != 0
+                                  ? Read(ctx, base, sub_8210B7A8, pad)
+                                  : F32(base, kNeutral);
+  frame.get(base)->steering_read = Read(ctx, base, sub_8210B7A8, pad);
+  frame.get(base)->axis_b = Read(ctx, base, sub_8210B840, pad);
+
+  uint8_t bits = 0;
+  frame.get(base)->bits = bits;
+  if (Read(ctx, base, sub_8210BAF0, pad) > kp) bits |= kControlBit08;
+  if (LoadU8(base, kSteeringInverted) != 0) {
+    frame.get(base)->steering = -static_cast<float>(frame.get(base)->steering);
+  }
+  bool force = kForceBoost.Load(base, object) != 0;
+  if (race_world::kActionForces.Load(base, owner) != 0 && ActionRunning(ctx, base, owner)) {
+    force = true;
+  }
+  if ((Read(ctx, base, sub_8210BB30, pad) > kp && kControlIndex.Load(base, object) > 0) || force) {
+    bits |= kControlBoost;
+  }
+  if (Read(ctx, base, sub_8210BBF8, pad) > F32(base, kNeutral)) bits |= kControlBit20;
+  if (Read(ctx, base, sub_8210B8D8, pad) > kp) bits |= kControlBit04;
+  if (ppc::Call(ctx, base, sub_821118D0, pad + 12, 7u).u32() != 0) bits |= kControlBit10;
+  frame.get(base)->bits = bits;
+
+  RecordFrame(ctx, base, object);
+  WriteCompactControls(ctx, base, object, player);
+
+  const uint32_t meter = race_world::kMeter.In(player).address();
+  const bool wanted = ppc::Call(ctx, base, sub_82239C08, object).u32() != 0;
+  if (wanted && !ActionRunning(ctx, base, player)) {
+    ppc::Call(ctx, base, sub_820AC7C0, meter, object);
+  } else if (!wanted && ActionRunning(ctx, base, player)) {
+    ppc::Call(ctx, base, sub_820AC8C8, meter);
+  }
+  if ((frame.get(base)->bits & kControlBit04) == 0) kBit04Latch.Store(base, object, 0);
+  const bool override = LoadU8(base, kOverrideFlag) != 0;
+  if (!ActionRunning(ctx, base, player) && !override) {
+    frame.get(base)->bits = frame.get(base)->bits & ~kControlBoost;
+  }
+
+  const uint32_t mode = RaceModeObject(base);
+  if (!override) {
+    float effective = kTriggerScale.Load(base, object) * frame.get(base)->trigger;
+    if (effective > F32(base, kCap)) effective = F32(base, kCap);
+    frame.get(base)->trigger_effective = effective;
+  } else {
+    frame.get(base)->trigger_effective =
+        ppc::CallVirtualOffset(ctx, base, mode, kModeTriggerOffset, view).f32();
+    if (std::fabs(static_cast<float>(frame.get(base)->steering)) < F32(base, kDeadZone)) {
+      frame.get(base)->steering =
+          ppc::CallVirtualOffset(ctx, base, mode, kModeSteeringOffset, view).f32();
+    }
+  }
+
+  if (kIncidentRequest.Load(base, object) != 0) {
+    const uint8_t now = frame.get(base)->bits;
+    const uint32_t mask = (now & kControlBoost) ? 9 : (now & kControlBit08) ? 5 : 0;
+    if (mask != 0) {
+      ppc::Call(ctx, base, sub_8227FB28, kGroupRecord, object, kIncidentCode, 0u, 0u, 0u, 0u, 0u);
+      const uint32_t row1 = kMatrix.Load(base, object).address() + kTransformRow1;
+      // r5 is not an argument of the effect routine.
+      ppc::Call(ctx, base, sub_82261D70, object, mask, 0u, row1, 1u, F32(base, kCap));
+    }
+  }
+  race_world::kPulseOutput.Store(base, player, (frame.get(base)->bits & kControlBit04) ? 1 : 0);
+
+  const uint32_t record = ppc::CallVirtualOffset(ctx, base, mode, kModeFrameRecordOffset).u32();
+  const uint32_t timers = owner + race_world::kPlayerEventRecord;
+  float value;
+  if (LoadU8(base, record + kModeRecordTimers) != 0 &&
+      ppc::Call(ctx, base, sub_820BA8F8, timers, F32(base, kCap)).u32() != 0 &&
+      ppc::Call(ctx, base, sub_820BA978, timers, F32(base, kCap)).u32() == 0) {
+    value = kp;
+  } else if (race_world::kActionForces.Load(base, owner) != 0 && ActionRunning(ctx, base, owner)) {
+    value = F32(base, kAssistValue);
+  } else {
+    value = F32(base, record + kModeRecordValue);
+  }
+  kModeFrameValue.Store(base, object, value);
+  ppc::Call(ctx, base, sub_8225F458, object);
   ppc::Call(ctx, base, sub_8225E930, object, record);
 }

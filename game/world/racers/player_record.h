@@ -180,4 +180,9 @@ constexpr PlayerField<int8_t> kCompactSteering{18293};
 constexpr PlayerField<uint8_t> kCompactFlags{18294};
 constexpr PlayerField<int32_t> kControlHandOver{13496};
 
+// Zero: the player's controls are idle (the full sampling stores neutral values); non-zero lets
+// the running action of +13280 force control bit 0x02.
+constexpr PlayerField<uint8_t> kControlsLive{15481};
+constexpr PlayerField<uint8_t> kActionForces{13470};
+
 }  // namespace race_world

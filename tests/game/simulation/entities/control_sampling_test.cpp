@@ -242,4 +242,242 @@ TEST_F(ControlSamplingTest, PlayerWithoutPadControlsIsNotSampled) {
   EXPECT_EQ(U32(object_ + 6536), 0x12000000u);
 }
 
+// The full form, with the race mode's controls, the action record and the incident request.
+class FullSamplingTest : public ControlSamplingTest {
+ protected:
+  FullSamplingTest() {
+    PlaceF32(0x8202C4F0, 0.125f);  // Kdead
+    PlaceF32(0x8200F970, 0.375f);  // Kassist
+    owner_ = Alloc(19200);
+    PlaceU32(object_ + 6912, owner_);
+    PlaceU8(player_ + 15481, 1);
+    PlaceU8(object_ + 37328, 1);
+    PlaceF32(object_ + 6460, 4.0f);
+    PlaceF32(mode_record_ + 8, 2.5f);
+    const uint32_t table = U32(U32(U32(kModeHolder) + 4));
+    PlaceU32(table + 356, kModeTrigger);
+    PlaceU32(table + 360, kModeSteering);
+    for (uint32_t reader : {kCh18, kCh14}) {
+      channel_[reader] = 0.0f;
+      readers_[reader] = std::make_unique<GuestDouble>(
+          reader, [this, reader](PPCContext& c, uint8_t*) { SetFloatResult(c, channel_[reader]); });
+    }
+  }
+  void SampleFull() {
+    ctx.r3.u64 = object_;
+    sub_822817C0(ctx, base());
+  }
+
+  static constexpr uint32_t kCh18 = 0x8210BAF0, kCh14 = 0x8210B8D8;
+  static constexpr uint32_t kModeTrigger = 0x82400210, kModeSteering = 0x82400220;
+  uint32_t owner_;
+  bool owner_action_ = false, player_action_ = false, item7_ = false;
+  GuestDouble action_running_{0x820ACC20, [this](PPCContext& c, uint8_t*) {
+                                const bool own = c.r3.u32 == owner_ + 13280;
+                                SetResult(c, (own ? owner_action_ : player_action_) ? 1 : 0);
+                              }};
+  GuestDouble item_{0x821118D0, [this](PPCContext& c, uint8_t*) { SetResult(c, item7_ ? 1 : 0); }};
+  GuestDouble action_start_{0x820AC7C0};
+  GuestDouble action_stop_{0x820AC8C8};
+  GuestDouble settle_{0x8225F458};
+  GuestDouble replaced_{0x8226B7C8};
+  GuestDouble override_query_{
+      0x820BB4C8, [](PPCContext& c, uint8_t* b) { SetResult(c, rex::LoadU8(b, 0x828BA56F)); }};
+  GuestDouble mode_trigger_{kModeTrigger,
+                            [](PPCContext& c, uint8_t*) { SetFloatResult(c, 0.625); }};
+  GuestDouble mode_steering_{kModeSteering,
+                             [](PPCContext& c, uint8_t*) { SetFloatResult(c, -0.75); }};
+  GuestDouble incident_{0x8227FB28};
+  GuestDouble effect_{0x82261D70};
+  GuestDouble timer_started_{0x820BA8F8, [](PPCContext& c, uint8_t*) { SetResult(c, 1); }};
+  GuestDouble timer_done_{0x820BA978, [](PPCContext& c, uint8_t*) { SetResult(c, 0); }};
+};
+
+TEST_F(FullSamplingTest, IdleOrUnsampledPlayersGetNeutralTriggers) {
+  struct Case {
+    const char* what;
+    uint8_t live, special, override_flag;
+    bool neutral, replaced, orientation;
+  } cases[] = {
+      {"idle", 0, 0, 0, true, false, false},
+      {"not sampled, own controls replaced", 1, 1, 0, false, true, true},
+      {"not sampled under the race mode", 1, 1, 1, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU8(player_ + 15481, c.live);
+    PlaceU8(player_ + 19176, c.special);
+    PlaceU8(0x828BA56F, c.override_flag);
+    for (uint32_t at : {6544u, 6548u, 6564u}) PlaceF32(object_ + at, 7.0f);
+    PlaceU32(object_ + 6568, 0x5EED);
+    const size_t settled = settle_.count(), replaced = replaced_.count();
+    SampleFull();
+    for (uint32_t at : {6544u, 6548u, 6564u}) EXPECT_EQ(F32(object_ + at), c.neutral ? 0.0f : 7.0f);
+    EXPECT_EQ(settle_.count(), settled + (c.neutral ? 1 : 0));
+    EXPECT_EQ(replaced_.count(), replaced + (c.replaced ? 1 : 0));
+    EXPECT_EQ(U32(object_ + 6568) != 0x5EED, c.orientation);
+  }
+  EXPECT_EQ(readers_[kTrigger]->count(), 0u);
+}
+
+TEST_F(FullSamplingTest, SteeringIsGatedInvertedOrTakenFromTheRaceMode) {
+  struct Case {
+    const char* what;
+    uint8_t live, inverted, override_flag;
+    float axis, steering;
+  } cases[] = {
+      {"gate closed", 0, 0, 0, 0.5f, 0.0f},
+      {"as read", 1, 0, 0, 0.5f, 0.5f},
+      {"inverted", 1, 1, 0, 0.5f, -0.5f},
+      {"race mode, outside the dead zone", 1, 0, 1, 0.25f, 0.25f},
+      {"race mode, inside the dead zone", 1, 0, 1, -0.0625f, -0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU8(object_ + 37328, c.live);
+    PlaceU8(0x82923184, c.inverted);
+    PlaceU8(0x828BA56F, c.override_flag);
+    channel_[kAxisA] = c.axis;
+    SampleFull();
+    EXPECT_EQ(F32(object_ + 6552), c.steering);
+    EXPECT_EQ(F32(object_ + 6556), c.axis);
+  }
+  EXPECT_EQ(mode_steering_.calls().back().u32(4), 1u);  // the view index
+}
+
+TEST_F(FullSamplingTest, EffectiveTriggerIsCappedWithoutTheRaceMode) {
+  struct Case {
+    float trigger;
+    uint8_t override_flag;
+    float effective;
+  } cases[] = {{0.125f, 0, 0.5f}, {0.5f, 0, 1.0f}, {0.5f, 1, 0.625f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    channel_[kTrigger] = c.trigger;
+    PlaceU8(0x828BA56F, c.override_flag);
+    SampleFull();
+    EXPECT_EQ(F32(object_ + 6544), c.effective);
+  }
+  owner_action_ = true;  // a running action of the owner's record reads the trigger as K1
+  PlaceU8(0x828BA56F, 0);
+  SampleFull();
+  EXPECT_EQ(F32(object_ + 6564), 1.0f);
+}
+
+TEST_F(FullSamplingTest, BoostBitNeedsItsConditionAndARunningActionOrTheRaceMode) {
+  struct Case {
+    const char* what;
+    float ch16;
+    int32_t index;
+    uint8_t force, owner_forces;
+    bool owner_action, player_action;
+    uint8_t override_flag;
+    bool boost;
+  } cases[] = {
+      {"pressed with an index, action running", 0.75f, 1, 0, 0, false, true, 0, true},
+      {"pressed with an index, no action", 0.75f, 1, 0, 0, false, false, 0, false},
+      {"pressed with an index, race mode", 0.75f, 1, 0, 0, false, false, 1, true},
+      {"pressed without an index", 0.75f, 0, 0, 0, false, true, 0, false},
+      {"forced by the object", 0.0f, 0, 1, 0, false, true, 0, true},
+      {"forced by the owner's running action", 0.0f, -1, 0, 1, true, true, 0, true},
+      {"owner's action without its byte", 0.0f, -1, 0, 0, true, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    channel_[kCh16] = c.ch16;
+    PlaceU32(object_ + 6732, static_cast<uint32_t>(c.index));
+    PlaceU8(object_ + 37284, c.force);
+    PlaceU8(owner_ + 13470, c.owner_forces);
+    owner_action_ = c.owner_action;
+    player_action_ = c.player_action;
+    PlaceU8(0x828BA56F, c.override_flag);
+    SampleFull();
+    EXPECT_EQ((U8(object_ + 6536) & 0x02) != 0, c.boost);
+  }
+}
+
+TEST_F(FullSamplingTest, ActionFollowsTheForcedRequest) {
+  struct Case {
+    bool wanted, running;
+    size_t starts, stops;
+  } cases[] = {{true, false, 1, 0}, {false, true, 0, 1}, {true, true, 0, 0}, {false, false, 0, 0}};
+  for (const Case& c : cases) {
+    forced_ = c.wanted;
+    player_action_ = c.running;
+    const size_t starts = action_start_.count(), stops = action_stop_.count();
+    SampleFull();
+    EXPECT_EQ(action_start_.count(), starts + c.starts);
+    EXPECT_EQ(action_stop_.count(), stops + c.stops);
+  }
+  EXPECT_EQ(action_start_.calls().back().u32(3), player_ + 13280);
+  EXPECT_EQ(action_start_.calls().back().u32(4), object_);
+}
+
+TEST_F(FullSamplingTest, IncidentRequestTakesTheMaskOfTheBitsHeld) {
+  const uint32_t matrix = Alloc(64);
+  PlaceU32(object_ + 516, matrix);
+  PlaceU8(object_ + 37282, 1);
+  player_action_ = true;
+  struct Case {
+    const char* what;
+    float ch16, ch18;
+    uint32_t mask;
+  } cases[] = {{"boost", 0.75f, 0.0f, 9},
+               {"boost and bit 0x08", 0.75f, 0.75f, 9},
+               {"bit 0x08", 0.0f, 0.75f, 5},
+               {"neither", 0.0f, 0.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    channel_[kCh16] = c.ch16;
+    channel_[kCh18] = c.ch18;
+    const size_t before = effect_.count();
+    SampleFull();
+    ASSERT_EQ(effect_.count(), before + (c.mask ? 1 : 0));
+    if (c.mask == 0) continue;
+    const auto& call = effect_.calls().back();
+    EXPECT_EQ(call.u32(3), object_);
+    EXPECT_EQ(call.u32(4), c.mask);
+    EXPECT_EQ(call.u32(6), matrix + 16);
+    EXPECT_EQ(call.u32(7), 1u);
+    EXPECT_EQ(call.f[1], 1.0);
+    const auto& incident = incident_.calls().back();
+    EXPECT_EQ(incident.u32(3), 0x82AFE018u);
+    EXPECT_EQ(incident.u32(4), object_);
+    EXPECT_EQ(incident.u32(5), 15u);
+    for (int r = 6; r <= 10; ++r) EXPECT_EQ(incident.u32(r), 0u) << r;
+  }
+}
+
+TEST_F(FullSamplingTest, PerFrameValueComesFromTimersActionOrTheRaceMode) {
+  struct Case {
+    const char* what;
+    uint8_t timers_byte, owner_forces;
+    bool owner_action;
+    float value;
+  } cases[] = {{"timers running", 1, 1, true, 0.5f},
+               {"assisted action", 0, 1, true, 0.375f},
+               {"the race mode's value", 0, 0, true, 2.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceU8(mode_record_ + 51, c.timers_byte);
+    PlaceU8(owner_ + 13470, c.owner_forces);
+    owner_action_ = c.owner_action;
+    SampleFull();
+    EXPECT_EQ(F32(object_ + 6888), c.value);
+  }
+  EXPECT_EQ(timer_started_.calls().back().u32(3), owner_ + 13696);
+  EXPECT_EQ(frame_step_.calls().back().u32(4), mode_record_);
+}
+
+TEST_F(FullSamplingTest, BitFourSetsThePulseAndClearsTheLatchWhenOff) {
+  for (bool on : {true, false}) {
+    channel_[kCh14] = on ? 0.75f : 0.0f;
+    PlaceU8(object_ + 37280, 1);
+    SampleFull();
+    EXPECT_EQ(U8(object_ + 37280), on ? 1u : 0u);
+    EXPECT_EQ(U8(player_ + 15222), on ? 1u : 0u);
+    EXPECT_EQ((U8(player_ + 18294) & 0x10) != 0, on);
+  }
+}
+
 }  // namespace
