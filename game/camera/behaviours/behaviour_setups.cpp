@@ -1,8 +1,8 @@
 // Set-up methods of three behaviour classes (the common set-up, then each class's starting
 // values, two of them seeding a random pair) and the stop of the timed view shake.
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/camera_vectors.h"
 #include "game/camera/view_state_machine.h"
-#include "game/core/platform/containers.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -12,17 +12,8 @@ using namespace camera;
 namespace {
 struct Behaviour;
 constexpr rex::Field<Behaviour, MachineRef> kBehaviourOwner{4};
-constexpr uint32_t kDefaultFrameRows[4] = {0x82695070, 0x82695080, 0x82695090, 0x82AB2000};
 constexpr uint32_t kAimDefault = 0x8200F9B8;
-constexpr uint32_t kShakeState = 32;
 
-// A behaviour's `RandomPair` (the layout of `containers::RandomWordPair`) starts from one seed;
-// its second word is the complement of the first.
-constexpr uint32_t kRandomSeed = 0xFD462907;
-void SeedRandomPair(uint8_t* base, uint32_t pair) {
-  StoreU32(base, pair, kRandomSeed);
-  StoreU32(base, pair + 4, ~kRandomSeed);
-}
 void CommonSetUp(PPCContext& ctx, uint8_t* base, uint32_t behaviour, uint32_t machine) {
   ppc::Call(ctx, base, sub_822E6A78, behaviour, machine);
 }
@@ -68,7 +59,5 @@ PPC_FUNC_IMPL(__imp__sub_822FAFA8) {
 // Shake stop: r3 = a behaviour of the machine. Leaves state 32 whether or not it is active.
 PPC_FUNC_IMPL(__imp__sub_822FC918) {
   const MachineRef machine = kBehaviourOwner.Load(base, GuestRef<Behaviour>(ctx.r3.u32));
-  const uint32_t shake = LoadU32(base, machine + kBehaviourTable + 4 * kShakeState);
-  ppc::CallVirtualSlot(ctx, base, shake, kStateLeaveSlot, 0u);
-  kActiveMask.Store(base, machine, kActiveMask.Load(base, machine) & ~(uint64_t{1} << kShakeState));
+  LeaveShakeState(ctx, base, machine);
 }

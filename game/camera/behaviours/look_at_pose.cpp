@@ -1,6 +1,7 @@
 // The look-at view pose: the view placed at the behaviour's position and turned towards a fixed
 // or tracked target, optionally rolled, with the reset hook matrix lent to the viewport's player
 // record; and the release that puts the view settings back and returns the hook.
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/behaviours/view_frame.h"
 #include "game/camera/camera_target.h"
 #include "game/camera/view_state_machine.h"
@@ -32,7 +33,6 @@ constexpr MachineField<uint32_t> kPoseBehaviour{1304};     // the hook owner
 constexpr uint32_t kRollAxis = 0x82695680;
 constexpr uint32_t kRollScale = 0x820443A0;
 constexpr uint32_t kDefaultFieldOfView = 0x8200D098;
-constexpr uint32_t kHookRows[4] = {0x82695070, 0x82695080, 0x82695090, 0x82AB2000};
 constexpr uint32_t kHookScaleSide = 0x8202C4E0;
 constexpr uint32_t kHookScaleDepth = 0x8200F9CC;
 }  // namespace
@@ -67,7 +67,8 @@ PPC_FUNC_IMPL(__imp__sub_822F8218) {
     rows = RollRows(base, rows, axis, sn, cs);
   }
 
-  for (uint32_t i = 0; i < 4; ++i) Copy16(base, b + kHookMatrix + kFrameRowSize * i, kHookRows[i]);
+  for (uint32_t i = 0; i < 4; ++i)
+    Copy16(base, b + kHookMatrix + kFrameRowSize * i, kDefaultFrameRows[i]);
   const MachineRef machine = kLookAtOwner.Load(base, b);
   kPoseBehaviour.Store(base, machine, b.address());
   const float side = LoadF32(base, kHookScaleSide), half = LoadF32(base, kQuaternionHalf);

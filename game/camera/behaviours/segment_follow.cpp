@@ -3,6 +3,7 @@
 // and the distance measure that starts a travel).
 #include <cmath>
 
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/camera_vectors.h"
 #include "game/camera/view_state_machine.h"
 #include "game/core/main_game_object.h"
@@ -52,7 +53,6 @@ constexpr SegmentField<uint32_t> kSegmentWord236{236};
 constexpr SegmentField<uint8_t> kSegmentByte240{240};
 constexpr SegmentField<uint8_t> kSegmentByte241{241};
 constexpr uint32_t kSegmentScalar216Default = 0x8200F9F4;
-constexpr uint32_t kDefaultFrameRows[4] = {0x82695070, 0x82695080, 0x82695090, 0x82AB2000};
 }  // namespace
 
 // Follow point step: r3 = result, r4 = the follow point, r5 = target.

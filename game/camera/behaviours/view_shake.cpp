@@ -2,6 +2,7 @@
 // view, which perturbs the view every frame by up to seven curve channels (three rotations in the
 // view's own frame, three offsets along its axes and a field-of-view change), drives the
 // controller's vibration in two modes, and leaves its state when its time is up.
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/behaviours/view_frame.h"
 #include "game/camera/view_state_machine.h"
 #include "game/core/main_game_object.h"
@@ -28,7 +29,6 @@ constexpr uint32_t kFrameTimer = main_game::kMainGameObject + main_game::kFrameT
 constexpr uint32_t kControllers = main_game::kMainGameObject + main_game::kControllerManager;
 constexpr uint32_t kAllMotors = 0xFFFF;
 
-constexpr uint32_t kFrameRows[4] = {0x82695070, 0x82695080, 0x82695090, 0x82AB2000};
 constexpr uint32_t kFirstRotationAxis = 0x82695090;
 constexpr uint32_t kAngleUnit = 0x820443A0;
 constexpr uint32_t kQuaternionScale = 0x820443B4;
@@ -142,8 +142,8 @@ PPC_FUNC_IMPL(__imp__sub_822F5128) {
   for (float& c : ch) c = c * intensity;
 
   // The shake's rotation in the view's own frame.
-  Rows3 local{{LoadVec3(base, kFrameRows[0]), LoadVec3(base, kFrameRows[1]),
-               LoadVec3(base, kFrameRows[2])}};
+  Rows3 local{{LoadVec3(base, kDefaultFrameRows[0]), LoadVec3(base, kDefaultFrameRows[1]),
+               LoadVec3(base, kDefaultFrameRows[2])}};
   const float unit = LoadF32(base, kAngleUnit);
   auto rotate = [&](const Vec3f& axis, float channel) {
     if (channel == zero) return;

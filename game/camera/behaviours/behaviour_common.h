@@ -1,0 +1,33 @@
+// Pieces the behaviour methods share: the default frame rows, the seeded random pair and the
+// leave of the timed view shake written out in place.
+#pragma once
+
+#include <cstdint>
+
+#include "game/camera/view_state_machine.h"
+#include "rex/memory/be.h"
+#include "rex/ppc/call.h"
+
+namespace camera {
+
+// Rows of the default `ViewFrame` (the last one is a global of the game's data).
+constexpr uint32_t kDefaultFrameRows[4] = {0x82695070, 0x82695080, 0x82695090, 0x82AB2000};
+
+// A behaviour's `RandomPair` (the layout of `containers::RandomWordPair`) starts from one seed;
+// its second word is the complement of the first.
+constexpr uint32_t kRandomPairSeed = 0xFD462907;
+inline void SeedRandomPair(uint8_t* base, uint32_t pair) {
+  rex::StoreU32(base, pair, kRandomPairSeed);
+  rex::StoreU32(base, pair + 4, ~kRandomPairSeed);
+}
+
+// Leaves state 32 (the timed view shake) of the machine: its leave runs whether or not it is
+// active, then its bit is cleared.
+constexpr uint32_t kShakeState = 32;
+inline void LeaveShakeState(PPCContext& ctx, uint8_t* base, MachineRef machine) {
+  const uint32_t shake = rex::LoadU32(base, machine + kBehaviourTable + 4 * kShakeState);
+  rex::ppc::CallVirtualSlot(ctx, base, shake, kStateLeaveSlot, 0u);
+  kActiveMask.Store(base, machine, kActiveMask.Load(base, machine) & ~(uint64_t{1} << kShakeState));
+}
+
+}  // namespace camera
