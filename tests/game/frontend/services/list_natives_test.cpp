@@ -42,13 +42,17 @@ TEST_F(ListNativeTest, ListsAreArraysOfTheElementTextsInOrder) {
     elements.clear();
     GuestDouble count(c.count_routine, [&](PPCContext& x, uint8_t*) {
       EXPECT_EQ(x.r3.u32, kListRecord) << c.name;
-      if (c.chosen) EXPECT_EQ(x.r4.u32, 2u) << c.name;
+      if (c.chosen) {
+        EXPECT_EQ(x.r4.u32, 2u) << c.name;
+      }
       SetResult(x, static_cast<uint32_t>(c.count));
     });
     std::vector<uint32_t> asked;
     GuestDouble element(c.element_routine, [&](PPCContext& x, uint8_t*) {
       EXPECT_EQ(x.r3.u32, kListRecord) << c.name;
-      if (c.chosen) EXPECT_EQ(x.r4.u32, 2u) << c.name;
+      if (c.chosen) {
+        EXPECT_EQ(x.r4.u32, 2u) << c.name;
+      }
       const uint32_t i = c.chosen ? x.r5.u32 : x.r4.u32;
       asked.push_back(i);
       SetResult(x, CText("e" + std::to_string(i)));

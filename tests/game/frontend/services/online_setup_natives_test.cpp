@@ -42,7 +42,9 @@ TEST_F(OnlineSetupNativeTest, ActionsAndStatesWrapTheirRoutines) {
     const uint32_t answer = Call(ctx, base(), c.native).u32();
     ASSERT_EQ(routine.count(), 1u) << c.name;
     EXPECT_EQ(routine.calls()[0].u32(3), kSetupRecord) << c.name;
-    if (c.routine == 0x821E7980) EXPECT_EQ(routine.calls()[0].u32(4), c.second) << c.name;
+    if (c.routine == 0x821E7980) {
+      EXPECT_EQ(routine.calls()[0].u32(4), c.second) << c.name;
+    }
     ASSERT_NE(answer, 0u) << c.name;
     EXPECT_EQ(c.kind == 'b' ? BooleanOf(answer) : IntegerOf(answer), c.value) << c.name;
   }

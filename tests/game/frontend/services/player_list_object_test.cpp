@@ -122,7 +122,9 @@ TEST_F(PlayerListTest, RegionRowsComeFirstThenPlayersWithTheirRunningRegion) {
 }
 
 TEST_F(PlayerListTest, FiftyPlayersFillTheListAndTheFiftyFirstIsNeverRead) {
-  Players(std::string(50, 'U') + "E");  // the 51st entry is not part of the list
+  std::string letters(50, 'U');
+  letters.push_back('E');  // the 51st entry is not part of the list
+  Players(letters);
   Build();
   ASSERT_EQ(arrays.size(), 3u);
   EXPECT_EQ(arrays[0].size(), 52u);

@@ -95,7 +95,9 @@ TEST_F(ServiceTextTest, EachNativeHandsItsRecordAndArgumentsToItsRoutineAndAnswe
       EXPECT_EQ(static_cast<uint32_t>(call.arg(reg)), static_cast<uint32_t>(v)) << c.name;
       ++reg;
     }
-    if (c.float_arg) EXPECT_EQ(call.f[1], *c.float_arg) << c.name;
+    if (c.float_arg) {
+      EXPECT_EQ(call.f[1], *c.float_arg) << c.name;
+    }
     ASSERT_NE(answer, 0u) << c.name;
     EXPECT_EQ(TextOf(answer), c.buffer_register ? "written" : "from the routine") << c.name;
   }
