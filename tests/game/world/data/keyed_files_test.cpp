@@ -69,6 +69,10 @@ TEST_F(KeyedFilesTest, OneLoadPerIdSharedByReferences) {
   EXPECT_EQ(Acquire(0x100000007ull), 1u);
   ASSERT_EQ(load.count(), 1u);
   EXPECT_EQ(names[0], "file7.kf");
+  EXPECT_EQ(find.calls()[0].u32(3), kMemberList);
+  EXPECT_EQ(find.calls()[0].arg(4), 0x100000007ull);
+  EXPECT_EQ(name.calls()[0].u32(4), 7u) << "the entry the id was found at";
+  EXPECT_EQ(name.calls()[0].u32(6), 40u);
   const auto& call = load.calls()[0];
   EXPECT_EQ(call.u32(3), kReader);
   EXPECT_EQ(call.u32(5), Slot(0) + 13) << "the reader sets the slot's loaded flag";
