@@ -63,6 +63,22 @@ TEST_F(SetupObjectTest, AGameRowFormatsItsEntryIntoFiveTexts) {
   }
 }
 
+TEST_F(SetupObjectTest, FormattedRowTextsAreCutToTheirBuffers) {
+  PlaceBytes(0x8202E2A4, "<%d>-<%d>!", 11);
+  PlaceBytes(0x82013424, "n%dxyzw", 8);
+  const uint32_t entry = Junk(56);
+  PlaceBytes(entry, "x", 2);
+  PlaceU32(entry + 36, 2);
+  PlaceU8(entry + 40, 123);
+  PlaceU8(entry + 48, 3);
+  PlaceU8(entry + 49, 200);
+  PlaceU8(entry + 50, 255);
+  Call(ctx, base(), sub_821B5D78, entry);
+  ASSERT_EQ(members.size(), 5u);
+  EXPECT_EQ(TextOf(members[3].value), "n123xyz");
+  EXPECT_EQ(TextOf(members[4].value), "<200>-<255>");
+}
+
 TEST_F(SetupObjectTest, RowZeroHasTheFiveFixedTextsUnderTheSameNames) {
   const uint32_t texts = Alloc(20, 4);
   for (uint32_t k = 0; k < 5; ++k) PlaceU32(texts + 4 * k, CText("t" + std::to_string(k)));
