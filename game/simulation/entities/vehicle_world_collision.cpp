@@ -119,7 +119,7 @@ V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 struct Locals {
   static constexpr uint32_t kQuery = 0;
   static constexpr uint32_t kEvent = kQuery + kQuerySize;
-  static constexpr uint32_t kTriangle = kEvent + 48;
+  static constexpr uint32_t kTriangle = kEvent + kEventSize + 8;
   static constexpr uint32_t kPoint = kTriangle + 64;
   static constexpr uint32_t kWorldPoint = kPoint + 16;
   static constexpr uint32_t kVelocityAt = kWorldPoint + 16;
