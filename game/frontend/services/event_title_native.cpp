@@ -5,6 +5,7 @@
 
 #include "game/core/main_game_object.h"
 #include "game/frontend/front_end_manager_fields.h"
+#include "game/frontend/game_setup.h"
 #include "game/frontend/native_values.h"
 #include "game/frontend/services/service_objects.h"
 #include "rex/memory/be.h"
@@ -13,7 +14,6 @@
 
 using namespace front_end_values;
 using rex::LoadU32;
-using rex::LoadU64;
 using rex::StoreU32;
 using rex::StoreU8;
 using rex::ppc::Call;
@@ -28,18 +28,11 @@ constexpr uint32_t kTitleService = 20;
 // The flag byte after the service's data slot: set when a mode-19 slot has no number.
 constexpr uint32_t kNoNumberFlag = 0x82A523C8;
 
-constexpr uint32_t kCurrentSlot = 0x8288CAE8;  // k
-constexpr uint32_t kSlotCount = 0x8288CAEC;    // J
-// The 584-byte series race records of the game-mode slots.
-constexpr uint32_t kSeriesRaces = 0x8288CAF0;
-constexpr uint32_t kSeriesRaceSize = 584;
-constexpr uint32_t kRaceNameA = 0;
-constexpr uint32_t kRaceNameB = 184;
-constexpr uint32_t kRaceMode = 300;
-constexpr uint32_t kRacePlayer = 304;
-constexpr uint32_t kRaceNumber = 308;
+// The online race series: its current race k, its race count J and its SeriesRace records
+// (the mode is the race kind, the player index the opponent position, the number word 308).
+const rex::GuestRef<game_setup::RaceSeries> kSeries{game_setup::kOnlineSeries};
 
-constexpr uint32_t kGameModeObject = 0x828BA538;
+constexpr uint32_t kGameModeHolder = 0x828BA538;
 constexpr uint32_t kNoGameMode = 0x8287C698;
 
 // The results word W of slot k of player p's results record.
@@ -72,11 +65,11 @@ class Title {
         base_(base),
         frame_(ctx, base,
                2 * kFormattedUnits + 2 * kPrefixUnits + 2 * kPackedNameBytes + kNameIdBytes + 32),
-        race_(kSeriesRaces + kSeriesRaceSize * k) {
+        race_(game_setup::RaceOf(kSeries, k)) {
     StoreU32(base, Position(), k + 1);
-    StoreU32(base, Count(), LoadU32(base, kSlotCount));
+    StoreU32(base, Count(), game_setup::kRaceCount.Load(base, kSeries));
   }
-  uint32_t race() const { return race_; }
+  rex::GuestRef<game_setup::SeriesRace> race() const { return race_; }
   uint32_t Out() const { return frame_.local(); }
   uint32_t Prefix() const { return Out() + 2 * kFormattedUnits; }
   uint32_t NameA() const { return Prefix() + 2 * kPrefixUnits; }
@@ -91,10 +84,10 @@ class Title {
   // The slot name id (first 8 characters of name A, and in the long form "_" and characters 10
   // and 11 of name B) looked up into the slot name text.
   void SlotName(bool long_form) {
-    Call(ctx_, base_, sub_82347480, LoadU64(base_, race_ + kRaceNameA), NameA());
+    Call(ctx_, base_, sub_82347480, game_setup::kTrack.Load(base_, race_), NameA());
     if (long_form) {
       Call(ctx_, base_, sub_8259D2A0, Id(), NameA(), kShortIdLength);
-      Call(ctx_, base_, sub_82347480, LoadU64(base_, race_ + kRaceNameB), NameB());
+      Call(ctx_, base_, sub_82347480, game_setup::kSecondName.Load(base_, race_), NameB());
       StoreU8(base_, Id() + 8, '_');
       StoreU8(base_, Id() + 9, rex::LoadU8(base_, NameB() + 10));
       StoreU8(base_, Id() + 10, rex::LoadU8(base_, NameB() + 11));
@@ -118,7 +111,7 @@ class Title {
   PPCContext& ctx_;
   uint8_t* base_;
   rex::ppc::GuestStackFrame frame_;
-  uint32_t race_;
+  rex::GuestRef<game_setup::SeriesRace> race_;
 };
 
 uint32_t TitleRecord(const uint8_t* base) {
@@ -130,15 +123,16 @@ uint32_t TitleRecord(const uint8_t* base) {
 // r3 = a StringValue of the current event's title, or of the empty text when there is no
 // current slot or game mode.
 PPC_FUNC_IMPL(__imp__sub_821ABAC8) {
-  const uint32_t k = LoadU32(base, kCurrentSlot);
-  if (k == LoadU32(base, kSlotCount) || LoadU32(base, kGameModeObject) == kNoGameMode) {
+  const uint32_t k = game_setup::kCurrentRace.Load(base, kSeries);
+  if (k == game_setup::kRaceCount.Load(base, kSeries) ||
+      LoadU32(base, kGameModeHolder) == kNoGameMode) {
     ctx.r3.u64 = NewStringValue(ctx, base, kEmptyText);
     return;
   }
   {
     Title t(ctx, base, k);
     bool built = true;
-    switch (LoadU32(base, t.race() + kRaceMode)) {
+    switch (game_setup::kRaceKind.Load(base, t.race())) {
       case 3:
       case 8:
         t.SlotName(false);
@@ -149,7 +143,7 @@ PPC_FUNC_IMPL(__imp__sub_821ABAC8) {
         t.Positioned(kPositionFormat);
         break;
       case 19: {
-        const int32_t number = static_cast<int32_t>(LoadU32(base, t.race() + kRaceNumber));
+        const int32_t number = static_cast<int32_t>(game_setup::kRaceWord308.Load(base, t.race()));
         Call(ctx, base, sub_821F84E0, t.Prefix(), number);
         t.SlotName(true);
         const int32_t p =
@@ -179,7 +173,7 @@ PPC_FUNC_IMPL(__imp__sub_821ABAC8) {
       case 21: {
         t.SlotName(true);
         const int32_t players = Call(ctx, base, sub_821E9198, TitleRecord(base)).s32();
-        const int32_t q = static_cast<int32_t>(LoadU32(base, t.race() + kRacePlayer));
+        const int32_t q = static_cast<int32_t>(game_setup::kOpponentPosition.Load(base, t.race()));
         uint32_t entry = 0;
         if (q >= 0 && q < players) {
           entry = Call(ctx, base, sub_82365758, front_end_manager::kSessionPlayerList,

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/core/main_game_object.h"
+#include "game/frontend/game_setup.h"
 #include "game/frontend/native_values.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -30,11 +31,10 @@ constexpr uint32_t kCountFormat = 0x82013424;
 constexpr uint32_t kValueSentenceId = 0x8202DFE0;
 constexpr uint32_t kArgumentSentenceId = 0x8202DFB0;
 
-// Words of the main game object that make the results text fall back.
-constexpr uint32_t kSlotEntryIndex = 0x8288CAE8;
-constexpr uint32_t kSlotEntryLast = 0x8288CAEC;
-constexpr uint32_t kResultsSource = 0x828BA538;
-constexpr uint32_t kNoResultsSource = 0x8287C698;
+// The results text falls back while the online series has no current race or the game mode
+// is the empty one.
+constexpr uint32_t kGameModeHolder = 0x828BA538;  // word: the game-mode object
+constexpr uint32_t kNoGameMode = 0x8287C698;
 
 constexpr uint32_t kArgumentTextSize = 24;
 constexpr uint32_t kShortTextSize = 40;
@@ -146,8 +146,9 @@ PPC_FUNC_IMPL(__imp__sub_821AA488) {
 // source is the empty one.
 PPC_FUNC_IMPL(__imp__sub_821AA568) { AnswerResultsText(ctx, base); }
 PPC_FUNC_IMPL(__imp__sub_821AA598) {
-  if (LoadU32(base, kSlotEntryIndex) == LoadU32(base, kSlotEntryLast) ||
-      LoadU32(base, kResultsSource) == kNoResultsSource) {
+  const rex::GuestRef<game_setup::RaceSeries> series(game_setup::kOnlineSeries);
+  if (game_setup::kCurrentRace.Load(base, series) == game_setup::kRaceCount.Load(base, series) ||
+      LoadU32(base, kGameModeHolder) == kNoGameMode) {
     AnswerText(ctx, base, kFallbackText);
     return;
   }

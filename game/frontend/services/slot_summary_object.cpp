@@ -3,6 +3,7 @@
 // two inner objects of five and six members that share their names.
 #include <cstdint>
 
+#include "game/frontend/game_setup.h"
 #include "game/frontend/native_values.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -18,8 +19,8 @@ namespace {
 
 // The word handed to every query as its first argument.
 constexpr uint32_t kQueryContext = 0x82A523A4;
-// The entry index inside a slot record, and the 5956-byte slot records of 328-byte entries.
-constexpr uint32_t kSlotEntryIndex = 0x8288CAE8;
+// The entry index W inside a slot record is the online race series' current race; the
+// 5956-byte slot records hold 328-byte entries.
 constexpr uint32_t kSlotRecords = 0x8288F400;
 constexpr uint32_t kSlotRecordSize = 5956;
 constexpr uint32_t kSlotEntrySize = 328;
@@ -74,7 +75,8 @@ PPC_FUNC_IMPL(__imp__sub_821B72F8) {
   const int32_t slot = ctx.r3.s32;
   const uint32_t record = ctx.r4.u32;
   Builder b(ctx, base, slot);
-  const uint32_t entry_index = LoadU32(base, kSlotEntryIndex);
+  const uint32_t entry_index = game_setup::kCurrentRace.Load(
+      base, rex::GuestRef<game_setup::RaceSeries>(game_setup::kOnlineSeries));
   const uint32_t slot_record = kSlotRecords + kSlotRecordSize * static_cast<uint32_t>(slot);
   const uint32_t entry = slot_record + kSlotEntrySize * entry_index;
   const int32_t total = static_cast<int32_t>(LoadU32(base, slot_record + kSlotTotal));
