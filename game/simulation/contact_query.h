@@ -17,6 +17,10 @@ constexpr uint32_t kSideTransform = 48;  // position row at +96
 constexpr uint32_t kSidePosition = 96;
 constexpr uint32_t kSideInverse = 112;
 constexpr uint32_t kSideProbe = 288;
+// The side's bounding sphere in its own frame (centre, then radius) and its pre-test block.
+constexpr uint32_t kSideSphereCentre = 240;
+constexpr uint32_t kSideSphereRadius = 252;
+constexpr uint32_t kSidePreTest = 256;
 // Query fields.
 constexpr uint32_t kQueryMode = 608;
 constexpr uint32_t kQueryContact = 612;
