@@ -28,7 +28,7 @@ class BehaviourSetUpTest : public GuestTest {
     b = Alloc(256);
     for (uint32_t o = 8; o < 256; o += 4) PlaceU32(b + o, 0x7F7F7F7F);
   }
-  void SetUp(PPCFunc* f) {
+  void RunSetUp(PPCFunc* f) {
     morvane::test::FillVolatileRegisters(ctx);
     ctx.r3.u64 = b;
     ctx.r4.u64 = kMachine;
@@ -43,14 +43,14 @@ class BehaviourSetUpTest : public GuestTest {
 };
 
 TEST_F(BehaviourSetUpTest, VectorAndWord) {
-  SetUp(sub_822FB290);
+  RunSetUp(sub_822FB290);
   for (uint32_t o : {32u, 36u, 40u}) EXPECT_EQ(F32(b + o), 0.0f);
   EXPECT_EQ(U32(b + 52), 0u);
   EXPECT_EQ(U32(b + 44), 0x7F7F7F7Fu);
 }
 
 TEST_F(BehaviourSetUpTest, FrameAndSeededPair) {
-  SetUp(sub_822FACA0);
+  RunSetUp(sub_822FACA0);
   EXPECT_EQ(U32(b + 244), 1u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(F32(b + 32 + 16 * i + 4), float(i) + 0.5f);
   EXPECT_EQ(U32(b + 176), 0xFD462907u);
@@ -60,7 +60,7 @@ TEST_F(BehaviourSetUpTest, FrameAndSeededPair) {
 }
 
 TEST_F(BehaviourSetUpTest, IndicesAndSeededPair) {
-  SetUp(sub_822FAFA8);
+  RunSetUp(sub_822FAFA8);
   EXPECT_EQ(F32(b + 128), 1.0f);
   EXPECT_EQ(U32(b + 152), 0xFFFFFFFFu);
   EXPECT_EQ(U32(b + 156), 0xFFFFFFFFu);

@@ -222,8 +222,8 @@ TEST_F(SimpleBlendTest, OwnClockEndsTheBlendWithoutWritingTheView) {
 }
 
 TEST_F(TransitionTest, SplinePositionRunsThroughTheMiddleViewPositions) {
-  GuestDouble point{0x822EF0B0, [this](PPCContext& c, uint8_t* b) {
-                      // The four positions arrive in order; answer P1 moved by the parameter.
+  GuestDouble point{0x822EF0B0, [](PPCContext& c, uint8_t* b) {
+                      // The four positions arrive in order; the answer follows the parameter.
                       EXPECT_EQ(rex::LoadF32(b, c.r4.u32), 1.0f);
                       EXPECT_EQ(rex::LoadF32(b, c.r5.u32), 2.0f);
                       EXPECT_EQ(rex::LoadF32(b, c.r6.u32), 3.0f);
