@@ -33,6 +33,12 @@ constexpr uint32_t kFreeLookDir = 120;  // two f32
 constexpr FollowField<float> kFreeLookYaw{128};
 constexpr FollowField<float> kFovOffset{132};
 constexpr FollowField<float> kTargetDistance{136};
+// The followed player's 64-bit key (its record's +15408), whose tuning set +20 points into; the
+// set-up's constant at +92, the owning machine's index and the fixed-heading flag.
+constexpr FollowField<uint64_t> kFollowKey{24};
+constexpr FollowField<float> kFollowValue92{92};
+constexpr FollowField<uint32_t> kFollowViewIndex{104};
+constexpr FollowField<uint8_t> kFixedHeading{109};
 
 template <typename T>
 using FollowSettingsField = rex::Field<FollowCameraSettings, T>;
