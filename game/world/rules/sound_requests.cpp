@@ -2,6 +2,7 @@
 // against an object with a material or its own sound, and an object's sound of the frame.
 #include <cstring>
 
+#include "game/world/rules/sound_request.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -9,9 +10,8 @@ using namespace rex;
 
 namespace {
 
-constexpr uint32_t kAudioObject = 0x8267E5F0;
+using sound_request::kAudioObject;
 constexpr uint32_t kSpeedRequestClass = 0x8200FDD8, kPointRequestClass = 0x8200FDC4;
-constexpr uint32_t kRequestPartClass = 0x8200ED6C;
 constexpr uint32_t kRequestSize = 96;
 constexpr uint32_t kRequestId = 64;
 constexpr uint32_t kZero = 0x82000B30;
@@ -22,15 +22,6 @@ constexpr uint32_t kSpeed = 188, kPoint = 352, kPointValue = 404, kSoundSelect =
 constexpr uint32_t kMaterialRecord = 640, kMaterialIndex = 67, kOwnSound = 800, kSoundByte = 810;
 constexpr uint32_t kContactValue = 32;
 constexpr uint32_t kFrameSoundTable = 0x825E6BD0;
-
-// A request on the stack: its class word and the two embedded parts.
-void BuildRequest(uint8_t* base, uint32_t request, uint32_t klass) {
-  StoreU32(base, request, klass);
-  for (uint32_t part : {32u, 48u}) {
-    StoreU32(base, request + part, kRequestPartClass);
-    StoreU8(base, request + part + 12, 0);
-  }
-}
 
 float EntitySpeed(const uint8_t* base, uint32_t entity) {
   const int8_t kind = static_cast<int8_t>(LoadU8(base, entity + kEntityKind));
@@ -48,7 +39,7 @@ PPC_FUNC_IMPL(__imp__sub_820CAF28) {
   if (!(va > threshold) && !(vb > threshold)) return;
   ppc::GuestStackFrame frame(ctx, base, kRequestSize);
   const uint32_t request = frame.local();
-  BuildRequest(base, request, kSpeedRequestClass);
+  sound_request::Build(base, request, kSpeedRequestClass);
   const float intensity = va > vb ? va : vb;
   const uint32_t id =
       LoadU8(base, LoadU32(base, b + kEntityObject) + kSoundSelect) == 0 ? kSoundA : kSoundB;
@@ -70,7 +61,7 @@ PPC_FUNC_IMPL(__imp__sub_820CB060) {
   const uint32_t material = ctx.r7.u32;
   ppc::GuestStackFrame frame(ctx, base, kRequestSize);
   const uint32_t request = frame.local();
-  BuildRequest(base, request, kPointRequestClass);
+  sound_request::Build(base, request, kPointRequestClass);
   const float value = LoadF32(base, contact + kContactValue);
   if (material != 0) {
     StoreU32(base, request + kRequestId, kMaterialSound);
