@@ -245,4 +245,13 @@ constexpr BlendField<float> kBlendStartFieldOfView{416};
 constexpr BlendField<float> kBlendEndFieldOfView{420};
 constexpr uint32_t kBlendViewPositions[4] = {80, 160, 240, 320};  // of its four view blocks
 
+// The hand-off of the viewport's view to the per-player simulation: the player record the last
+// hand-off answered, the behaviour that holds the hand-off (0 for none), and the three blocks
+// handed over (the 64-byte start pose, then the offset and scale vectors).
+constexpr MachineField<uint32_t> kHandOffPlayerRecord{1300};
+constexpr MachineField<uint32_t> kHandOffOwner{1304};
+constexpr uint32_t kHandOffPose = 1312;
+constexpr uint32_t kHandOffScale = 1376;
+constexpr uint32_t kHandOffOffset = 1392;
+
 }  // namespace camera
