@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "skarvel_pch.h"
+#include "stream_test.h"
 #include "support/guest_fixture.h"
 
 namespace {
 
 using morvane::test::GuestDouble;
-using morvane::test::GuestTest;
 
-constexpr uint32_t kStream = 0x82CDFF8C;
+using simulation_test::kStream;
 constexpr uint32_t kLocalRecords = 0x82AFE6E0 + 1870304;
 constexpr uint32_t kViewMachines = 0x82873940;
 constexpr uint32_t kGroupRecord = 0x82AFE018;
@@ -22,41 +22,8 @@ constexpr uint32_t kGroupRecord = 0x82AFE018;
 constexpr uint32_t kBaseBytes = 16;
 constexpr uint32_t kShapeBytes = 416;
 
-// A double that transfers `size` bytes at its r3 + `offset` in the state category, as a member
-// serialiser of that part does.
-GuestDouble::Action Transfers(uint32_t offset, uint32_t size) {
-  return [offset, size](PPCContext& c, uint8_t* b) {
-    rex::ppc::Call(c, b, sub_820BF2D8, kStream, c.r3.u32 + offset, size, 2u);
-  };
-}
-
-class SerialiserTest : public GuestTest {
- protected:
-  SerialiserTest() { buffer_ = Alloc(kCapacity); }
-
-  void Open(uint32_t mode, uint32_t mask) {
-    ctx.r3.u64 = kStream;
-    ctx.r4.u64 = buffer_;
-    ctx.r5.u64 = kCapacity;
-    ctx.r6.u64 = mode;
-    ctx.r7.u64 = mask;
-    sub_820BF278(ctx, base());
-  }
-  void Pattern(uint32_t address, uint32_t bytes, uint8_t seed) {
-    for (uint32_t k = 0; k < bytes; ++k) PlaceU8(address + k, static_cast<uint8_t>(seed + 7 * k));
-  }
-  std::vector<uint8_t> Bytes(uint32_t address, uint32_t bytes) const {
-    std::vector<uint8_t> out;
-    for (uint32_t k = 0; k < bytes; ++k) out.push_back(U8(address + k));
-    return out;
-  }
-  uint32_t Position() const { return U32(kStream + 4); }
-  uint32_t Requested() const { return U32(kStream + 20); }
-  uint32_t Equal() const { return U32(kStream + 44); }
-
-  static constexpr uint32_t kCapacity = 8192;
-  uint32_t buffer_;
-};
+using SerialiserTest = simulation_test::StreamTest;
+using simulation_test::Transfers;
 
 class LocalRecordStreamTest : public SerialiserTest {
  protected:

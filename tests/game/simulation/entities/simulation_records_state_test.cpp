@@ -5,46 +5,25 @@
 #include <vector>
 
 #include "skarvel_pch.h"
+#include "stream_test.h"
 #include "support/guest_fixture.h"
 
 namespace {
 
 using morvane::test::GuestDouble;
-using morvane::test::GuestTest;
 
-constexpr uint32_t kStream = 0x82CDFF8C;
+using simulation_test::kStream;
 constexpr uint32_t kSlotTable = 0x82AA4020;
 constexpr uint32_t kKind2Objects = 0x82B67690;
 constexpr uint32_t kAux = 0x82AFE6E0 + 1809632;
 
-class RecordsStateTest : public GuestTest {
+class RecordsStateTest : public simulation_test::StreamTest {
  protected:
-  RecordsStateTest() { buffer_ = Alloc(kCapacity); }
-  void Open(uint32_t mode, uint32_t mask) {
-    ctx.r3.u64 = kStream;
-    ctx.r4.u64 = buffer_;
-    ctx.r5.u64 = kCapacity;
-    ctx.r6.u64 = mode;
-    ctx.r7.u64 = mask;
-    sub_820BF278(ctx, base());
-  }
-  void Pattern(uint32_t address, uint32_t bytes, uint8_t seed) {
-    for (uint32_t k = 0; k < bytes; ++k) PlaceU8(address + k, static_cast<uint8_t>(seed + 5 * k));
-  }
-  std::vector<uint8_t> Bytes(uint32_t address, uint32_t bytes) const {
-    std::vector<uint8_t> out;
-    for (uint32_t k = 0; k < bytes; ++k) out.push_back(U8(address + k));
-    return out;
-  }
   void Run(PPCFunc* f, uint32_t r3) {
     ctx.r3.u64 = r3;
     f(ctx, base());
   }
-  uint32_t Position() const { return U32(kStream + 4); }
-  uint32_t Requested() const { return U32(kStream + 20); }
 
-  static constexpr uint32_t kCapacity = 16384;
-  uint32_t buffer_;
   GuestDouble base_part_{0x8226E038};
   GuestDouble shape_{0x822D84E0};
   GuestDouble slot_{0x8227D248};
@@ -155,7 +134,7 @@ TEST_F(RecordsStateTest, DamageModelPointersAndCompareCounts) {
 
   Open(2, 2);
   Run(sub_8227ACA8, x);
-  EXPECT_EQ(U32(kStream + 44), moved - 4 * 4);  // the four index words are not compared
+  EXPECT_EQ(Equal(), moved - 4 * 4);  // the four index words are not compared
 
   Pattern(x + 576, 20, 0x01);
   Open(0, 2);
