@@ -4,6 +4,7 @@
 #include "game/pim/builtins/builtin_records.h"
 #include "game/pim/builtins/movie_records.h"
 #include "game/pim/core/string_core.h"
+#include "game/pim/core/utf8.h"
 #include "game/pim/runtime_globals.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/arith.h"
@@ -266,4 +267,53 @@ PPC_FUNC_IMPL(__imp__sub_8242B0E8) {
   StoreU32(base, pair + kPairCode, movie != 0 ? kNoteLoaded : kNoteWaiting);
   InsertRange(ctx, base, table, data + kNameCodePairSize * count, pair, pair + kNameCodePairSize);
   strings::Release(ctx, base, wanted);
+}
+
+// UTF-8: the address after r4 characters of the text at r3, or 0 when the text ends first.
+PPC_FUNC_IMPL(__imp__sub_824298C0) {
+  uint32_t p = ctx.r3.u32;
+  const int32_t n = static_cast<int32_t>(ctx.r4.u32);
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t length = 0;
+    if (utf8::Decode(base, p, &length) == 0) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    p += length;
+  }
+  ctx.r3.u64 = p;
+}
+
+// UTF-8: the number of characters before the NUL.
+PPC_FUNC_IMPL(__imp__sub_82429970) {
+  uint32_t p = ctx.r3.u32;
+  uint32_t count = 0;
+  for (uint32_t length = 0; utf8::Decode(base, p, &length) != 0; p += length) ++count;
+  ctx.r3.u64 = count;
+}
+
+// EntryRing step: the entry after r4, wrapping to the first.
+PPC_FUNC_IMPL(__imp__sub_824295F0) {
+  const uint32_t ring = ctx.r3.u32;
+  const uint32_t first = LoadU32(base, ring);
+  const uint32_t next = ctx.r4.u32 + 20;
+  ctx.r3.u64 = next == first + 20 * LoadU32(base, ring + 16) ? first : next;
+}
+
+// Event-ring forwarders: the record's word +128 replaces the first argument.
+PPC_FUNC_IMPL(__imp__sub_82429620) {
+  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 128);
+  Call(ctx, base, sub_8245F750);
+}
+PPC_FUNC_IMPL(__imp__sub_82429628) {
+  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 128);
+  Call(ctx, base, sub_8245F7F0);
+}
+PPC_FUNC_IMPL(__imp__sub_82429630) {
+  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 128);
+  Call(ctx, base, sub_8245F8A8);
+}
+PPC_FUNC_IMPL(__imp__sub_82429638) {
+  ctx.r3.u64 = LoadU32(base, ctx.r3.u32 + 128);
+  Call(ctx, base, sub_8245F960);
 }

@@ -133,4 +133,25 @@ TEST_F(RecordContainersTest, RequestListsDropTheirRecords) {
   EXPECT_EQ(heap_release.calls().size(), 2u);
 }
 
+TEST_F(RecordContainersTest, CharacterWalksAndRingStep) {
+  const uint32_t text = CText(
+      "a\xC3\xA9"
+      "bcd");  // five characters, six bytes
+  struct Case {
+    int32_t n;
+    uint32_t offset;  // 0xFFFFFFFF for none
+  };
+  for (const Case c : {Case{2, 3}, Case{5, 6}, Case{6, 0xFFFFFFFFu}, Case{0, 0}, Case{-1, 0}}) {
+    const uint32_t at = Call(ctx, base(), sub_824298C0, text, c.n).u32();
+    EXPECT_EQ(at, c.offset == 0xFFFFFFFFu ? 0u : text + c.offset) << c.n;
+  }
+  EXPECT_EQ(Call(ctx, base(), sub_82429970, text).u32(), 5u);
+  EXPECT_EQ(Call(ctx, base(), sub_82429970, CText("")).u32(), 0u);
+  const uint32_t ring = JunkBlock(20);
+  PlaceU32(ring, 0x40100000);
+  PlaceU32(ring + 16, 3);
+  EXPECT_EQ(Call(ctx, base(), sub_824295F0, ring, 0x40100000).u32(), 0x40100014u);
+  EXPECT_EQ(Call(ctx, base(), sub_824295F0, ring, 0x40100028).u32(), 0x40100000u);
+}
+
 }  // namespace
