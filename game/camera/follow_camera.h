@@ -36,6 +36,7 @@ constexpr FollowField<float> kTargetDistance{136};
 // The followed player's 64-bit key (its record's +15408), whose tuning set +20 points into; the
 // set-up's constant at +92, the owning machine's index and the fixed-heading flag.
 constexpr FollowField<uint64_t> kFollowKey{24};
+constexpr FollowField<uint64_t> kFollowEnterWord{32};  // the global word at 0x82CDFFD8, on enter
 constexpr FollowField<float> kFollowValue92{92};
 constexpr FollowField<uint32_t> kFollowViewIndex{104};
 constexpr FollowField<uint8_t> kFixedHeading{109};

@@ -15,6 +15,12 @@ constexpr uint32_t kFrameRowSize = 16;
 
 inline float Dot(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// v turned by the angle with sine sn and cosine cs about the unit axis a:
+// v cs + (a x v) sn + a (a.v)(one - cs).
+inline Vec3f RotateAbout(const Vec3f& v, const Vec3f& a, float sn, float cs, float one) {
+  return Add(Add(Scale(v, cs), Scale(Cross(a, v), sn)), Scale(Scale(a, Dot(a, v)), one - cs));
+}
+
 // Rows (right, up, forward) at `eye` looking at `target` with the image's up hint.
 inline Rows3 LookAtRows(const uint8_t* base, const Vec3f& eye, const Vec3f& target) {
   return LookAtBasis(base, eye, target, rex::LoadVec3(base, kLookAtUpHint));

@@ -71,11 +71,6 @@ uint64_t Player(const uint8_t* base, MachineRef machine) {
       static_cast<int64_t>(static_cast<int8_t>(kViewIndex.Load(base, machine) & 0xFF)));
 }
 
-// v turned by the angle with sine sn and cosine cs about the unit axis a:
-// v cs + (a x v) sn + a (a.v)(one - cs).
-Vec3f RotateAbout(const Vec3f& v, const Vec3f& a, float sn, float cs, float one) {
-  return Add(Add(Scale(v, cs), Scale(Cross(a, v), sn)), Scale(Scale(a, Dot(a, v)), one - cs));
-}
 }  // namespace
 
 // Behaviour start: r3 = behaviour, r4 = mode, r5 = clock selector. Enters the behaviour's own
