@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kZero = 0x82000B30, kHighLimit = 0x8200D098, kLowLimit = 0x8200F97C;
 constexpr uint32_t kRestHeight = 0x82010C18, kSlotRestartTime = 0x825E2500;
 constexpr uint32_t kSetupByte = 0x82CDFFE2;
-constexpr uint32_t kRaceWorldState = 0x82AFE6E0;
+constexpr uint32_t kWorldStateRecord = 0x82AFE6E0;
 constexpr uint32_t kBodyIds = 0x82AFE018;
 constexpr uint32_t kViewStateMachines = 0x82873940, kViewStateMachineSize = 11920;
 constexpr uint32_t kViewRequestSlot = 3, kViewRequest = 17;
@@ -95,7 +95,7 @@ PPC_FUNC_IMPL(__imp__sub_820F38A0) {
   const uint32_t r = ctx.r3.u32;
   const int8_t slot = kRacerSlot.Load(base, PlayerRef(r));
   Call(ctx, base, sub_820EF148, r, uint32_t(SetupByte(base)), 1u, 0u);
-  const uint32_t entity = Call(ctx, base, sub_8223D0B0, kRaceWorldState, int32_t(slot)).u32();
+  const uint32_t entity = Call(ctx, base, sub_8223D0B0, kWorldStateRecord, int32_t(slot)).u32();
   Call(ctx, base, sub_822589B0, entity, int32_t(slot), 1u, LoadF32(base, kSlotRestartTime));
   Call(ctx, base, sub_820D3928, r);
 }

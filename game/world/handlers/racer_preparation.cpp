@@ -60,7 +60,7 @@ constexpr uint32_t kRandom = 0x8291F998;
 constexpr uint32_t kWorldTable = 0x82CC8D68;
 constexpr uint32_t kWorldTableB = 0x82CC8DA8, kWorldTableC = 0x82CC8DE8;
 constexpr uint32_t kWorldTableOn = 0x82CC9018, kWorldTableOwner = 0x82CC9024;
-constexpr uint32_t kTrackKey = 0x82CDFFD8;
+constexpr uint32_t kPackedTrackName = 0x82CDFFD8;
 
 constexpr uint32_t kModeSlot = 7, kViewRecordSlot = 108, kReadySlot = 7;
 
@@ -281,7 +281,7 @@ void SetUp(PPCContext& ctx, uint8_t* base, uint32_t record) {
   }
   // 18-20.
   kGameModeAnswer.Store(base, player, ppc::CallVirtualSlot(ctx, base, z, kModeSlot).u32());
-  if (LoadU64(base, kTrackKey) != 0)
+  if (LoadU64(base, kPackedTrackName) != 0)
     Call(ctx, base, sub_820F42B8, record + kProgressRecord.offset, int32_t(slot));
   StoreU32(base, record + kItemClass, Call(ctx, base, sub_822D2930, id).u32());
 }

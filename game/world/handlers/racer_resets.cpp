@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kC0 = 0x82000B30, kC2 = 0x8200D098;
 constexpr uint32_t kRestRows[4] = {0x825E2410, 0x825E2420, 0x825E2430, 0x827A7D90};
 constexpr uint32_t kPhase0Start = 0x8200F984, kPhase1Start = 0x8200F9D0, kHoldStart = 0x8200F9A8;
-constexpr uint32_t kTrackKey = 0x82CDFFD8;
+constexpr uint32_t kPackedTrackName = 0x82CDFFD8;
 constexpr uint32_t kStartValues = 0x82CDF3A0;  // one word per viewport
 constexpr uint32_t kDriveModeSlot = 86;
 
@@ -72,7 +72,7 @@ PPC_FUNC_IMPL(__imp__sub_820F6168) {
     ctx.r3.u64 = 0;
     return;
   }
-  if (LoadU64(base, kTrackKey) == 0) {
+  if (LoadU64(base, kPackedTrackName) == 0) {
     ctx.r3.u64 = 1;
     return;
   }
