@@ -103,6 +103,11 @@ constexpr uint32_t kEffectTypes = 0x8200DC90;
 constexpr uint32_t kEffectTypeSize = 56;
 using EffectField = rex::Field<EffectTypeEntry, float>;
 constexpr rex::Field<EffectTypeEntry, uint32_t> kEffectGroup{0x00};
+// Particles per unit of motion, the half-size of the position jitter cube and the upward speed
+// factor, read by the motion emitter.
+constexpr EffectField kEffectMotionRate{0x04};
+constexpr EffectField kEffectPositionJitter{0x08};
+constexpr EffectField kEffectUpwardSpeed{0x1C};
 constexpr EffectField kEffectVelocityScale{0x0C};
 constexpr EffectField kEffectJitterXZ{0x10};
 constexpr EffectField kEffectJitterY{0x14};
