@@ -1,10 +1,11 @@
-// Pieces the behaviour methods share: the default frame rows, the seeded random pair and the
-// leave of the timed view shake written out in place.
+// Pieces the behaviour methods share: the default frame rows, the seeded random pair, the leave
+// of the timed view shake written out in place and the binding to a player's tuning set.
 #pragma once
 
 #include <cstdint>
 
 #include "game/camera/view_state_machine.h"
+#include "game/core/main_game_object.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
 
@@ -28,6 +29,18 @@ inline void LeaveShakeState(PPCContext& ctx, uint8_t* base, MachineRef machine) 
   const uint32_t shake = rex::LoadU32(base, machine + kBehaviourTable + 4 * kShakeState);
   rex::ppc::CallVirtualSlot(ctx, base, shake, kStateLeaveSlot, 0u);
   kActiveMask.Store(base, machine, kActiveMask.Load(base, machine) & ~(uint64_t{1} << kShakeState));
+}
+
+// The followed player's 64-bit key (its record's +15408), stored at `key_at`, and the address of
+// the part of that key's tuning set the behaviours use (+96).
+constexpr uint32_t kPlayerKey = 15408;
+constexpr uint32_t kTuningValues = 96;
+inline uint32_t BindTuningSet(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t key_at) {
+  const uint32_t record =
+      rex::ppc::Call(ctx, base, sub_8232DA90, main_game::kRaceWorldBlock, player).u32();
+  const uint64_t key = rex::LoadU64(base, record + kPlayerKey);
+  rex::StoreU64(base, key_at, key);
+  return rex::ppc::Call(ctx, base, sub_822EF408, key).u32() + kTuningValues;
 }
 
 }  // namespace camera

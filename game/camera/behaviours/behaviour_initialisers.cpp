@@ -32,9 +32,6 @@ constexpr uint32_t kChannelSize = 12;
 constexpr uint32_t kPlayer0Entry = 0x8203527C;
 constexpr uint32_t kOtherPlayerEntry = 0x82035270;
 
-constexpr uint32_t kFollowedKey = 15408;  // u64 of the race-world record of the followed object
-constexpr uint32_t kTuningValues = 96;    // the part of a `TuningSet` behaviours use
-
 void FillChannel(uint8_t* base, uint32_t channel, float v) {
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, channel + 4 * i, v);
 }
@@ -122,11 +119,7 @@ PPC_FUNC_IMPL(__imp__sub_822F4FC0) {
   for (uint32_t o : {72u, 76u, 64u, 68u, 88u}) StoreF32(base, b + o, zero);
   const int32_t followed = kPlayerSlot.Load(base, machine);
   StoreU32(base, b + 92, static_cast<uint32_t>(followed));
-  const uint32_t record =
-      ppc::Call(ctx, base, sub_8232DA90, main_game::kRaceWorldBlock, followed).u32();
-  const uint64_t key = LoadU64(base, record + kFollowedKey);
-  StoreU64(base, b + 24, key);
-  StoreU32(base, b + 80, ppc::Call(ctx, base, sub_822EF408, key).u32() + kTuningValues);
+  StoreU32(base, b + 80, BindTuningSet(ctx, base, static_cast<uint32_t>(followed), b + 24));
 }
 
 // Enter with the blend values reset: r3 = behaviour. Answers 1.

@@ -1,5 +1,6 @@
 // The follow view's set-up and retarget: the followed player's index, its key and the tuning set
 // of that key, and the view's starting angles and flags.
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/camera_vectors.h"
 #include "game/camera/follow_camera.h"
 #include "game/camera/view_state_machine.h"
@@ -20,12 +21,8 @@ using FollowRef = GuestRef<FollowCameraBehaviour>;
 
 // Follows player `index`: its key and the tuning set of that key.
 void FollowPlayer(PPCContext& ctx, uint8_t* base, FollowRef b, uint32_t index) {
-  const uint32_t record =
-      ppc::Call(ctx, base, sub_8232DA90, main_game::kRaceWorldBlock, index).u32();
-  const uint64_t key = LoadU64(base, record + kPlayerKey);
-  kFollowKey.Store(base, b, key);
-  const uint32_t set = ppc::Call(ctx, base, sub_822EF408, key).u32();
-  StoreU32(base, b + kFollowSettings.offset, set + kTuningValues);
+  StoreU32(base, b + kFollowSettings.offset,
+           BindTuningSet(ctx, base, index, b + kFollowKey.offset));
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The tuned view's set-up (bound to the followed player and its tuning set) and the once-only
 // registration and removal of its nine class-wide tuning variables.
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/camera_vectors.h"
 #include "game/camera/view_state_machine.h"
 #include "game/core/main_game_object.h"
@@ -15,8 +16,6 @@ constexpr uint32_t kTunedKey = 152;
 constexpr uint32_t kTunedValues = 184;  // two floats
 constexpr uint32_t kTunedSet = 192;
 constexpr uint32_t kTunedPlayer = 212;
-constexpr uint32_t kPlayerKey = 15408;  // u64 of a player's record
-constexpr uint32_t kTuningValues = 96;  // the part of a `TuningSet` behaviours use
 
 struct TuningVariable {
   uint32_t value;  // float
@@ -42,11 +41,7 @@ PPC_FUNC_IMPL(__imp__sub_822FB020) {
   StoreF32(base, b + kTunedValues + 4, zero);
   const uint32_t player = static_cast<uint32_t>(kPlayerSlot.Load(base, machine));
   StoreU32(base, b + kTunedPlayer, player);
-  const uint32_t record =
-      ppc::Call(ctx, base, sub_8232DA90, main_game::kRaceWorldBlock, player).u32();
-  const uint64_t key = LoadU64(base, record + kPlayerKey);
-  StoreU64(base, b + kTunedKey, key);
-  StoreU32(base, b + kTunedSet, ppc::Call(ctx, base, sub_822EF408, key).u32() + kTuningValues);
+  StoreU32(base, b + kTunedSet, BindTuningSet(ctx, base, player, b + kTunedKey));
 }
 
 // Registration of the nine tuning variables, once: r3 = behaviour.
