@@ -2,6 +2,7 @@
 // keyed tuning sets with their start values and names, and their release.
 #include "game/camera/view_tuning.h"
 
+#include "game/camera/view_motion/tuning_registry.h"
 #include "game/camera/view_state_machine.h"
 #include "rex/memory/be.h"
 #include "rex/ppc/call.h"
@@ -9,48 +10,14 @@
 
 using namespace rex;
 using namespace camera;
+using namespace camera::tuning;
 
 namespace {
 
-constexpr uint32_t kRegistryWord = 0x82D14EC0;  // the registry is at this word + 4
-constexpr uint32_t kStateSlots = 0x825EACE8;    // slot 0 holds the block
-constexpr uint32_t kZero = 0x82000B30;
+constexpr uint32_t kStateSlots = 0x825EACE8;  // slot 0 holds the block
 constexpr uint32_t kSetNamePrefix = 0x820444BC;
 constexpr uint32_t kViewSetNameSuffix = 0x82044BD0;
 constexpr uint32_t kTuningSetNameSuffix = 0x82010C10;
-
-uint32_t Registry(const uint8_t* base) { return LoadU32(base, kRegistryWord) + 4; }
-
-void RegisterVector(PPCContext& ctx, uint8_t* base, uint32_t variable, uint32_t name1,
-                    uint32_t name2, uint32_t name3) {
-  ppc::Call(ctx, base, sub_82351848, Registry(base), variable, name1, name2, name3);
-}
-
-void RegisterScalar(PPCContext& ctx, uint8_t* base, uint32_t variable, uint32_t name1,
-                    uint32_t name2, uint32_t name3) {
-  const float zero = LoadF32(base, kZero);
-  ppc::Call(ctx, base, sub_82351720, Registry(base), variable, name1, name2, name3, 0u, zero, zero,
-            0u);
-}
-
-void Unregister(PPCContext& ctx, uint8_t* base, uint32_t variable) {
-  ppc::Call(ctx, base, sub_82350C88, Registry(base), variable);
-}
-
-// Appends the zero-terminated text at `from` to the text at `to`, never writing at or past
-// `end`: a text that does not fit is cut and still terminated.
-void AppendText(uint8_t* base, uint32_t to, uint32_t end, uint32_t from) {
-  uint32_t at = to;
-  while (at + 1 < end && LoadU8(base, at) != 0) ++at;
-  for (uint8_t c = LoadU8(base, from); c != 0 && at + 1 < end; c = LoadU8(base, ++from))
-    StoreU8(base, at++, c);
-  if (at < end) StoreU8(base, at, 0);
-}
-
-void CopyText(uint8_t* base, uint32_t to, uint32_t end, uint32_t from) {
-  StoreU8(base, to, 0);
-  AppendText(base, to, end, from);
-}
 
 void StoreVector(uint8_t* base, uint32_t at, uint32_t x, uint32_t y, uint32_t z) {
   StoreF32(base, at, LoadF32(base, x));
