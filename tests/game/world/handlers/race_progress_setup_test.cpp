@@ -43,7 +43,7 @@ class RaceProgressSetupTest : public GuestTest {
     PlaceU32(0x82CDFF84, distances);
     PlaceU32(0x82CDFF88, 10);
   }
-  uint32_t Setup(int32_t slot) { return Call(ctx, base(), sub_820F42B8, r, slot).u32(); }
+  uint32_t Prepare(int32_t slot) { return Call(ctx, base(), sub_820F42B8, r, slot).u32(); }
   uint32_t r = 0, owner = 0, y = 0;
   GuestDouble view{kXMethod, [this](PPCContext& c, uint8_t*) { SetResult(c, y); }};
   GuestDouble slots{0x8232DA90, [this](PPCContext& c, uint8_t*) { SetResult(c, owner); }};
@@ -51,7 +51,7 @@ class RaceProgressSetupTest : public GuestTest {
 
 TEST_F(RaceProgressSetupTest, StartValues) {
   PlaceU8(y + 45, 0);
-  EXPECT_EQ(Setup(2), 1u);
+  EXPECT_EQ(Prepare(2), 1u);
   EXPECT_EQ(slots.calls()[0].u32(3), 0x82AB6F80u);
   EXPECT_EQ(slots.calls()[0].u32(4), 2u);
   EXPECT_EQ(U32(r), owner);
@@ -83,7 +83,7 @@ TEST_F(RaceProgressSetupTest, RoutePositionAndLapOffset) {
     PlaceU32(0x82CDFF88, c.nodes);
     PlaceU16(owner + 15200, c.position);
     PlaceU32(r + 176, 0xE1E1E1E1);
-    Setup(0);
+    Prepare(0);
     EXPECT_EQ(int32_t(U32(r + 184)), c.offset);
     EXPECT_EQ(int32_t(U32(r + 180)), c.position_word);
     EXPECT_EQ(int32_t(U32(r + 172)), c.position_word);
@@ -111,11 +111,11 @@ TEST_F(RaceProgressSetupTest, DistanceFromTheHeldPosition) {
                       rex::StoreU8(b, cursor + 40, 1);
                       rex::StoreU8(b, cursor + 41, 0);
                     }};
-  Setup(0);
+  Prepare(0);
   EXPECT_EQ(F32(r + 52), 90.0f - 30.0f);
   EXPECT_EQ(F32(r + 188), 0.125f);
   valid = 0;
-  Setup(0);
+  Prepare(0);
   EXPECT_EQ(F32(r + 52), 0.125f) << "a handle off the graph";
   EXPECT_EQ(ctx.r1.u32, stack_top());
 }
