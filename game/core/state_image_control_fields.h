@@ -17,14 +17,14 @@ struct StateImageControl {
   rex::be<uint32_t> enabled;  // playback kind: 0 none, 1, 2 (after an image load) or 3
   rex::be<uint32_t> rate;     // 50 or 60, after the display's refresh rate; progress divisor
   rex::be<uint8_t> active;    // paused: set by the pause, cleared by the resume and the starts
-  rex::be<uint8_t> byte09;  // a run is on (the clip was kept as a slot)
-  rex::be<uint8_t> byte0A;  // mark
-  rex::be<uint8_t> byte0B;  // the run finished: word14 names the slot to play from
-  rex::be<uint32_t> word0C;  // not used by the known routines
-  rex::be<int32_t> word10;   // start frame of the clip; -1 after the set-up
-  rex::be<int32_t> word14;   // slot index of the clip, -1 none; -1 after the set-up
-  rex::be<float> float18;    // length of the recording, or the elapsed time of a run
-  rex::be<int32_t> word1C;  // end frame: the store's frame count; -1 after the set-up
+  rex::be<uint8_t> byte09;    // a run is on (the clip was kept as a slot)
+  rex::be<uint8_t> byte0A;    // mark
+  rex::be<uint8_t> byte0B;    // the run finished: word14 names the slot to play from
+  rex::be<uint32_t> word0C;   // not used by the known routines
+  rex::be<int32_t> word10;    // start frame of the clip; -1 after the set-up
+  rex::be<int32_t> word14;    // slot index of the clip, -1 none; -1 after the set-up
+  rex::be<float> float18;     // length of the recording, or the elapsed time of a run
+  rex::be<int32_t> word1C;    // end frame: the store's frame count; -1 after the set-up
 };
 static_assert(sizeof(StateImageControl) == 32);
 static_assert(offsetof(StateImageControl, active) == 8 &&
