@@ -12,8 +12,6 @@ using namespace rex;
 using namespace camera;
 
 namespace {
-constexpr uint32_t kPlayerKey = 15408;  // u64 of a player's record
-constexpr uint32_t kTuningValues = 96;  // the part of a `TuningSet` behaviours use
 constexpr uint32_t kSetUpValue92 = 0x82044774;
 constexpr uint32_t kAttachBlendStart = 0x82002C04;
 
