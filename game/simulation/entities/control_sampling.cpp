@@ -122,7 +122,7 @@ void WriteCompactControls(PPCContext& ctx, uint8_t* base, EntityRef object,
 
   uint8_t flags = race_world::kCompactFlags.Load(base, player);
   flags = (frame->bits & kControlBit04) ? (flags | 0x10) : (flags & ~0x10);
-  const bool forced = ppc::Call(ctx, base, sub_82239C08, object).u32() != 0;
+  const bool forced = ppc::Call(ctx, base, sub_82239C08, object).boolean();
   flags = forced ? (flags | 0x08) : (flags & ~0x08);
   const int32_t index = kControlIndex.Load(base, object);
   flags = static_cast<uint8_t>((flags & ~7) | (index < 0 ? 7 : static_cast<uint8_t>(index)));
@@ -268,7 +268,7 @@ PPC_FUNC_IMPL(__imp__sub_822817C0) {
   WriteCompactControls(ctx, base, object, player);
 
   const uint32_t meter = race_world::kMeter.In(player).address();
-  const bool wanted = ppc::Call(ctx, base, sub_82239C08, object).u32() != 0;
+  const bool wanted = ppc::Call(ctx, base, sub_82239C08, object).boolean();
   if (wanted && !ActionRunning(ctx, base, player)) {
     ppc::Call(ctx, base, sub_820AC7C0, meter, object);
   } else if (!wanted && ActionRunning(ctx, base, player)) {
