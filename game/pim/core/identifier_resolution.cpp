@@ -30,6 +30,8 @@ constexpr uint32_t kScriptObjectFlags = 28;
 constexpr uint32_t kScriptObjectFlagBit = 1u << 22;
 constexpr uint32_t kClipPropertyBit = 1u << 10;
 constexpr uint32_t kScriptObjectSlot5 = 5;
+// Chain walks give up after this many links: a prototype cycle made by scripts is "not found".
+constexpr uint32_t kMaxChainLinks = 1024;
 
 uint32_t HeaderOf(const uint8_t* base, uint32_t object) { return LoadU32(base, object + 4); }
 bool Constructed(const uint8_t* base, uint32_t object) {
@@ -55,8 +57,10 @@ uint32_t PrototypeOf(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 // Whether x is on the prototype chain of y (y itself not included).
 bool OnChainOf(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y) {
-  for (uint32_t link = PrototypeOf(ctx, base, y); link != 0; link = PrototypeOf(ctx, base, link)) {
+  uint32_t link = PrototypeOf(ctx, base, y);
+  for (uint32_t i = 0; link != 0 && i < kMaxChainLinks; ++i) {
     if (link == x) return true;
+    link = PrototypeOf(ctx, base, link);
   }
   return false;
 }
@@ -81,7 +85,8 @@ uint32_t Lookup(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t name) {
 
 uint32_t ResolveOrdinary(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t name) {
   if (!Constructed(base, target)) return 0;
-  for (uint32_t table = PropertyTable(ctx, base, target); table != 0;) {
+  uint32_t table = PropertyTable(ctx, base, target);
+  for (uint32_t i = 0; table != 0 && i < kMaxChainLinks; ++i) {
     const uint32_t value = Lookup(ctx, base, table, name);
     if (value != 0) return value;
     const uint32_t next = LoadU32(base, table + kPrototypeLinkValue.offset);

@@ -91,6 +91,9 @@ TEST_F(IdentifierResolutionTest, OrdinaryNamesSearchTheChainThenRegistryThenGlob
   for (const Case& c : cases) EXPECT_EQ(Resolve(0x40000001, c.name, target), c.expected) << c.name;
   // Without a target the object the code runs in is searched.
   EXPECT_EQ(Resolve(target, "z"), v[4]);
+  // A prototype cycle ends the chain walk; the global tables still answer.
+  PlaceU32(proto + 16, target);
+  EXPECT_EQ(Resolve(target, "y"), v[2]);
   // A target that is not constructed resolves nothing, not even global names.
   EXPECT_EQ(Resolve(Object(27, false), "y"), 0u);
 }
