@@ -143,6 +143,12 @@ Vec3f RefinedUnitVector(const RigidConstants& k, const Vec3f& v) {
   return Scale(v, rex::ppc::ReciprocalSqrt(length_squared, 2, k.newton_one, k.newton_half));
 }
 
+float ConstantAxisFactor(const RigidConstants& k) {
+  double r = static_cast<float>(1.0 / std::sqrt(k.newton_one));
+  for (int i = 0; i < 2; ++i) r = r - (r * r - k.newton_one) * (k.newton_half * r);
+  return static_cast<float>(r);
+}
+
 Transform AxisAngleRows(PPCContext& ctx, uint8_t* base, const RigidConstants& k, const Vec3f& u,
                         float angle) {
   const float s = rex::ppc::Call(ctx, base, sub_8259C328, angle).f32();

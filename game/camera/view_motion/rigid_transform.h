@@ -45,6 +45,9 @@ Transform RigidInverse(const Transform& m);
 Transform TransformProduct(const Transform& a, const Transform& b);
 // v times the refined reciprocal of its length.
 rex::Vec3f RefinedUnitVector(const RigidConstants& k, const rex::Vec3f& v);
+// The factor that makes a constant unit axis (one component the image's one) unit length: the
+// refinement of 1/sqrt(one) with the squared length taken as one, none summed.
+float ConstantAxisFactor(const RigidConstants& k);
 // The turn by `angle` radians about the unit axis u, with a zero position; sine and cosine come
 // from the C runtime.
 Transform AxisAngleRows(PPCContext& ctx, uint8_t* base, const RigidConstants& k,
