@@ -2,8 +2,10 @@
 // of the timed view shake written out in place and the binding to a player's tuning set.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "game/camera/camera_vectors.h"
 #include "game/camera/view_state_machine.h"
 #include "game/core/main_game_object.h"
 #include "rex/memory/be.h"
@@ -41,6 +43,23 @@ inline uint32_t BindTuningSet(PPCContext& ctx, uint8_t* base, uint32_t player, u
   const uint64_t key = rex::LoadU64(base, record + kPlayerKey);
   rex::StoreU64(base, key_at, key);
   return rex::ppc::Call(ctx, base, sub_822EF408, key).u32() + kTuningValues;
+}
+
+// The angle of a 2-D direction (x, y) in the heading unit: the arc cosine of its y (clamped to
+// the image's range, a NaN taking the low value), negative when the direction points to -x.
+constexpr uint32_t kDirectionClampLow = 0x8200ED30;  // double
+constexpr uint32_t kDirectionLowBound = 0x8200D098;  // also the factor that turns the sign
+constexpr uint32_t kAngleFromRadians = 0x820443A4;
+inline float DirectionAngle(PPCContext& ctx, uint8_t* base, float dx, float dy) {
+  const float zero = rex::LoadF32(base, kCameraZero), one = rex::LoadF32(base, kCameraOne);
+  const float low = rex::LoadF32(base, kDirectionLowBound);
+  float y = dx * zero + dy;
+  if (y - one >= 0) y = static_cast<float>(rex::LoadF64(base, kNormaliseOne));
+  if (y - low < 0 || std::isnan(y)) y = static_cast<float>(rex::LoadF64(base, kDirectionClampLow));
+  float angle = rex::ppc::Call(ctx, base, sub_8259C108, static_cast<double>(y)).f32() *
+                rex::LoadF32(base, kAngleFromRadians);
+  if (dy * zero + low * dx < zero) angle = low * angle;
+  return angle;
 }
 
 }  // namespace camera

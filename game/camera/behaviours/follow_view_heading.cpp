@@ -3,6 +3,7 @@
 // by the followed vehicle's proportions.
 #include <cmath>
 
+#include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/camera_vectors.h"
 #include "game/camera/follow_camera.h"
 #include "game/camera/view_state_machine.h"
@@ -19,9 +20,7 @@ constexpr uint32_t kExtentA = 7472;    // two extents of the body, 16 bytes apar
 constexpr uint32_t kExtentB = 7488;
 constexpr uint32_t kWorkOffset = 48;  // the caller's offset vector
 
-constexpr uint32_t kClampLow = 0x8200ED30;  // double
 constexpr uint32_t kLowBound = 0x8200D098;  // also the factor that turns a sign
-constexpr uint32_t kAngleFromRadians = 0x820443A4;
 constexpr uint32_t kRadiansFromAngle = 0x820443A0;
 constexpr uint32_t kSteeringRate = 0x8200ED80;
 constexpr uint32_t kFixedHeadingValue = 0x82010BF4;
@@ -47,11 +46,7 @@ PPC_FUNC_IMPL(__imp__sub_822FC970) {
   float goal = zero;
   if (kFreeLookActive.Load(base, b) != 0) {
     const float dx = LoadF32(base, b + kFreeLookDir), dy = LoadF32(base, b + kFreeLookDir + 4);
-    float y = dx * zero + dy;
-    if (y - one >= 0) y = static_cast<float>(LoadF64(base, kNormaliseOne));
-    if (y - low < 0 || std::isnan(y)) y = static_cast<float>(LoadF64(base, kClampLow));
-    goal = Library(ctx, base, sub_8259C108, y) * LoadF32(base, kAngleFromRadians);
-    if (dy * zero + low * dx < zero) goal = low * goal;
+    goal = DirectionAngle(ctx, base, dx, dy);
   }
   float heading;
   if (kFixedHeading.Load(base, b) != 0) {
