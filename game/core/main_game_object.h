@@ -7,6 +7,7 @@
 
 #include "game/core/storage_system.h"
 #include "game/online/net_session_fields.h"
+#include "game/world/lifecycle/race_world.h"
 #include "rex/memory/field.h"
 
 namespace sign_in {
@@ -17,17 +18,17 @@ namespace main_game {
 
 // Records the main loop reaches, known by fragments. Records owned elsewhere get their tag here
 // until their owner declares one.
-struct MainGameObject;     // the game's central record
-struct PlayerInputRecord;  // a per-player input record (36 bytes)
-struct GameMode;           // a game-mode object: class table, sub-object, record, stopped byte
-struct GameModeSubObject;  // the sub-object of a game-mode object
-struct RaceWorld;          // the race world's top-level record (also called `RaceWorldBlock`)
-struct OnlineFlowObject;   // the online flow's component owner
-struct ModeFlagRecord;     // byte 0 is the first mode flag (also called `FrameworkSettings`)
-struct ControllerManager;  // pads, controller records and vibration (member +0x90)
-struct ControllerRecord;   // one of the manager's four controller records
-struct StepTimerRecord;    // the game step timer's record (member +0x73E20)
-struct TextTableObject;    // the text table (fonts, language texts)
+struct MainGameObject;        // the game's central record
+struct PlayerInputRecord;     // a per-player input record (36 bytes)
+struct GameMode;              // a game-mode object: class table, sub-object, record, stopped byte
+struct GameModeSubObject;     // the sub-object of a game-mode object
+using race_world::RaceWorld;  // the race world's top-level record (also called `RaceWorldBlock`)
+struct OnlineFlowObject;      // the online flow's component owner
+struct ModeFlagRecord;        // byte 0 is the first mode flag (also called `FrameworkSettings`)
+struct ControllerManager;     // pads, controller records and vibration (member +0x90)
+struct ControllerRecord;      // one of the manager's four controller records
+struct StepTimerRecord;       // the game step timer's record (member +0x73E20)
+struct TextTableObject;       // the text table (fonts, language texts)
 
 // The record itself and the global records the main loop passes around.
 constexpr uint32_t kMainGameObject = 0x828465E0;

@@ -33,14 +33,14 @@ constexpr RaceWorldField<uint32_t> kStepTimerSnapshot{24};
 constexpr RaceWorldField<uint8_t> kPlaybackCopy{49};  // the playback request of the last load
 constexpr uint32_t kPathEntries = 1076;               // `PathTableEntry` array (76 bytes each)
 constexpr uint32_t kWorldModule = 0x4FF0;             // `WorldModuleRecord`
-constexpr uint32_t kRaceWorldState = 0x47760;         // `RaceWorldState`
+constexpr uint32_t kWorldStateMember = 0x47760;       // `RaceWorldState`
 constexpr RaceWorldField<int32_t> kPathCount{0x228FE0};
 constexpr RaceWorldField<uint32_t> kWord229048{0x229048};
 constexpr RaceWorldField<uint32_t> kRandomComplement{0x229050};  // race random generator state
 constexpr RaceWorldField<uint32_t> kRandomState{0x229054};
-constexpr RaceWorldField<uint64_t> kTrackKey{0x229058};  // packed track name; 0 = no track
+constexpr RaceWorldField<uint64_t> kTrackKeyField{0x229058};  // packed track name; 0 = no track
 constexpr RaceWorldField<uint32_t> kWord229064{0x229064};
-constexpr RaceWorldField<int32_t> kRacerCount{0x229068};
+constexpr RaceWorldField<int32_t> kRacerCountField{0x229068};
 constexpr RaceWorldField<int32_t> kNextRacer{0x22906C};  // next racer the load prepares
 constexpr RaceWorldField<int32_t> kLocalPlayerCount{0x22908C};
 constexpr RaceWorldField<uint32_t> kExtraRacers{0x229098};

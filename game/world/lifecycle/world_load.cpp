@@ -1,6 +1,7 @@
-// The race world's load sequence: numbered phases run as far as their dependencies are ready in
-// each call (keyed files, the music service, racer records, modules, cameras), then the racers'
-// display names, the race random seed and the world bounds. Returns 1 once the world is ready.
+// The race world's load sequence and its reset: numbered phases run as far as their dependencies
+// are ready in each call (keyed files, the music service, racer records, modules, cameras), then
+// the racers' display names, the race random seed and the world bounds. Returns 1 once the world is
+// ready.
 #include "game/core/main_game_object.h"
 #include "game/world/data/world_records.h"
 #include "game/world/lifecycle/race_world.h"
@@ -79,6 +80,15 @@ struct Loader {
     return list + kSlotEntries + kSlotSize * U32(list + kSlotIndex);
   }
   uint32_t SlotIdCount(uint32_t entry) const { return U32(entry + kSlotIdCount); }
+  uint32_t KeyedFileSlot(int32_t s) const { return world + kKeyedFiles + 24 * uint32_t(s); }
+  // The keyed file slot holding the id among the counted slots (never past the six), or -1.
+  int32_t FindKeyedFile(uint64_t id) const {
+    const int32_t count = Get(kKeyedFileCount);
+    for (int32_t s = 0; s < count && s < int32_t(kKeyedFileSlots); ++s) {
+      if (LoadU64(base, KeyedFileSlot(s)) == id) return s;
+    }
+    return -1;
+  }
 
   void MarkOnlinePlayers(uint8_t value) {
     for (uint32_t i = 0; i < U32(kOnlinePlayerCount); ++i) {
@@ -117,17 +127,12 @@ bool Loader::Phase7() {
   if (entry != 0) {
     for (uint32_t i = 0; i < SlotIdCount(entry); ++i) {
       const uint64_t id = LoadU64(base, entry + kSlotIds + 8 * i);
-      const int32_t count = Get(kKeyedFileCount);
-      int32_t found = -1;
-      for (int32_t s = 0; s < count && s < int32_t(kKeyedFileSlots) && found < 0; ++s) {
-        if (LoadU64(base, world + kKeyedFiles + 24 * uint32_t(s)) == id) found = s;
-      }
+      const int32_t found = FindKeyedFile(id);
       if (found < 0) return false;
-      const uint32_t slot = world + kKeyedFiles + 24 * uint32_t(found);
-      if (!Ready(Call(ctx, base, sub_8232CEE0, slot).r3)) return false;
+      if (!Ready(Call(ctx, base, sub_8232CEE0, KeyedFileSlot(found)).r3)) return false;
     }
   }
-  while (Get(kNextRacer) < Get(kRacerCount)) {
+  while (Get(kNextRacer) < Get(kRacerCountField)) {
     const int32_t k = Get(kNextRacer);
     // The pointer table holds six racers; a count beyond it would index past the table.
     if (k >= 6) break;
@@ -162,7 +167,7 @@ bool Loader::Phase7() {
 }
 
 bool Loader::Phase8() {
-  if (Get(kTrackKey) == 0) {
+  if (Get(kTrackKeyField) == 0) {
     if (ModeObject() == kNoTrackMode) return false;
     const uint32_t first = world + kOtherRacer0, second = world + kOtherRacer1;
     StoreU32(base, world + kRacerPointers, first);
@@ -256,10 +261,10 @@ void Loader::Phase22() {
   Set(kPlaybackRequest, uint8_t(0));
   Set(kPlaybackCopy, b);
   Set(kPlaybackFlag, b);
-  if (Get(kTrackKey) != 0 && mode != 0) {
+  if (Get(kTrackKeyField) != 0 && mode != 0) {
     ppc::GuestStackFrame frame(ctx, base, 16);
     const uint32_t text = frame.local();
-    Call(ctx, base, sub_82347480, Get(kTrackKey), text);
+    Call(ctx, base, sub_82347480, Get(kTrackKeyField), text);
     StoreU8(base, text + 8, 0);
     Call(ctx, base, sub_820CD1F8, text);
   }
@@ -270,11 +275,11 @@ void Loader::Phase22() {
   Set(kRandomComplement, ~kRandomSeed);
   Set(kFloat25C01C, LoadF32(base, kFloatA));
   Set(kFloat25C020, LoadF32(base, kFloatB));
-  for (int32_t k = 0; k < Get(kRacerCount) && k < 6; ++k) {
+  for (int32_t k = 0; k < Get(kRacerCountField) && k < 6; ++k) {
     SetDisplayName(uint32_t(k), W(kRacerPointers + 4 * uint32_t(k)));
   }
-  if (Get(kTrackKey) != 0) {
-    Call(ctx, base, sub_8229B8B8, world + kRaceWorldState);
+  if (Get(kTrackKeyField) != 0) {
+    Call(ctx, base, sub_8229B8B8, world + kWorldStateMember);
     Call(ctx, base, sub_820D31E0, world + 0x214230);
     Call(ctx, base, sub_821A8EB0, 0x82A51300u);
   }
@@ -284,7 +289,7 @@ void Loader::Phase22() {
 // False with final_step unset: wait. False with final_step set: no track, finish now.
 bool Loader::Phase23(bool& final_step) {
   if (LoadU8(base, kWaitByte) != 0) return false;
-  if (Get(kTrackKey) == 0) {
+  if (Get(kTrackKeyField) == 0) {
     SetPhase(kLoadPhaseDone);
     final_step = true;
     return false;
@@ -302,7 +307,7 @@ void Loader::Finish() {
   for (uint32_t i = 0; i < 5; ++i) {
     if (int32_t(W(kUnsetWords + 4 * i)) == -1) StoreU32(base, world + kUnsetWords + 4 * i, 0);
   }
-  if (Get(kTrackKey) != 0) {
+  if (Get(kTrackKeyField) != 0) {
     for (int32_t i = 0; i < Get(kLocalPlayerCount) && i < 2; ++i) {
       const uint32_t machine = kViewMachine0 + kViewMachineSize * uint32_t(i);
       CallVirtualOffset(ctx, base, machine, kViewSetState, kViewStateStart, 0u);
@@ -311,7 +316,7 @@ void Loader::Finish() {
   }
   Set(kExtraRacersCopy, Get(kExtraRacers));
   Call(ctx, base, sub_8232D5A8, world);
-  if (Get(kTrackKey) != 0 && Get(kPlaybackFlag) == 0) {
+  if (Get(kTrackKeyField) != 0 && Get(kPlaybackFlag) == 0) {
     Call(ctx, base, sub_821F6A20, main_game::kFrontEndManager);
   }
   SetPhase(kLoadPhaseDone);
@@ -398,7 +403,7 @@ PPC_FUNC_IMPL(__imp__sub_82344708) {
         if (!l.Ready(Call(ctx, base, sub_8232CF58, world).r3)) return wait();
         break;
       case 19:
-        if (!l.Ready(Call(ctx, base, sub_82331C00, world + 0x228320, l.Get(kTrackKey)).r3)) {
+        if (!l.Ready(Call(ctx, base, sub_82331C00, world + 0x228320, l.Get(kTrackKeyField)).r3)) {
           return wait();
         }
         break;
@@ -447,4 +452,77 @@ PPC_FUNC_IMPL(__imp__sub_82344708) {
     ++phase;
     l.SetPhase(phase);
   }
+}
+
+namespace {
+
+constexpr uint32_t kFiftyHertz = main_game::kFiftyHertz;
+constexpr uint32_t kViewMachinesAbsolute = kViewMachine0;
+constexpr uint32_t kRegionPool = 0x825EACE8;
+constexpr uint32_t kStateCode = 9;
+
+}  // namespace
+
+// r3 = `RaceWorld`: rewinds the load sequence, sets the step length for the display rate, resets
+// the drawing records and, when a track was loaded, tears down what the load set up and forgets
+// the track.
+PPC_FUNC_IMPL(__imp__sub_8233CB58) {
+  Loader l{ctx, base, ctx.r3.u32, 0};
+  const uint32_t world = l.world;
+  l.SetPhase(kLoadPhaseRestart);
+  Call(ctx, base, sub_82363B90, world, LoadU8(base, kFiftyHertz) != 0 ? 50u : 60u);
+  Call(ctx, base, sub_82370CC0, world);
+  Call(ctx, base, sub_820DDAE0, kViewports);
+  Call(ctx, base, sub_820B72E0, world + 0x2119C0);
+  Call(ctx, base, sub_82173A10, main_game::kFrameRenderer);
+  Call(ctx, base, sub_820DE490, 0x827A7DD0u);
+  if (l.Get(kTrackKeyField) == 0) return;
+
+  for (int32_t i = 0; i < l.Get(kLocalPlayerCount) && i < 2; ++i) {
+    Call(ctx, base, sub_823056D8, kViewMachinesAbsolute + kViewMachineSize * uint32_t(i));
+  }
+  Call(ctx, base, sub_822D9CF0);
+  // The guest also calls an empty routine on +0x2120D0 before these and on +0x221560 after.
+  Call(ctx, base, sub_820BC608, world + 0x214230);
+  Call(ctx, base, sub_820BC9D8, world + 0x21DDC0);
+  Call(ctx, base, sub_8232E248, world + kStateImageStore, 0u);
+  Call(ctx, base, sub_8210D230, kRegionPool, kStateCode, 0u);
+  Call(ctx, base, sub_823259C8, world + 0x227D80);
+  Call(ctx, base, sub_82330710, world + 0x227DA0);
+  Call(ctx, base, sub_82330710, world + 0x228060);
+  Call(ctx, base, sub_82331E30, world + 0x228320);
+  l.Set(kTrackKeyField, uint64_t(0));
+  StoreU32(base, world + 0x228420, 0);
+  StoreU32(base, world + 0x228424, 0);
+  StoreU8(base, world + 0x229060, 0);
+  StoreU8(base, world + 0x229061, 0);
+  for (int32_t k = 0; k < l.Get(kRacerCountField) && k < 6; ++k) {
+    CallVirtualOffset(ctx, base, l.W(kRacerPointers + 4 * uint32_t(k)), 8);
+  }
+  // One reference fewer on every keyed file the session's ids acquired.
+  if (const uint32_t entry = l.SlotEntry(); entry != 0) {
+    for (uint32_t i = 0; i < l.SlotIdCount(entry); ++i) {
+      const int32_t slot = l.FindKeyedFile(LoadU64(base, entry + kSlotIds + 8 * i));
+      if (slot >= 0) Call(ctx, base, sub_8232CE50, l.KeyedFileSlot(slot));
+    }
+  }
+  for (uint32_t k = 0; k < 6; ++k) StoreU32(base, world + kRacerPointers + 4 * k, 0);
+  l.Set(kRacerCountField, 0);
+  StoreU32(base, world + 0x229070, 0);
+  Call(ctx, base, sub_8225ABD8, world + kWorldStateMember);
+  Call(ctx, base, sub_82338598, world + kWorldModule);
+  for (int32_t i = 0; i < l.Get(kPathCount); ++i) {
+    const uint32_t entry = world + kPathEntries + world_records::kPathTableEntrySize * uint32_t(i);
+    StoreU8(base, entry + 72, 0);
+    StoreU8(base, entry + 73, 0);
+    StoreU8(base, entry + 70, 0xFF);
+    StoreU8(base, entry + 71, 0xFF);
+    StoreU16(base, entry + 4, 0);
+  }
+  Call(ctx, base, sub_820B5FB0, kPathData);
+  Call(ctx, base, sub_8219C5D8, 0x82A51300u);
+  Call(ctx, base, sub_822ACFF8, kAudio);
+  CallVirtualOffset(ctx, base, world + 0x25C068, 8);
+  Call(ctx, base, sub_820B5ED8);
+  l.Set(kPlaybackFlag, uint8_t(0));
 }

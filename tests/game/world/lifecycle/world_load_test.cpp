@@ -31,6 +31,7 @@ constexpr uint32_t kCurrentMode = kGame + 0x73F58;
 // Methods reached through class tables, at code addresses of their own.
 constexpr uint32_t kViewSetState = 0x82400000, kObjectStep = 0x82400004;
 constexpr uint32_t kModeRecord = 0x82400008, kRacerReady = 0x8240000C, kRacerSource = 0x82400010;
+constexpr uint32_t kObjectEnd = 0x82400014, kRacerEnd = 0x82400018;
 
 // Every callee of the load sequence, answering "ready" (1) unless a test says otherwise.
 constexpr uint32_t kCallees[] = {
@@ -42,20 +43,31 @@ constexpr uint32_t kCallees[] = {
     0x821041D8,    0x8229B8B8,  0x820D31E0,  0x821A8EB0,  0x8232B108,  0x820B7590, 0x82344000,
     0x821FD810,    0x820DDFC8,  0x820B6778,  0x8217CEB0,  0x82305378,  0x8232D5A8, 0x821F6A20,
     kViewSetState, kObjectStep, kModeRecord, kRacerReady, kRacerSource};
+// Every callee of the reset.
+constexpr uint32_t kResetCallees[] = {
+    0x82370CC0, 0x820DDAE0, 0x820B72E0, 0x82173A10, 0x820DE490, 0x823056D8, 0x822D9CF0, 0x820BC608,
+    0x820BC9D8, 0x8210D230, 0x823259C8, 0x82330710, 0x82331E30, 0x8225ABD8, 0x82338598, 0x820B5FB0,
+    0x8219C5D8, 0x822ACFF8, 0x820B5ED8, 0x821019E8, kObjectEnd, kRacerEnd};
 
 class WorldLoadTest : public GuestTest {
  protected:
-  WorldLoadTest() {
-    for (uint32_t a : kCallees) {
+  explicit WorldLoadTest(bool reset = false) {
+    auto install = [this](uint32_t a) {
       answer[a] = 1;
       doubles[a] = std::make_unique<GuestDouble>(
           a, [this, a](PPCContext& c, uint8_t*) { SetResult(c, answer[a]); });
+    };
+    if (reset) {
+      for (uint32_t a : kResetCallees) install(a);
+    } else {
+      for (uint32_t a : kCallees) install(a);
     }
     answer[0x82365758] = 0;  // no online players
     answer[0x821FD810] = 0;  // the front end is not busy
     const uint32_t view_table = Alloc(16), object_table = Alloc(16);
     PlaceU32(view_table + 12, kViewSetState);
     PlaceU32(object_table + 4, kObjectStep);
+    PlaceU32(object_table + 8, kObjectEnd);
     PlaceU32(kMachine0, view_table);
     PlaceU32(kMachine1, view_table);
     for (uint32_t o : {0x25C068u, 0x228428u, 0x228BB0u}) PlaceU32(kWorld + o, object_table);
@@ -80,6 +92,7 @@ class WorldLoadTest : public GuestTest {
     const uint32_t racer = Alloc(0x4B00), table = Alloc(16);
     PlaceU32(racer, table);
     PlaceU32(table, kRacerReady);
+    PlaceU32(table + 8, kRacerEnd);
     PlaceU32(racer + 0x3BE0, kind);
     PlaceU32(racer + 0x4AE0, viewport);
     PlaceU32(kRacers + 4 * k, racer);
@@ -339,6 +352,109 @@ TEST_F(WorldLoadTest, DisplayNamesByRacerKind) {
   EXPECT_EQ(converted[1].u32(3), 0x82045874u);
   EXPECT_EQ(converted[1].u32(4), r4 + 0x3C40);
   EXPECT_EQ(U16(r5 + 0x3C40), 'Z') << "kind 4 keeps its name";
+}
+
+class WorldResetTest : public WorldLoadTest {
+ protected:
+  WorldResetTest() : WorldLoadTest(true) {}
+};
+
+void Reset(PPCContext& ctx, uint8_t* base) {
+  ctx.r3.u64 = kWorld;
+  sub_8233CB58(ctx, base);
+}
+
+TEST_F(WorldResetTest, WithoutATrackOnlyRewindsAndSetsTheStepLength) {
+  PlaceF32(0x82000B34, 0.7f);
+  PlaceU64(kTrackKey, 0);
+  const uint32_t racer = Racer(0, 0);
+  PlaceU32(kRacerCount, 1);
+  struct Case {
+    uint8_t fifty;
+    float length;
+  };
+  for (const Case& c : {Case{1, 0.7f / 50.0f}, Case{0, 0.7f / 60.0f}}) {
+    PlaceU8(0x82821794, c.fifty);
+    PlaceU32(kPhase, 28);
+    Reset(ctx, base());
+    EXPECT_EQ(U32(kPhase), 56u);
+    EXPECT_EQ(F32(kWorld), c.length);
+  }
+  EXPECT_EQ(U32(kRacers), racer);
+  EXPECT_EQ(U32(kRacerCount), 1u);
+  EXPECT_EQ(Count(0x823056D8), 0u);
+  EXPECT_EQ(Count(kRacerEnd), 0u);
+  EXPECT_EQ(Count(0x820DE490), 2u);
+}
+
+TEST_F(WorldResetTest, TearsDownALoadedTrack) {
+  // Two paths as a load numbered them.
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t entry = kWorld + 1076 + 76 * i;
+    PlaceU16(entry + 4, uint16_t(4 * i));
+    PlaceU8(entry + 70, 0xFF);
+    PlaceU8(entry + 71, uint8_t(i));
+    PlaceU8(entry + 72, 3);
+  }
+  PlaceU32(kWorld + 0x228FE0, 2);
+  const uint32_t r0 = Racer(0, 0), r1 = Racer(1, 1);
+  PlaceU32(kRacerCount, 2);
+  PlaceU32(kLocalCount, 2);
+
+  // The session's two ids: one acquired twice, one once; a third id has no slot.
+  const uint32_t mode = Alloc(16), list = Alloc(16 + 584);
+  PlaceU32(kCurrentMode, mode);
+  PlaceU32(mode + 8, list);
+  PlaceU32(list + 8, 0);
+  PlaceU32(list + 16 + 296, 3);
+  const uint64_t ids[3] = {0xA1, 0xB2, 0xC3};
+  for (uint32_t i = 0; i < 3; ++i) PlaceU64(list + 16 + 136 + 8 * i, ids[i]);
+  const uint32_t slots = kWorld + 0x25BF68;
+  PlaceU32(kKeyedCount, 3);
+  for (uint32_t s = 0; s < 6; ++s) PlaceU64(slots + 24 * s, 0);
+  PlaceU64(slots, 0xA1);
+  PlaceU8(slots + 15, 2);
+  PlaceU64(slots + 48, 0xB2);
+  PlaceU8(slots + 15 + 48, 1);
+  PlaceU32(slots + 48 + 8, 0x5150);  // a read still running
+  PlaceU8(slots + 48 + 12, 4);
+  PlaceU8(slots + 48 + 13, 0);
+  PlaceU32(slots + 48 + 16, 0x9000);
+  PlaceU8(kWorld + 0x25BFFB, 1);
+  PlaceU8(kWorld + 0x229060, 1);
+
+  Reset(ctx, base());
+  EXPECT_EQ(U32(kPhase), 56u);
+  EXPECT_EQ(U64(kTrackKey), 0u);
+  EXPECT_EQ(U8(kWorld + 0x229060), 0u);
+  EXPECT_EQ(U8(kWorld + 0x25BFFB), 0u);
+  ASSERT_EQ(Count(kRacerEnd), 2u);
+  EXPECT_EQ(Double(kRacerEnd).calls()[0].u32(3), r0);
+  EXPECT_EQ(Double(kRacerEnd).calls()[1].u32(3), r1);
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(U32(kRacers + 4 * k), 0u);
+  EXPECT_EQ(U32(kRacerCount), 0u);
+  EXPECT_EQ(Count(0x823056D8), 2u) << "both local players' cameras";
+
+  EXPECT_EQ(U64(slots), 0xA1u) << "acquired twice: one reference left";
+  EXPECT_EQ(U8(slots + 15), 1u);
+  EXPECT_EQ(U64(slots + 48), 0u) << "last reference: released";
+  EXPECT_EQ(U32(slots + 48 + 16), 0u);
+  ASSERT_EQ(Count(0x821019E8), 1u);
+  EXPECT_EQ(Double(0x821019E8).calls()[0].u32(4), 0x5150u);
+  const auto& blocks = Double(0x8210D230).calls();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].u32(4), 9u) << "the state code block";
+  EXPECT_EQ(blocks[1].u32(4), 1u);
+  EXPECT_EQ(blocks[1].u32(5), 4u) << "the slot's own block";
+
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t entry = kWorld + 1076 + 76 * i;
+    EXPECT_EQ(U8(entry + 70), 0xFFu);
+    EXPECT_EQ(U8(entry + 71), 0xFFu);
+    EXPECT_EQ(U16(entry + 4), 0u);
+    EXPECT_EQ(U8(entry + 72), 0u);
+  }
+  EXPECT_EQ(Count(kObjectEnd), 1u);
 }
 
 }  // namespace
