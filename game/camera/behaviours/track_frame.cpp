@@ -113,5 +113,12 @@ PPC_FUNC_IMPL(__imp__sub_822EFD40) {
   ctx.r3.u64 = 1;
 }
 
-// The leave (sub_822F0A18: the hook given back, the object forgotten) already has its body among
-// the game stand-ins (sdk/game/view_behaviours.cpp).
+// Leave: r3 = behaviour. Common leave, byte +9 cleared, the hook given back to the owning machine,
+// and only then the followed object forgotten.
+PPC_FUNC_IMPL(__imp__sub_822F0A18) {
+  const GuestRef<TrackFrameBehaviour> b(ctx.r3.u32);
+  ppc::Call(ctx, base, sub_8212BB98, b);
+  kTrackFlag.Store(base, b, 0);
+  ppc::Call(ctx, base, sub_822D9E80, kTrackOwner.Load(base, b), b);
+  kFollowedObject.Store(base, b, 0);
+}

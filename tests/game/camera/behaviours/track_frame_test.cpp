@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
 namespace {
 
+using morvane::test::CallOrder;
 using morvane::test::GuestDouble;
 using morvane::test::GuestTest;
 using morvane::test::SetResult;
@@ -123,6 +126,29 @@ TEST_F(TrackFrameTest, SetUpLeaveAndTearDownForgetTheObject) {
   }
   ASSERT_EQ(slot8.count(), 1u) << "only on player 0's machine";
   EXPECT_EQ(slot8.calls()[0].u32(3), b);
+}
+
+TEST_F(TrackFrameTest, LeaveReleasesTheHookBeforeForgettingTheObject) {
+  for (uint32_t i = 0; i < 144; ++i) PlaceU8(b + i, 0xA5);
+  PlaceU32(b + 4, kMachine1);
+  PlaceU32(b + 128, object);
+  CallOrder order;
+  std::vector<uint32_t> seen;  // +9 and +128 as the release finds them
+  GuestDouble common(0x8212BB98, order.Recorder("common leave"));
+  GuestDouble release(0x822D9E80, order.Recorder("release", [&](PPCContext&, uint8_t*) {
+    seen = {U8(b + 9), U32(b + 128)};
+  }));
+  morvane::test::FillVolatileRegisters(ctx);
+  ctx.r3.u64 = b;
+  sub_822F0A18(ctx, base());
+  EXPECT_EQ(order.names, (std::vector<std::string>{"common leave", "release"}));
+  EXPECT_EQ(common.calls()[0].u32(3), b);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0, object}));
+  EXPECT_EQ(U32(b + 128), 0u);
+  EXPECT_EQ(U8(b + 8), 0xA5);
+  EXPECT_EQ(U8(b + 10), 0xA5);
+  EXPECT_EQ(U32(b + 124), 0xA5A5A5A5u);
+  EXPECT_EQ(U32(b + 132), 0xA5A5A5A5u);
 }
 
 }  // namespace
