@@ -52,6 +52,10 @@ constexpr EntityField<uint8_t> kHeld{599};
 constexpr EntityField<uint8_t> kTouched{600};
 // Non-zero: the world step enters the object's index in the mark set.
 constexpr EntityField<uint8_t> kMarkRequest{601};
+// Non-zero once the simulation step has run on the object: its transform is then the one saved
+// at kStepStartTransform (64 bytes) at the step's start.
+constexpr EntityField<uint8_t> kStepped{605};
+constexpr uint32_t kStepStartTransform = 528;
 constexpr EntityField<int8_t> kKind{624};
 // Group id in the 15-entry group list (15 = none).
 constexpr EntityField<uint8_t> kGroupId{627};
