@@ -29,3 +29,32 @@ constexpr int8_t kPartDetached = 3;
 constexpr int8_t kPartGone = 4;
 
 }  // namespace simulation
+
+namespace simulation {
+
+// `DamageModel` fields, from its start (block +2048).
+constexpr uint32_t kDamageModelBodyClass = 512;  // u32 row of the body-point table
+constexpr uint32_t kDamageModelMatrix = 516;     // u32 the body's world matrix
+constexpr uint32_t kDamageModelBlock = 580;      // u32 the owning block
+constexpr uint32_t kDamageModelBodyModel = 584;  // u32 the body's `BodyModelTable`
+constexpr uint32_t kDamageModelObject = 588;     // u32 the owning simulation object
+
+}  // namespace simulation
+
+namespace simulation {
+
+// u8: non-zero when the body's contact shape is made of parts (tested part by part).
+constexpr uint32_t kMultiPartShape = 12915;
+
+}  // namespace simulation
+
+namespace simulation {
+
+// Current hinge points of the hinged parts: part i, side s at +32i + 16s (x, y, z, w).
+constexpr uint32_t kHingePoints = 1792;
+// Blend frames of the body's deformation, 64 bytes each.
+constexpr uint32_t kBlendFrames = 2784;
+// `DamageModel`: the model record, whose word +128 is the table holding the hinged-part count.
+constexpr uint32_t kDamageModelRecord = 576;
+
+}  // namespace simulation
