@@ -1,5 +1,6 @@
-// Bounds and centre of a point list, and the place of a ground point relative to a rectangle: the
-// triangle of the rectangle's diagonals that holds it and the corner zone it lies in.
+// Bounds and centre of a point list, the centre alone, and the place of a ground point relative to
+// a rectangle: the triangle of the rectangle's diagonals that holds it and the corner zone it lies
+// in.
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
@@ -19,30 +20,50 @@ constexpr uint32_t kPointSize = 16;
 
 }  // namespace
 
-// r3 = centre out, r4 = minimum out, r5 = maximum out, r6 = points, r7 = count. Point 0 starts
-// both bounds (whole blocks), whatever the count.
-PPC_FUNC_IMPL(__imp__sub_82237140) {
-  const uint32_t centre = ctx.r3.u32, lo_out = ctx.r4.u32, hi_out = ctx.r5.u32;
-  const uint32_t points = ctx.r6.u32;
-  const int32_t n = ctx.r7.s32;
-  float lo[4], hi[4];
-  for (uint32_t i = 0; i < 4; ++i) lo[i] = hi[i] = LoadF32(base, points + 4 * i);
-  const uint32_t fourth = LoadU32(base, points + 12);
+namespace {
+
+// Box around n points (point 0 alone when n < 2): each coordinate's minimum becomes p when
+// min - p >= 0 and its maximum when max - p >= 0 does not hold, so an unordered difference keeps
+// the minimum and takes p as maximum.
+struct Bounds {
+  float lo[3], hi[3];
+};
+Bounds BoundsOf(const uint8_t* base, uint32_t points, int32_t n) {
+  Bounds b;
+  for (uint32_t i = 0; i < 3; ++i) b.lo[i] = b.hi[i] = LoadF32(base, points + 4 * i);
   for (int32_t k = 1; k < n; ++k) {
     for (uint32_t i = 0; i < 3; ++i) {
       const float p = LoadF32(base, points + kPointSize * static_cast<uint32_t>(k) + 4 * i);
-      if (lo[i] - p >= 0) lo[i] = p;
-      if (!(hi[i] - p >= 0)) hi[i] = p;
+      if (b.lo[i] - p >= 0) b.lo[i] = p;
+      if (!(b.hi[i] - p >= 0)) b.hi[i] = p;
     }
   }
-  for (uint32_t i = 0; i < 3; ++i) {
-    StoreF32(base, lo_out + 4 * i, lo[i]);
-    StoreF32(base, hi_out + 4 * i, hi[i]);
-  }
-  StoreU32(base, lo_out + 12, fourth);
-  StoreU32(base, hi_out + 12, fourth);
+  return b;
+}
+
+void StoreCentre(uint8_t* base, uint32_t out, const Bounds& b) {
   const float c = LoadF32(base, kHalf);
-  Store3(base, centre, {(lo[0] + hi[0]) * c, (lo[1] + hi[1]) * c, (lo[2] + hi[2]) * c});
+  Store3(base, out, {(b.lo[0] + b.hi[0]) * c, (b.lo[1] + b.hi[1]) * c, (b.lo[2] + b.hi[2]) * c});
+}
+
+}  // namespace
+
+// r3 = centre out, r4 = first point, r5 = count: the centre of the box around the points.
+PPC_FUNC_IMPL(__imp__sub_82236FE0) {
+  StoreCentre(base, ctx.r3.u32, BoundsOf(base, ctx.r4.u32, ctx.r5.s32));
+}
+
+// r3 = centre out, r4 = minimum out, r5 = maximum out, r6 = points, r7 = count. The bounds carry
+// point 0's fourth word.
+PPC_FUNC_IMPL(__imp__sub_82237140) {
+  const uint32_t points = ctx.r6.u32;
+  const Bounds b = BoundsOf(base, points, ctx.r7.s32);
+  const uint32_t fourth = LoadU32(base, points + 12);
+  Store3(base, ctx.r4.u32, {b.lo[0], b.lo[1], b.lo[2]});
+  StoreU32(base, ctx.r4.u32 + 12, fourth);
+  Store3(base, ctx.r5.u32, {b.hi[0], b.hi[1], b.hi[2]});
+  StoreU32(base, ctx.r5.u32 + 12, fourth);
+  StoreCentre(base, ctx.r3.u32, b);
 }
 
 // r4 = point, r5 = rectangle (corner C1 at +0, C0 at +16; x and z used), r6 = triangle out,

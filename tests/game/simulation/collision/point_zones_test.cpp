@@ -1,6 +1,11 @@
 // Point-list bounds and the rectangle triangles and corner zones of a ground point.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "rex/memory/field.h"
 #include "skarvel_pch.h"
 #include "support/guest_fixture.h"
 
@@ -51,6 +56,45 @@ TEST_F(PointZonesTest, BoundsAndCentreOfPoints) {
     }
     EXPECT_EQ(F32(out + 28), 8.0f);
     EXPECT_EQ(F32(out + 44), 8.0f);
+  }
+}
+
+TEST_F(PointZonesTest, CentreOfTheBoxAroundPoints) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<rex::Vec3f> points;
+    int32_t n;
+    rex::Vec3f centre;
+  };
+  const Case cases[] = {
+      {"three points", {{1, 5, 2}, {3, -1, 2}, {0, 2, 7}}, 3, {1.5f, 2, 4.5f}},
+      {"order does not matter", {{0, 2, 7}, {1, 5, 2}, {3, -1, 2}}, 3, {1.5f, 2, 4.5f}},
+      {"one point", {{1, 5, 2}, {9, 9, 9}}, 1, {1, 5, 2}},
+      {"negative count", {{1, 5, 2}, {9, 9, 9}}, -4, {1, 5, 2}},
+      // A NaN coordinate keeps the minimum and becomes the maximum, which the next point then
+      // replaces whatever its value.
+      {"not a number", {{1, 5, 2}, {nan, 3, 2}, {0, 2, 2}}, 3, {0, 3.5f, 2}},
+      {"not a number last", {{1, 5, 2}, {0, 3, 2}, {nan, 2, 2}}, 3, {nan, 3.5f, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t points = Alloc(16 * static_cast<uint32_t>(c.points.size())), out = Alloc(16);
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      PlaceVec3(points + 16 * i, c.points[i].x, c.points[i].y, c.points[i].z);
+    }
+    FillVolatileRegisters(ctx);
+    ctx.r3.u64 = out;
+    ctx.r4.u64 = points;
+    ctx.r5.u64 = static_cast<uint64_t>(static_cast<int64_t>(c.n));
+    sub_82236FE0(ctx, base());
+    if (std::isnan(c.centre.x)) {
+      EXPECT_TRUE(std::isnan(F32(out)));
+    } else {
+      EXPECT_EQ(F32(out), c.centre.x);
+    }
+    EXPECT_EQ(F32(out + 4), c.centre.y);
+    EXPECT_EQ(F32(out + 8), c.centre.z);
   }
 }
 
