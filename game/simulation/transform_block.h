@@ -58,3 +58,11 @@ constexpr uint32_t kBlendFrames = 2784;
 constexpr uint32_t kDamageModelRecord = 576;
 
 }  // namespace simulation
+
+namespace simulation {
+
+constexpr uint32_t kDamageModelTuning = 592;  // `DamageModel`: u32 the damage tuning record
+// f32 per detachable part: the part can come off only while this exceeds a fixed floor.
+constexpr uint32_t kDetachReadiness = 2724;
+
+}  // namespace simulation
