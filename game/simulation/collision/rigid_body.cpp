@@ -195,6 +195,24 @@ PPC_FUNC_IMPL(__imp__sub_82235530) {
   ctx.f1.f64 = j;
 }
 
+// r3 = object, r4 = contact point, r5 = velocity, r6 = direction, r8 = output, f1 = factor e:
+// the impulse of one body along the direction, |j|·B, with j = -(1 + e)(V·B) / (1/m + u·B).
+PPC_FUNC_IMPL(__imp__sub_822357D0) {
+  const EntityRef object(ctx.r3.u32);
+  const V3 pc = Load3(base, ctx.r4.u32), v = Load3(base, ctx.r5.u32), d = Load3(base, ctx.r6.u32);
+  const uint32_t out = ctx.r8.u32;
+  const float e = static_cast<float>(ctx.f1.f64);
+  const float k = LoadF32(base, kOne);
+  const V3 x = Position(base, object);
+  const V3 r{pc.x - x.x, pc.y - x.y, pc.z - x.z};
+  const V3 u = Cross(Combine(base, object + kWorldInverseInertia, Cross(r, d)), r);
+  const float den = k / kMass.Load(base, object) + Dot(u, d);
+  const float num = -((k + e) * Dot(v, d));
+  const float j = std::fabs(num / den);
+  Store3(base, out, Scale(j, d));
+  StoreU32(base, out + 12, 0);
+}
+
 // r3 = object, r4 = destination: the transform saved at the start of its last step once it has
 // been stepped (answers 1), else its body's current transform (answers 0).
 PPC_FUNC_IMPL(__imp__sub_82235CF0) {

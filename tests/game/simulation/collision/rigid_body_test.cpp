@@ -264,4 +264,41 @@ TEST_F(RigidBodyTest, RelativeSpeedAtAPoint) {
   EXPECT_EQ(ctx.r1.u32, stack_top());
 }
 
+TEST_F(RigidBodyTest, ImpulseAlongADirection) {
+  struct Case {
+    const char* name;
+    float rx;  // contact point's offset from the body position along x
+    float v[3];
+    float j;
+  };
+  // k = 1.25, e = 0.5, m = 2.5, identity tensor, direction (0, 1, 0): den = 0.5 + rx².
+  const Case cases[] = {
+      {"at the position", 0, {0.25f, -2, 9}, 1.75f * 2 / 0.5f},
+      {"separating gives the same", 0, {0.25f, 2, 9}, 1.75f * 2 / 0.5f},
+      {"velocity across the direction", 0, {3, 0, -1}, 0},
+      {"offset contact", 1, {0, -3, 0}, 1.75f * 3 / 1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t object = Object(kQuarterTurnZ, 10, 20, 30);
+    Tensor(object + 64, kIdentity);
+    PlaceF32(object + 496, 2.5f);
+    const uint32_t vectors = Alloc(64);
+    PlaceVec3(vectors, 10 + c.rx, 20, 30);
+    PlaceVec3(vectors + 16, c.v[0], c.v[1], c.v[2]);
+    PlaceVec3(vectors + 32, 0, 1, 0);
+    FillVolatileRegisters(ctx);
+    ctx.r3.u64 = object;
+    ctx.r4.u64 = vectors;
+    ctx.r5.u64 = vectors + 16;
+    ctx.r6.u64 = vectors + 32;
+    ctx.r8.u64 = vectors + 48;
+    ctx.f1.f64 = 0.5;
+    sub_822357D0(ctx, base());
+    EXPECT_EQ(F32(vectors + 48), 0.0f);
+    EXPECT_FLOAT_EQ(F32(vectors + 52), c.j);
+    EXPECT_EQ(F32(vectors + 56), 0.0f);
+  }
+}
+
 }  // namespace
