@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/pim/core/string_core.h"
+#include "game/pim/interpreter/interpreter_context.h"
 #include "game/pim/movie_object.h"
 #include "game/pim/movie_string.h"
 #include "game/pim/runtime_globals.h"
@@ -111,10 +112,6 @@ constexpr int32_t kMinimumArrayCapacity = 8;
 
 // The field name of a sort by field while it runs (a string slot in the data image).
 constexpr uint32_t kSortFieldName = 0x826A24D0;
-
-// The interpreter's value stack (depth, capacity, entry array) at the start of its context.
-constexpr uint32_t kValueStackDepth = kInterpreterContext;
-constexpr uint32_t kValueStackEntries = kInterpreterContext + 8;
 
 namespace builtins {
 

@@ -249,11 +249,6 @@ constexpr uint32_t kRootTimelineMovie = 52;  // counted LoadedMovieRecord refere
 constexpr uint32_t kConstantsRootOffset = 20;
 constexpr uint32_t kConstantsSecondTable = 28;
 
-// The interpreter state fields the queue and the timers use.
-constexpr uint32_t kTargetStackDepth = kInterpreterContext + 36;
-constexpr uint32_t kTargetStackEntries = kInterpreterContext + 44;
-constexpr uint32_t kCurrentEventWord = kInterpreterContext + 60;
-
 // Float constants of the image.
 constexpr uint32_t kFloatZero = 0x82000B30;  // also the timers' firing threshold
 constexpr uint32_t kFloatOne = 0x82000B34;
