@@ -1,5 +1,8 @@
-// Rigid-body state of a simulation object: the inverse inertia brought into world axes, the
-// restitution impulse of two bodies at a contact, and the object's transform as of its last step.
+// Rigid-body state of a simulation object: its transform with the cached rigid inverse, the
+// pending offset and motion resets, directions into world axes, the relative speed of two bodies
+// at a point, the inverse inertia brought into world axes, the restitution impulse of two bodies
+// and of one body along a direction, a diagonal matrix carried into a body's frame, and the
+// object's transform as of its last step.
 #include <cmath>
 #include <cstring>
 
@@ -211,6 +214,36 @@ PPC_FUNC_IMPL(__imp__sub_822357D0) {
   const float j = std::fabs(num / den);
   Store3(base, out, Scale(j, d));
   StoreU32(base, out + 12, 0);
+}
+
+// r3 = record, f1..f3 = diagonal: stores A = diag(f1, f2, f3) (off-diagonal the image's zero)
+// at +0 and Mᵀ·(A·M) at +48, with M the 3 × 3 part of the matrix the record's word +204 names.
+PPC_FUNC_IMPL(__imp__sub_82239C90) {
+  const uint32_t record = ctx.r3.u32;
+  const float z = LoadF32(base, kZero);
+  const float d[3] = {static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
+                      static_cast<float>(ctx.f3.f64)};
+  float a[3][3], m[3][3], am[3][3];
+  const uint32_t matrix = LoadU32(base, record + 204);
+  for (uint32_t i = 0; i < 3; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) {
+      a[i][j] = i == j ? d[i] : z;
+      StoreF32(base, record + 16 * i + 4 * j, a[i][j]);
+      m[i][j] = LoadF32(base, matrix + 16 * i + 4 * j);
+    }
+  }
+  for (uint32_t k = 0; k < 3; ++k) {
+    for (uint32_t j = 0; j < 3; ++j) {
+      am[k][j] = a[k][0] * m[0][j] + a[k][1] * m[1][j] + a[k][2] * m[2][j];
+    }
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) {
+      StoreF32(base, record + 48 + 16 * i + 4 * j,
+               m[0][i] * am[0][j] + m[1][i] * am[1][j] + m[2][i] * am[2][j]);
+    }
+    StoreU32(base, record + 48 + 16 * i + 12, 0);
+  }
 }
 
 // r3 = object, r4 = destination: the transform saved at the start of its last step once it has

@@ -301,4 +301,48 @@ TEST_F(RigidBodyTest, ImpulseAlongADirection) {
   }
 }
 
+TEST_F(RigidBodyTest, DiagonalMatrixCarriedIntoTheFrame) {
+  struct Case {
+    const char* name;
+    float m[3][3];
+    float zero;
+    float w[3][3];
+  };
+  const Case cases[] = {
+      {"identity keeps the image's zero off the diagonal",
+       {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+       0.125f,
+       {{2, 0.125f, 0.125f}, {0.125f, 3, 0.125f}, {0.125f, 0.125f, 5}}},
+      {"turn in the x-y plane",
+       {{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}},
+       0,
+       {{2.64f, -0.48f, 0}, {-0.48f, 2.36f, 0}, {0, 0, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceF32(0x82000B30, c.zero);
+    const uint32_t record = Alloc(208), matrix = Alloc(64);
+    PlaceU32(record + 204, matrix);
+    for (uint32_t i = 0; i < 4; ++i) {
+      for (uint32_t j = 0; j < 4; ++j) {
+        PlaceF32(matrix + 16 * i + 4 * j, i < 3 && j < 3 ? c.m[i][j] : 77.0f);
+      }
+    }
+    PlaceU32(record + 12, 0xABCDEF01);
+    FillVolatileRegisters(ctx);
+    ctx.r3.u64 = record;
+    ctx.f1.f64 = 2;
+    ctx.f2.f64 = 3;
+    ctx.f3.f64 = 5;
+    sub_82239C90(ctx, base());
+    for (uint32_t i = 0; i < 3; ++i) {
+      for (uint32_t j = 0; j < 3; ++j) {
+        EXPECT_EQ(F32(record + 16 * i + 4 * j), i == j ? (i == 0 ? 2 : i == 1 ? 3 : 5) : c.zero);
+        EXPECT_NEAR(F32(record + 48 + 16 * i + 4 * j), c.w[i][j], 1e-6f) << i << j;
+      }
+    }
+    EXPECT_EQ(U32(record + 12), 0xABCDEF01u);
+  }
+}
+
 }  // namespace
