@@ -1,6 +1,7 @@
 // Bounds and centre of a point list, the centre alone, and the place of a ground point relative to
 // a rectangle: the triangle of the rectangle's diagonals that holds it and the corner zone it lies
 // in.
+#include "game/simulation/collision/point_bounds.h"
 #include "game/simulation/world_step/vector_math.h"
 #include "rex/memory/be.h"
 #include "skarvel_pch.h"
@@ -16,32 +17,11 @@ constexpr uint32_t kHalf = 0x820063D4;
 constexpr uint32_t kZoneLow = 0x8203C3F8;
 constexpr uint32_t kZoneHigh = 0x82010CBC;
 
-constexpr uint32_t kPointSize = 16;
-
 }  // namespace
 
 namespace {
 
-// Box around n points (point 0 alone when n < 2): each coordinate's minimum becomes p when
-// min - p >= 0 and its maximum when max - p >= 0 does not hold, so an unordered difference keeps
-// the minimum and takes p as maximum.
-struct Bounds {
-  float lo[3], hi[3];
-};
-Bounds BoundsOf(const uint8_t* base, uint32_t points, int32_t n) {
-  Bounds b;
-  for (uint32_t i = 0; i < 3; ++i) b.lo[i] = b.hi[i] = LoadF32(base, points + 4 * i);
-  for (int32_t k = 1; k < n; ++k) {
-    for (uint32_t i = 0; i < 3; ++i) {
-      const float p = LoadF32(base, points + kPointSize * static_cast<uint32_t>(k) + 4 * i);
-      if (b.lo[i] - p >= 0) b.lo[i] = p;
-      if (!(b.hi[i] - p >= 0)) b.hi[i] = p;
-    }
-  }
-  return b;
-}
-
-void StoreCentre(uint8_t* base, uint32_t out, const Bounds& b) {
+void StoreCentre(uint8_t* base, uint32_t out, const PointBounds& b) {
   const float c = LoadF32(base, kHalf);
   Store3(base, out, {(b.lo[0] + b.hi[0]) * c, (b.lo[1] + b.hi[1]) * c, (b.lo[2] + b.hi[2]) * c});
 }
@@ -57,7 +37,7 @@ PPC_FUNC_IMPL(__imp__sub_82236FE0) {
 // point 0's fourth word.
 PPC_FUNC_IMPL(__imp__sub_82237140) {
   const uint32_t points = ctx.r6.u32;
-  const Bounds b = BoundsOf(base, points, ctx.r7.s32);
+  const PointBounds b = BoundsOf(base, points, ctx.r7.s32);
   const uint32_t fourth = LoadU32(base, points + 12);
   Store3(base, ctx.r4.u32, {b.lo[0], b.lo[1], b.lo[2]});
   StoreU32(base, ctx.r4.u32 + 12, fourth);
