@@ -14,12 +14,14 @@ template <typename T>
 using PadViewField = rex::Field<PadViewBehaviour, T>;
 
 constexpr uint32_t kPadViewTargetTransform = 32;  // the target's transform at the last call
-constexpr uint32_t kPadViewTransform = 96;        // the view transform, rebuilt every call
+constexpr uint32_t kPadViewTransform =
+    96;  // the view transform (the camera frame), rebuilt every call
 constexpr PadViewField<float> kOrbitDistance{160};
 constexpr PadViewField<float> kOrbitYaw{164};
 constexpr PadViewField<float> kAutoOrbitAngle{168};
 constexpr PadViewField<float> kOrbitPitch{172};
 constexpr PadViewField<uint32_t> kPadViewController{176};  // low byte, signed: the pad's index
+constexpr PadViewField<uint32_t> kPadViewPlayerSlot{180};  // low byte, signed: the slot
 constexpr PadViewField<uint32_t> kPadViewTarget{184};      // entity id of the target
 constexpr PadViewField<uint32_t> kPadViewRebasedTarget{188};
 constexpr PadViewField<uint32_t> kWorldOrbitBlocked{192};  // zero allows the world-basis orbit

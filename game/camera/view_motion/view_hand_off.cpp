@@ -2,7 +2,9 @@
 // hand-off of the viewport's view to the per-player simulation, the view-record test, the scaled
 // track position and two accessors for other subsystems.
 #include "game/camera/camera_target.h"
+#include "game/camera/camera_vectors.h"
 #include "game/camera/view_state_machine.h"
+#include "game/world/data/section_streaming.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
 
@@ -92,4 +94,16 @@ PPC_FUNC_IMPL(__imp__sub_822DA0C8) { ctx.f1.f64 = LoadF32(base, kCameraConstant)
 PPC_FUNC_IMPL(__imp__sub_822DA0D8) {
   const uint32_t a = ctx.r3.u32;
   for (uint32_t o : {12u, 16u}) StoreU32(base, a + o, LoadU32(base, a + o) + a);
+}
+
+// r3 = machine: r3 = the ring index of the viewport's geometry block entry that holds the view's
+// position, or -1.
+PPC_FUNC_IMPL(__imp__sub_822D9FB0) {
+  const MachineRef m(ctx.r3.u32);
+  ppc::GuestStackFrame frame(ctx, base, 16);
+  const uint32_t position = frame.local(0);
+  Copy16(base, position, m + kView + kViewPosition);
+  const uint32_t block =
+      sections::kViewSectionRecords + sections::kViewSectionRecordSize * kViewIndex.Load(base, m);
+  ctx.r3.u64 = ppc::Call(ctx, base, sub_820C0170, block, position).u64();
 }

@@ -140,4 +140,25 @@ TEST_F(ViewHandOffTest, ConstantAndOffsetFixUp) {
   EXPECT_EQ(U32(a + 12), 2 * a + 0x40);
 }
 
+TEST_F(ViewHandOffTest, RingProbeOfTheViewPositionTakesACopy) {
+  const uint32_t position = kMachine + 2784;
+  PlaceVec3(position, 1.5f, 2.5f, 3.5f);
+  PlaceU32(position + 12, 0x44);
+  uint32_t probed_at = 0;
+  GuestDouble probe(0x820C0170, [&](PPCContext& c, uint8_t* b) {
+    probed_at = c.r4.u32;
+    EXPECT_EQ(rex::LoadF32(b, probed_at + 4), 2.5f);
+    EXPECT_EQ(rex::LoadU32(b, probed_at + 12), 0x44u);
+    rex::StoreF32(b, probed_at, -8.0f);  // a probe that changes its argument
+    SetResult(c, 0xFFFFFFFFFFFFFFFFull);
+  });
+  ctx.r4.u64 = 0;
+  EXPECT_EQ(Run(sub_822D9FB0), 0xFFFFFFFFu);
+  ASSERT_EQ(probe.count(), 1u);
+  EXPECT_EQ(probe.calls()[0].u32(3), 0x82CDED20u + 704);
+  EXPECT_NE(probed_at, position);
+  EXPECT_EQ(F32(position), 1.5f);
+  EXPECT_EQ(ctx.r3.u64, 0xFFFFFFFFFFFFFFFFull);
+}
+
 }  // namespace
