@@ -44,10 +44,13 @@ constexpr uint32_t kFitMinimum = 0x82694B64;
 constexpr uint32_t kFitMaximum = 0x82694B68;
 constexpr uint32_t kFitRate = 0x82694B6C;
 
-// The followed object's body position, reached through the rig's target link.
-inline uint32_t RigFollowedPosition(const uint8_t* base, uint32_t rig) {
+// The followed object, reached through the rig's target link, and its body position.
+inline uint32_t RigFollowedObject(const uint8_t* base, uint32_t rig) {
   const uint32_t link = rex::LoadU32(base, rex::LoadU32(base, rig + kRigTargetLink.offset) + 80);
-  return rex::LoadU32(base, rex::LoadU32(base, link + 8) + 516) + 48;
+  return rex::LoadU32(base, link + 8);
+}
+inline uint32_t RigFollowedPosition(const uint8_t* base, uint32_t rig) {
+  return rex::LoadU32(base, RigFollowedObject(base, rig) + 516) + 48;
 }
 
 // Writes the target point of aim modes 0, 4, 5 and 6 at `out` (16 bytes); answers false for the
