@@ -3,6 +3,7 @@
 #include "game/camera/view_state_machine.h"
 #include "game/core/main_game_object.h"
 #include "game/core/main_loop/frame_body.h"
+#include "game/core/platform/containers.h"
 #include "game/core/sign_in_watcher.h"
 #include "game/online/net_session_fields.h"
 #include "rex/ppc/call.h"
@@ -90,12 +91,8 @@ void LoadWorld(PPCContext& ctx, uint8_t* base, GameRef g) {
 }
 
 void Head(PPCContext& ctx, uint8_t* base, GameRef g) {
-  const uint32_t s0 = kMixWord0.Load(base, g);
-  const uint32_t s1 = kMixWord1.Load(base, g);
-  const uint32_t t0 =
-      (s0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s0 >> 16))) + s1;
-  kMixWord0.Store(base, g, t0);
-  kMixWord1.Store(base, g, t0 + s1);
+  // One step of the frame mixing pair.
+  containers::StepRandom(*rex::GuestRef<containers::RandomWordPair>(kMixWord0.at(g)).get(base));
 
   Call(ctx, base, sub_82101D08, kModeFlags);
 
