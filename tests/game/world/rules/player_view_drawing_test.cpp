@@ -32,13 +32,16 @@ class PlayerViewDrawingTest : public GuestTest {
         {0x82174CA8, "sprites-end"}, {0x82164220, "records-begin"}, {0x821646B8, "record"},
         {0x821646C0, "records-end"}, {0x82142CD8, "fill"},          {0x820B4BC0, "interface"},
         {0x820B0F48, "overlay"}};
-    for (const auto& [address, name] : callees)
+    for (const auto& callee : callees) {
+      const uint32_t address = callee.first;
+      const char* name = callee.second;
       doubles.push_back(std::make_unique<GuestDouble>(
           address, order.Recorder(name, [this, name](PPCContext& c, uint8_t* b) {
             if (std::string(name) == "fill")
               fills.push_back({rex::LoadF32(b, c.r4.u32), rex::LoadF32(b, c.r4.u32 + 4),
                                rex::LoadF32(b, c.r4.u32 + 8), rex::LoadF32(b, c.r4.u32 + 12)});
           })));
+    }
     PlaceU8(0x829231D4, 1);
     PlaceF32(0x82000B30, 0.0f);
     PlaceF32(0x82000B34, 1.0f);
