@@ -53,7 +53,7 @@ class SpanTest : public GuestTest {
     return Call(ctx, base(), sub_8232C080, area, 1u, player, node).u32();
   }
   uint32_t area = 0, layout = 0, map = 0;
-  GuestDouble zone{0x8232AEB0, [this](PPCContext& c, uint8_t*) {
+  GuestDouble zone{0x8232AEB0, [](PPCContext& c, uint8_t*) {
                      const uint32_t point = c.r5.u32;
                      SetResult(c, point == kFirstPoint + 6 || point == kFirstPoint ? 1 : 0);
                    }};
@@ -114,7 +114,7 @@ class SpanPopulationTest : public SpanTest {
     rex::StoreU64(base(), names, 0x1111);
     rex::StoreU64(base(), names + 8, 0xBBBB);
   }
-  void Populate(uint32_t points, int32_t count) {
+  void Populate(uint32_t points, int32_t count, uint32_t adjust = 0) {
     ctx.r3.u64 = area;
     ctx.r4.u64 = 1;
     ctx.r5.u64 = 12;
@@ -122,7 +122,7 @@ class SpanPopulationTest : public SpanTest {
     ctx.r7.u64 = 0;
     ctx.r8.u64 = points;
     ctx.r9.u64 = uint64_t(int64_t(count));
-    ctx.r10.u64 = 0;
+    ctx.r10.u64 = adjust;
     sub_82340618(ctx, base());
   }
 
@@ -143,7 +143,7 @@ class SpanPopulationTest : public SpanTest {
       0x82338958, [this](PPCContext& c, uint8_t* b) {
         stacked.push_back({rex::LoadU8(b, c.r1.u32 + 95), rex::LoadU8(b, c.r1.u32 + 103),
                            rex::LoadU8(b, c.r1.u32 + 111)});
-        SetResult(c, objects[created++]);
+        SetResult(c, objects[created++ % 4]);
       }};
   GuestDouble choice{0x8232C450, [](PPCContext& c, uint8_t*) { SetResult(c, 0xC0C0); }};
   GuestDouble item_density{0x8232C428, [](PPCContext& c, uint8_t*) { SetFloatResult(c, 0.25); }};
@@ -226,6 +226,32 @@ TEST_F(SpanPopulationTest, ObjectNearAnExclusionPointIsReleasedOrMarked) {
   Populate(points, 2);
   EXPECT_EQ(release.count(), 1u);
   EXPECT_EQ(U8(objects[1] + 500), 1u);
+}
+
+TEST_F(SpanPopulationTest, AdjustedSpanReachesToItsRouteRecords) {
+  // One object every 10 of path length: the count shows the measured length. The span is 2..12.
+  PlaceU8(kModule + 0x3EC91, 1);
+  PlaceF32(0x8200FE34, 2.5f);  // E = 2 * (length / 50) * 2.5
+  struct Case {
+    const char* why;
+    float record_node;  // the record at the span's low node, < 0: none
+    float second_node;  // that record's second record, < 0: none
+    size_t objects;
+  };
+  const Case cases[] = {{"record before the high node: the span itself", 10.0f, -1.0f, 10},
+                        {"record past it, nearer the low end: back to node 0", 14.0f, -1.0f, 12},
+                        {"record past it, nearer the high end: up to the record", 13.0f, -1.0f, 11},
+                        {"back to the second record's node", 14.0f, 1.0f, 11},
+                        {"no record: the path's last node decides", -1.0f, -1.0f, 12}};
+  for (const Case& c : cases) {
+    const size_t before = create.count();
+    PlaceU8(map + kFirstPoint + 2, c.record_node < 0 ? 255 : 8);
+    PlaceF32(kRoutes + 80 * 8 + 44, c.record_node);
+    PlaceU8(kRoutes + 80 * 8 + 65, c.second_node < 0 ? 255 : 9);
+    PlaceF32(kRoutes + 80 * 9 + 44, c.second_node);
+    Populate(0, 0, 1);
+    EXPECT_EQ(create.count() - before, c.objects) << c.why;
+  }
 }
 
 }  // namespace
