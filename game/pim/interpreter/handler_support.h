@@ -22,6 +22,25 @@ inline uint32_t StackValue(const uint8_t* base, uint32_t context, uint32_t k) {
                       rex::LoadU32(base, context + kValueVectorEntries) + 4 * (depth - 1 - k));
 }
 
+// Stores a value at the top of a ValueVector; refused (nothing written, false) when it is full.
+inline bool PushEntry(uint8_t* base, uint32_t vector, uint32_t value) {
+  const uint32_t count = rex::LoadU32(base, vector + kValueVectorCount);
+  const uint32_t index = count & kValueVectorIndexMask;
+  if (index >= (rex::LoadU32(base, vector + kValueVectorCapacity) & kValueVectorIndexMask)) {
+    return false;
+  }
+  rex::StoreU32(base, rex::LoadU32(base, vector + kValueVectorEntries) + 4 * index, value);
+  rex::StoreU32(base, vector + kValueVectorCount, count + 1);
+  return true;
+}
+
+// Pushes a value on the context's value stack and takes a reference on it.
+inline void PushValue(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t value) {
+  if (PushEntry(base, context, value)) {
+    rex::ppc::CallVirtualSlot(ctx, base, value, kSlotTakeReference);
+  }
+}
+
 inline bool IsDefinedValue(const uint8_t* base, uint32_t value) {
   return (rex::LoadU32(base, value + 4) & kConstructedBit) != 0;
 }

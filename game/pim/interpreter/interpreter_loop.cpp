@@ -2,6 +2,7 @@
 // table, an unlimited run for timeline code (the target pushed for its duration) or a budgeted
 // run for a script body or a try block (one result left above the run's floor), the value stack
 // trimmed back to its floor and the zero-count table flushed once no outer run holds values.
+#include "game/pim/interpreter/handler_support.h"
 #include "game/pim/interpreter/interpreter_context.h"
 #include "game/pim/movie_object.h"
 #include "game/pim/runtime_globals.h"
@@ -11,6 +12,7 @@
 
 using namespace rex;
 using namespace pim;
+using namespace pim::interpreter;
 using rex::ppc::Call;
 using rex::ppc::CallAddress;
 using rex::ppc::CallVirtualSlot;
@@ -19,23 +21,6 @@ using rex::ppc::GuestStackFrame;
 namespace {
 
 constexpr int32_t kUnlimitedRun = -1;
-
-// Stores a value at the top of a vector; refused (nothing written, false) when the vector is full.
-bool PushEntry(uint8_t* base, uint32_t vector, uint32_t value) {
-  const uint32_t count = LoadU32(base, vector + kValueVectorCount);
-  const uint32_t index = count & kValueVectorIndexMask;
-  if (index >= (LoadU32(base, vector + kValueVectorCapacity) & kValueVectorIndexMask)) return false;
-  StoreU32(base, LoadU32(base, vector + kValueVectorEntries) + 4 * index, value);
-  StoreU32(base, vector + kValueVectorCount, count + 1);
-  return true;
-}
-
-void PushUndefined(PPCContext& ctx, uint8_t* base) {
-  const uint32_t undefined = LoadU32(base, kUndefinedValueWord);
-  if (PushEntry(base, kValueStack, undefined)) {
-    CallVirtualSlot(ctx, base, undefined, kSlotTakeReference);
-  }
-}
 
 }  // namespace
 
@@ -89,11 +74,11 @@ PPC_FUNC_IMPL(__imp__sub_82439768) {
     StoreU32(base, frame + kFrameInstruction, ip);
     if (LoadU8(base, frame + kFrameExitFlag) != 0) break;
     if (budget >= 0 && static_cast<int32_t>(ip - start) > budget) {
-      PushUndefined(ctx, base);
+      PushValue(ctx, base, value_stack, LoadU32(base, kUndefinedValueWord));
       break;
     }
     if (opcode == 0) {
-      if (budget >= 0) PushUndefined(ctx, base);
+      if (budget >= 0) PushValue(ctx, base, value_stack, LoadU32(base, kUndefinedValueWord));
       break;
     }
     CallAddress(ctx, base, LoadU32(base, kActionHandlerTable + 4 * opcode), context, frame,
