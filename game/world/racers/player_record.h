@@ -26,8 +26,11 @@ constexpr uint32_t kPlayerRecordSize = 19200;
 constexpr uint32_t kRacerListCount = 0x82CDFFE8;    // s32
 constexpr uint32_t kRacerListRecords = 0x82CDFFF4;  // 4 bytes per racer index
 
-constexpr PlayerField<float> kRacerClock{13500};         // the player time of race events
-constexpr PlayerField<uint32_t> kEventExclusion{13520};  // 3: left out of race events
+constexpr PlayerField<float> kRacerClock{13500};           // the player time of race events
+constexpr uint32_t kContactTimes = 14436;                  // floats, one per racer slot
+constexpr PlayerField<uint32_t> kLastContactRacer{14788};  // racer record of the last contact
+constexpr PlayerField<float> kLastContactStamp{14792};     // or the timer marker
+constexpr PlayerField<uint32_t> kEventExclusion{13520};    // 3: left out of race events
 constexpr PlayerField<int32_t> kPaceColumn{13508};
 // The current game mode's answer to its slot-7 method, taken when the racer is prepared.
 constexpr PlayerField<uint32_t> kGameModeAnswer{13636};
