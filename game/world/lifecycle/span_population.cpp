@@ -209,3 +209,39 @@ PPC_FUNC_IMPL(__imp__sub_82340618) {
     }
   }
 }
+
+namespace {
+
+constexpr uint32_t kPointBits = world_module::kPathCellFlags;  // `PointVisibilityBits`
+constexpr uint32_t kPointBitsSize = world_module::kPathCellFlagsSize;
+
+}  // namespace
+
+// r3 = world module, r4 = player, r5 = point, r6 = set, r7 = force: the player's bit of the point
+// set or cleared, with two local players or when forced.
+PPC_FUNC_IMPL(__imp__sub_8232AF18) {
+  const uint32_t player = ctx.r4.u32;
+  const uint16_t point = uint16_t(ctx.r5.u32);
+  const bool set = ctx.r6.u8 != 0, force = ctx.r7.u8 != 0;
+  if (!Call(ctx, base, sub_821041A8).boolean() && !force) return;
+  const uint32_t bit = player + 2 * uint32_t(point & 3);
+  // Points beyond the bit array (possible from a path table's 16-bit sums) have no bits.
+  if (bit >= 8 || uint32_t(point >> 2) >= kPointBitsSize) return;
+  const uint32_t at = kPointBits + (point >> 2);
+  const uint8_t mask = uint8_t(1u << bit);
+  const uint8_t old = LoadU8(base, at);
+  StoreU8(base, at, set ? uint8_t(old | mask) : uint8_t(old & ~mask));
+}
+
+// r3 = world module, r4 = player, r5 = point: r3 = 1 when the point lies in the other player's
+// active zone (never in whole-route mode).
+PPC_FUNC_IMPL(__imp__sub_8232AEB0) {
+  const uint16_t point = uint16_t(ctx.r5.u32);
+  if (kWholeRouteMode.Load(base, ModuleRef(ctx.r3.u32)) != 0 ||
+      uint32_t(point >> 2) >= kPointBitsSize) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t bit = 2 * uint32_t(point & 3) + (ctx.r4.u32 == 0 ? 1 : 0);
+  ctx.r3.u64 = (LoadU8(base, kPointBits + (point >> 2)) >> bit) & 1;
+}

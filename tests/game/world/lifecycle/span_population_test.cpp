@@ -255,3 +255,52 @@ TEST_F(SpanPopulationTest, AdjustedSpanReachesToItsRouteRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+using PointBitsTest = morvane::test::GuestTest;
+
+constexpr uint32_t kBits = 0x82AB5F38;
+
+TEST_F(PointBitsTest, SetClearAndTheOtherPlayersZone) {
+  bool two_players = true;
+  GuestDouble players{0x821041A8,
+                      [&](PPCContext& c, uint8_t*) { SetResult(c, two_players ? 1 : 0); }};
+  PlaceU8(kModule + 0x3EC90, 0);
+  PlaceU8(kBits + 2, 0x00);
+  auto mark = [&](uint32_t player, uint32_t point, uint8_t set, uint8_t force) {
+    Call(ctx, base(), sub_8232AF18, kModule, player, point, set, force);
+  };
+  auto taken = [&](uint32_t player, uint32_t point) {
+    return Call(ctx, base(), sub_8232AEB0, kModule, player, point).u32();
+  };
+  mark(1, 10, 1, 0);  // byte 2, bit 1 + 2*2 = 5
+  EXPECT_EQ(U8(kBits + 2), 0x20u);
+  mark(0, 11, 1, 0);  // bit 0 + 2*3 = 6
+  EXPECT_EQ(U8(kBits + 2), 0x60u);
+  EXPECT_EQ(taken(0, 10), 1u) << "player 1's zone seen by player 0";
+  EXPECT_EQ(taken(1, 10), 0u) << "its own zone";
+  EXPECT_EQ(taken(1, 11), 1u);
+  mark(1, 10, 0, 0);
+  EXPECT_EQ(U8(kBits + 2), 0x40u);
+
+  two_players = false;
+  mark(1, 9, 1, 0);
+  EXPECT_EQ(U8(kBits + 2), 0x40u) << "one player: only when forced";
+  mark(1, 9, 1, 1);
+  EXPECT_EQ(U8(kBits + 2), 0x48u);
+  mark(4, 9, 1, 1);  // bit index 6 + 2 = 10: no bit of this byte
+  EXPECT_EQ(U8(kBits + 2), 0x48u);
+
+  PlaceU8(kModule + 0x3EC90, 1);
+  EXPECT_EQ(taken(0, 10), 0u) << "whole-route mode has no zones";
+  PlaceU8(kModule + 0x3EC90, 0);
+
+  // A point past the 4000-byte array touches nothing beyond it.
+  PlaceU8(kBits + 4000, 0);
+  mark(0, 16000, 1, 1);
+  EXPECT_EQ(U8(kBits + 4000), 0u);
+  EXPECT_EQ(taken(1, 16000), 0u);
+}
+
+}  // namespace
