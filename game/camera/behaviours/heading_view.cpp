@@ -5,6 +5,7 @@
 
 #include "game/camera/behaviours/behaviour_common.h"
 #include "game/camera/behaviours/view_frame.h"
+#include "game/camera/camera_target.h"
 #include "game/camera/view_state_machine.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -17,6 +18,7 @@ struct HeadingViewBehaviour;
 template <typename T>
 using HeadingField = rex::Field<HeadingViewBehaviour, T>;
 constexpr HeadingField<MachineRef> kHeadingOwner{4};
+constexpr HeadingField<uint8_t> kSteeringHeld{8};  // steering off while set
 constexpr HeadingField<uint8_t> kHeadingFlag{9};
 constexpr uint32_t kHeadingKey = 24;        // u64
 constexpr uint32_t kHeadingDirection = 64;  // 16 bytes, y kept at zero
@@ -142,4 +144,89 @@ PPC_FUNC_IMPL(__imp__sub_822F4C58) {
                       LoadF32(base, kAngleFromRadians);
   const float s = Dot(LoadVec3(base, kLookAtUpHint), Cross(a, ref));
   kHeadingAngle.Store(base, b, s < zero ? alpha - LoadF32(base, kHeadingTurnOffset) : -alpha);
+}
+
+namespace {
+constexpr uint32_t kMainGameObject = 0x828465E0;
+constexpr uint32_t kControllerOfViewport = kMainGameObject + 0xA19;  // signed bytes
+constexpr uint32_t kControllerRecords = kMainGameObject + 1144;
+constexpr uint32_t kControllerRecordSize = 360;
+constexpr uint32_t kSteeringSuppressed = 0x82D12F7B;  // byte
+constexpr uint32_t kSteeringRate = kDefaultHeadingParams + 28;
+constexpr uint32_t kSteeringBiasFactor = kDefaultHeadingParams + 32;
+constexpr uint32_t kLatchRelease = kDefaultHeadingParams + 36;  // squared stick distance
+constexpr uint32_t kRadiansFromAngle = 0x820443A0;
+constexpr uint32_t kLookLift = 0x8268E620;  // direction of the target offset
+constexpr uint32_t kObjectTransform = 516;
+constexpr uint32_t kTransformPosition = 48;
+
+// `HeadingViewParams`: target pull, target lift, eye lift, field of view, distance scale.
+constexpr uint32_t kTargetPull = 0;
+constexpr uint32_t kTargetLift = 4;
+constexpr uint32_t kEyeLift = 8;
+constexpr uint32_t kParamsFieldOfView = 12;
+constexpr uint32_t kDistanceScale = 16;
+}  // namespace
+
+// Pose step: r3 = behaviour, r4 = the `HeadingViewParams`, r5 = the machine's view. Lets the
+// player steer the heading with the left stick, then places the eye round the followed object at
+// the heading and aims at a point near it.
+PPC_FUNC_IMPL(__imp__sub_822F4498) {
+  const GuestRef<HeadingViewBehaviour> b(ctx.r3.u32);
+  const uint32_t params = ctx.r4.u32, view = ctx.r5.u32;
+  const MachineRef machine = kHeadingOwner.Load(base, b);
+  const uint32_t player = kViewIndex.Load(base, machine);
+  const uint32_t object =
+      ppc::Call(ctx, base, sub_8223D0B0, kRaceWorldState, kHeadingObject.Load(base, b)).u32();
+  const Vec3f t = LoadVec3(base, LoadU32(base, object + kObjectTransform) + kTransformPosition);
+
+  const float zero = LoadF32(base, kCameraZero), one = LoadF32(base, kCameraOne);
+  if (kSteeringOn.Load(base, b) != 0 && kSteeringHeld.Load(base, b) == 0 &&
+      LoadU8(base, kSteeringSuppressed) == 0) {
+    const int32_t pad = static_cast<int8_t>(LoadU8(base, kControllerOfViewport + player));
+    ppc::GuestStackFrame frame(ctx, base, 16);
+    const uint32_t record = kControllerRecords + kControllerRecordSize * static_cast<uint32_t>(pad);
+    const uint32_t v = ppc::Call(ctx, base, sub_8210BA88, frame.local(0), record).u32();
+    const float sx = LoadF32(base, v), sy = LoadF32(base, v + 4);
+    if (kLatchPending.Load(base, b) != 0) {
+      const float lx = kLatchedStickX.Load(base, b), ly = kLatchedStickY.Load(base, b);
+      if (lx == zero && ly == zero) {
+        kLatchedStickX.Store(base, b, sx);
+        kLatchedStickY.Store(base, b, sy);
+      } else if ((lx - sx) * (lx - sx) + (ly - sy) * (ly - sy) > LoadF32(base, kLatchRelease)) {
+        kLatchPending.Store(base, b, 0);
+      }
+    } else {
+      const float steer = (sx - kStickBias.Load(base, b) * LoadF32(base, kSteeringBiasFactor)) *
+                          LoadF32(base, kSteeringRate);
+      kHeadingAngle.Store(base, b, kHeadingAngle.Load(base, b) + steer);
+    }
+  }
+
+  const float theta = kHeadingAngle.Load(base, b) * LoadF32(base, kRadiansFromAngle);
+  const Vec3f up = Normalise(base, LoadVec3(base, kLookAtUpHint));
+  const float sn = ppc::Call(ctx, base, sub_8259C328, static_cast<double>(theta)).f32();
+  const float cs = ppc::Call(ctx, base, sub_8259C400, static_cast<double>(theta)).f32();
+  const Vec3f w = LoadVec3(base, kHeadingTuning.Load(base, b));
+  const float stretch = one + LoadF32(base, params + kDistanceScale);
+  const Vec3f offset = RotateAbout({stretch * w.x, w.y, stretch * w.z}, up, sn, cs, one);
+  Vec3f eye = Add(t, offset);
+  eye.y = eye.y + LoadF32(base, params + kEyeLift);
+
+  const float pull = LoadF32(base, params + kTargetPull);
+  const Vec3f heading = LoadVec3(base, b + kHeadingDirection);
+  Vec3f base_target = Sub(t, Scale(heading, pull));
+  base_target.y = base_target.y + LoadF32(base, params + kTargetLift);
+  const Vec3f look =
+      Add(base_target, Scale(LoadVec3(base, kLookLift), kTargetOffsetLength.Load(base, b)));
+  StoreQuaternionFromBasis(base, view + kViewOrientation, LookAtRows(base, eye, look),
+                           TraceOrder::kYZX);
+  StoreVec3(base, view + kViewPosition, eye);
+  StoreU32(base, view + kViewFieldOfView.offset,
+           LoadU32(base, kHeadingParams.Load(base, b) + kParamsFieldOfView));
+
+  ppc::GuestStackFrame frame(ctx, base, 16);
+  StoreVec3(base, frame.local(0), base_target);
+  ppc::Call(ctx, base, sub_822EC908, LoadU32(base, view + kViewCameraObject.offset), view,
+            frame.local(0), player);
 }
