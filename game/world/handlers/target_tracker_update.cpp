@@ -76,7 +76,7 @@ void AimBeside(PPCContext& ctx, uint8_t* base, TrackerRef tracker, bool away) {
 }
 
 // The proximity flags of a handled update.
-void Proximity(const uint8_t* base, uint8_t* wbase, TrackerRef tracker, PlayerRef p) {
+void Proximity(uint8_t* base, TrackerRef tracker, PlayerRef p) {
   const int32_t players = int32_t(LoadU32(base, kParticipantCounts));
   const Vec3f at = LoadVec3(base, p.address() + kPosition.offset);
   const float near = LoadF32(base, kNearDistance);
@@ -84,17 +84,17 @@ void Proximity(const uint8_t* base, uint8_t* wbase, TrackerRef tracker, PlayerRe
     const Vec3f other = LoadVec3(base, kPlayerRecords + kPlayerRecordSize * uint32_t(i) + 64);
     const float dx = at.x - other.x, dy = at.y - other.y, dz = at.z - other.z;
     if ((dx * dx + dy * dy) + dz * dz < near) {
-      kNearPlayer.Store(wbase, tracker, 1);
+      kNearPlayer.Store(base, tracker, 1);
       break;
     }
   }
-  kRecentContact.Store(wbase, tracker, 0);
+  kRecentContact.Store(base, tracker, 0);
   const float clock = kRacerClock.Load(base, p), window = LoadF32(base, kContactWindowLong);
   for (int32_t i = 0; i < players; ++i) {
     const PlayerRef other(kPlayerRecords + kPlayerRecordSize * uint32_t(i));
     const int32_t slot = kRacerSlot.Load(base, other);
     const float contact = LoadF32(base, p.address() + kContactTimes + uint32_t(4 * slot));
-    if (clock < window + contact) kRecentContact.Store(wbase, tracker, 1);
+    if (clock < window + contact) kRecentContact.Store(base, tracker, 1);
   }
 }
 
@@ -232,6 +232,6 @@ PPC_FUNC_IMPL(__imp__sub_820F2E48) {
     kEndClear.Store(base, tracker, 0);
     return;
   }
-  Proximity(base, base, tracker, p);
+  Proximity(base, tracker, p);
   kEndClear.Store(base, tracker, 0);
 }
