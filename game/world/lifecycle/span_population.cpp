@@ -245,3 +245,80 @@ PPC_FUNC_IMPL(__imp__sub_8232AEB0) {
   const uint32_t bit = 2 * uint32_t(point & 3) + (ctx.r4.u32 == 0 ? 1 : 0);
   ctx.r3.u64 = (LoadU8(base, kPointBits + (point >> 2)) >> bit) & 1;
 }
+
+namespace {
+
+// `FixedPlacementList` and its 32-byte `FixedPlacement`s.
+constexpr uint32_t kAreaFixedList = 48, kAreaFixedCount = 280;
+constexpr uint32_t kListEntries = 0, kListDistance = 4, kListTotal = 8, kListAtOnce = 9;
+constexpr uint32_t kFixedSize = 32;
+constexpr uint32_t kFixedName = 0, kFixedName2 = 8, kFixedDistance = 16, kFixedTrigger = 20;
+constexpr uint32_t kFixedKind = 24, kFixedCounter = 25, kFixedCounter2 = 26, kFixedFlags = 27;
+constexpr uint32_t kLayoutItemCount = 8;
+constexpr uint32_t kFixedValueOverride = 0x82D12FE0, kFixedOverrideValue = 0x8204500C;
+
+void CreateFixed(PPCContext& ctx, uint8_t* base, uint32_t area, uint32_t j, uint32_t fixed,
+                 float distance) {
+  const uint32_t entry = PathEntry(base, area, j);
+  const uint8_t kind = LoadU8(base, fixed + kFixedKind);
+  const uint32_t kind2 = kind == kCompanionKind ? kCompanion : 0;
+  const float position = Call(ctx, base, sub_82328008, entry, double(distance)).f32();
+  const float density = F(base, LoadU32(base, area + kAreaDensity + 4 * j));
+  const float weight = F(base, LoadU32(base, area + kAreaWeightSet + 4 * j) + 4 * kind);
+  Call(ctx, base, sub_82338958, kWorld, uint32_t(kind), LoadU64(base, fixed + kFixedName), kind2,
+       LoadU64(base, fixed + kFixedName2), entry, double(position), double(density), double(weight),
+       uint32_t(LoadU8(base, fixed + kFixedCounter)),
+       uint32_t(LoadU8(base, fixed + kFixedCounter2)),
+       uint32_t(LoadU8(base, fixed + kFixedFlags) & 1));
+}
+
+}  // namespace
+
+// r3 = area, r4 = item: the item's first group of fixed placements, each at its own distance.
+PPC_FUNC_IMPL(__imp__sub_8233BE38) {
+  const uint32_t area = ctx.r3.u32, j = ctx.r4.u32;
+  const uint32_t list = LoadU32(base, area + kAreaFixedList + 4 * j);
+  if (list == 0) return;
+  for (uint32_t e = 0; e < LoadU8(base, list + kListAtOnce); ++e) {
+    const uint32_t fixed = LoadU32(base, list + kListEntries) + kFixedSize * e;
+    CreateFixed(ctx, base, area, j, fixed, F(base, fixed + kFixedDistance));
+  }
+  StoreU8(base, area + kAreaFixedCount + j, LoadU8(base, list + kListAtOnce));
+}
+
+// r3 = area, r4 = item, f1 = value: the item's next fixed placement once the value reaches its
+// trigger, at the list's common distance.
+PPC_FUNC_IMPL(__imp__sub_8233BD00) {
+  const uint32_t area = ctx.r3.u32, j = ctx.r4.u32;
+  const float value = float(ctx.f1.f64);
+  const uint32_t list = LoadU32(base, area + kAreaFixedList + 4 * j);
+  if (list == 0) return;
+  const uint8_t c = LoadU8(base, area + kAreaFixedCount + j);
+  if (c >= LoadU8(base, list + kListTotal)) return;
+  const uint32_t fixed = LoadU32(base, list + kListEntries) + kFixedSize * c;
+  if (!(value >= F(base, fixed + kFixedTrigger))) return;
+  CreateFixed(ctx, base, area, j, fixed, F(base, list + kListDistance));
+  StoreU8(base, area + kAreaFixedCount + j, uint8_t(LoadU8(base, area + kAreaFixedCount + j) + 1));
+}
+
+// r3 = area, r4/r5 = passed to the path step, r7 = whole-route flag, r8 = fixed-placement flag,
+// f1 = value: the area's fixed placements in fixed-placement mode, else its path steps where they
+// run.
+PPC_FUNC_IMPL(__imp__sub_8233F798) {
+  const uint32_t area = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32;
+  const bool whole_route = ctx.r7.u8 != 0, fixed = ctx.r8.u8 != 0;
+  const double value = ctx.f1.f64;
+  const uint32_t layout = LoadU32(base, area + kAreaLayout);
+  auto items = [&] { return int32_t(LoadU32(base, layout + kLayoutItemCount)); };
+  if (fixed) {
+    for (int32_t j = 0; j < items(); ++j) {
+      const double v =
+          LoadU8(base, kFixedValueOverride) == 0 ? value : double(F(base, kFixedOverrideValue));
+      Call(ctx, base, sub_8233BD00, area, uint32_t(j), v);
+    }
+  } else if ((LoadU8(base, area + kAreaFlags) & 1) != 0 || whole_route) {
+    for (int32_t j = 0; j < items(); ++j) {
+      Call(ctx, base, sub_8233B968, area, uint32_t(j), a, b, value);
+    }
+  }
+}

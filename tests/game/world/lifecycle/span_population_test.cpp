@@ -2,6 +2,7 @@
 // counters and companions, and the release near an exclusion point.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -301,6 +302,104 @@ TEST_F(PointBitsTest, SetClearAndTheOtherPlayersZone) {
   mark(0, 16000, 1, 1);
   EXPECT_EQ(U8(kBits + 4000), 0u);
   EXPECT_EQ(taken(1, 16000), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Item 1's fixed placements: three entries, two created at once, the third on its trigger.
+class FixedPlacementTest : public SpanPopulationTest {
+ protected:
+  FixedPlacementTest() {
+    list = Alloc(16);
+    entries = Alloc(3 * 32);
+    PlaceU32(area + 48 + 4, list);
+    PlaceU32(list, entries);
+    PlaceF32(list + 4, 70.0f);
+    PlaceU8(list + 8, 3);
+    PlaceU8(list + 9, 2);
+    PlaceU8(area + 281, 0x77);
+    const uint8_t kinds[3] = {0, 4, 0};
+    for (uint32_t e = 0; e < 3; ++e) {
+      const uint32_t f = entries + 32 * e;
+      rex::StoreU64(base(), f, 0xA0 + e);
+      rex::StoreU64(base(), f + 8, 0xB0 + e);
+      PlaceF32(f + 16, 20.0f * float(e + 1));
+      PlaceF32(f + 20, 5.0f);
+      PlaceU8(f + 24, kinds[e]);
+      PlaceU8(f + 25, uint8_t(10 + e));
+      PlaceU8(f + 26, uint8_t(20 + e));
+      PlaceU8(f + 27, e == 1 ? 0x03 : 0x02);
+    }
+  }
+  uint32_t list = 0, entries = 0;
+};
+
+TEST_F(FixedPlacementTest, FirstGroupThenTriggeredEntries) {
+  Call(ctx, base(), sub_8233BE38, area, 1u);
+  const auto& c = create.calls();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(float(c[0].f[1]), 2.0f) << "its own distance 20";
+  EXPECT_EQ(float(c[1].f[1]), 4.0f);
+  EXPECT_EQ(c[0].arg(5), 0xA0u);
+  EXPECT_EQ(c[0].u32(6), 0u);
+  EXPECT_EQ(c[1].u32(4), 4u);
+  EXPECT_EQ(c[1].u32(6), 11u) << "kind 4's companion";
+  EXPECT_EQ(c[1].arg(7), 0xB1u);
+  EXPECT_EQ(c[1].u32(8), kEntry);
+  EXPECT_EQ(float(c[1].f[2]), 25.0f);
+  EXPECT_EQ(float(c[1].f[3]), 0.5f);
+  EXPECT_EQ(stacked[1], (std::vector<uint8_t>{11, 21, 1}));
+  EXPECT_EQ(stacked[0][2], 0u) << "only bit 0 is the list flag";
+  EXPECT_EQ(U8(area + 281), 2u);
+
+  for (float early : {4.9f, std::nanf("")}) {
+    Call(ctx, base(), sub_8233BD00, area, 1u, double(early));
+    EXPECT_EQ(create.count(), 2u) << early;
+  }
+  Call(ctx, base(), sub_8233BD00, area, 1u, 5.0);
+  ASSERT_EQ(create.count(), 3u);
+  EXPECT_EQ(float(create.calls()[2].f[1]), 7.0f) << "the list's distance 70";
+  EXPECT_EQ(U8(area + 281), 3u);
+  Call(ctx, base(), sub_8233BD00, area, 1u, 50.0);
+  EXPECT_EQ(create.count(), 3u) << "every entry created";
+
+  PlaceU32(area + 48 + 4, 0);
+  Call(ctx, base(), sub_8233BE38, area, 1u);
+  PlaceU8(area + 281, 0);
+  Call(ctx, base(), sub_8233BD00, area, 1u, 50.0);
+  EXPECT_EQ(create.count(), 3u) << "no list";
+}
+
+TEST_F(FixedPlacementTest, AreaStepByMode) {
+  GuestDouble triggered{0x8233BD00};
+  GuestDouble path_step{0x8233B968};
+  PlaceU32(layout + 8, 2);
+  PlaceF32(0x8204500C, 123.5f);
+  auto step = [&](uint8_t whole_route, uint8_t fixed) {
+    Call(ctx, base(), sub_8233F798, area, 1u, 0u, 0u, uint32_t(whole_route), uint32_t(fixed), 9.25);
+  };
+  PlaceU8(0x82D12FE0, 0);
+  step(1, 1);
+  ASSERT_EQ(triggered.count(), 2u);
+  EXPECT_EQ(triggered.calls()[1].u32(4), 1u);
+  EXPECT_EQ(triggered.calls()[1].f[1], 9.25);
+  PlaceU8(0x82D12FE0, 1);
+  step(0, 1);
+  EXPECT_EQ(float(triggered.calls()[2].f[1]), 123.5f);
+  EXPECT_EQ(path_step.count(), 0u);
+
+  step(1, 0);
+  ASSERT_EQ(path_step.count(), 2u);
+  EXPECT_EQ(path_step.calls()[1].u32(4), 1u);
+  EXPECT_EQ(path_step.calls()[1].u32(5), 1u) << "the player number passed on";
+  EXPECT_EQ(path_step.calls()[1].f[1], 9.25);
+  step(0, 0);
+  EXPECT_EQ(path_step.count(), 2u) << "an ordinary area outside whole-route mode";
+  PlaceU8(area + 284, 1);
+  step(0, 0);
+  EXPECT_EQ(path_step.count(), 4u);
 }
 
 }  // namespace
