@@ -49,6 +49,21 @@ inline uint32_t ScriptVersion(PPCContext& ctx, uint8_t* base) {
   return rex::ppc::Call(ctx, base, sub_82427278).u32();
 }
 
+inline uint32_t NewFloat(PPCContext& ctx, uint8_t* base, float value) {
+  return builtins::NewValue(ctx, base, kNumberValuePool, kFloatKind, kFloatValueClass,
+                            [&](uint32_t at) { rex::StoreF32(base, at, value); });
+}
+inline uint32_t NewBoolean(PPCContext& ctx, uint8_t* base, bool value) {
+  return builtins::NewValue(ctx, base, kBooleanValuePool, kBooleanKind, kBooleanValueClass,
+                            [&](uint32_t at) { rex::StoreU8(base, at, value ? 1 : 0); });
+}
+
+// Pushes a newly made value; one that could not be made (the heap exhausted) is replaced by the
+// shared undefined value.
+inline void PushResult(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t value) {
+  PushValue(ctx, base, context, value != 0 ? value : rex::LoadU32(base, kUndefinedValueWord));
+}
+
 // Replaces the top n values by a result (a reference taken on it); a result that could not be
 // made (0, the heap exhausted) is replaced by the shared undefined value.
 inline void ReplaceTop(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t n,

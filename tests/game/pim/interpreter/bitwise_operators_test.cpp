@@ -40,10 +40,8 @@ class BitwiseOperatorTest : public BuiltinsTest {
     Call(ctx, base(), sub_8242E2C8, v);
   }
   uint32_t stack = 0;
-  uint32_t next_block = 0x40500000;
   GuestDouble allocate{0x8242BB48, [this](PPCContext& c, uint8_t*) {
-                         const uint32_t block = next_block;
-                         next_block += 16;
+                         const uint32_t block = Alloc(16, 4);
                          PlaceU32(block + 4, 0xFFFFFFFF);
                          SetResult(c, block);
                        }};
