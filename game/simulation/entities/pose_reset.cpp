@@ -1,9 +1,11 @@
-// Pose reset of a model instance: the pose entries get the reset and identity matrices and, when
-// the template has pose data, its matrices, fixed matrices, group data and skin entries; the pose
-// flags and values are cleared.
+// Reset of a simulation object to its starting state, and the pose reset of its model instance: the
+// pose entries get the reset and identity matrices and, when the template has pose data, its
+// matrices, fixed matrices, group data and skin entries; the pose flags and values are cleared.
 #include <cstring>
 
 #include "game/image_constants.h"
+#include "game/simulation/race_world_state.h"
+#include "game/simulation/sim_entity.h"
 #include "game/simulation/transform_block.h"
 #include "rex/ppc/call.h"
 #include "skarvel_pch.h"
@@ -131,4 +133,73 @@ PPC_FUNC_IMPL(__imp__sub_82288430) {
   ppc::Call(ctx, base, sub_8227C618, section);
   StoreU32(base, kPoseFlagsGlobal, 0);
   StoreU32(base, kPoseModeGlobal, kPoseModeAfterReset);
+}
+
+namespace {
+
+constexpr uint32_t kOne = image::kOneFloat;  // B34
+constexpr uint32_t kPoseFactor = 0x820063D4;
+constexpr uint32_t kDefault4388 = 0x8203E544;
+constexpr uint8_t kNoGroup = 15;
+
+// Object fields.
+constexpr uint32_t kStartValue = 4500, kResetValue = 496;
+constexpr uint32_t kByte597 = 597;
+constexpr uint32_t kMotionWords = 352;  // 12 u64
+constexpr uint32_t kMotionFloats[] = {352, 356, 360, 368, 372, 376, 404};
+constexpr uint32_t kHalf400 = 400, kWord408 = 408;
+constexpr uint32_t kFloats336 = 336;
+constexpr uint32_t kListCount = 4378;  // s8: entries of 192 bytes
+constexpr uint32_t kListEntries = 1588;
+constexpr uint32_t kListFirstValue = 2624, kListLaterValue = 2640;
+constexpr uint32_t kTemplateRecord = 2660;
+constexpr uint32_t kTemplateCopy = 640, kTemplateCopySource = 7760, kTemplateCopySize = 832;
+constexpr uint32_t kPartEntries = 2704, kPartEntrySize = 208;
+constexpr uint32_t kPartEntryFloats[] = {96,  100, 104, 128, 132, 136, 144, 148,
+                                         152, 160, 164, 168, 176, 180, 184};
+constexpr uint32_t kPartEntryLink = 192;
+constexpr uint32_t kTemplatePartCount = 8;  // s8 in the template data
+constexpr uint32_t kField4388 = 4388, kField4528 = 4528, kField4532 = 4532;
+constexpr uint32_t kFloats6340 = 6340;
+
+}  // namespace
+
+// r3 = the simulation object.
+PPC_FUNC_IMPL(__imp__sub_8228BEB8) {
+  const sim_entity::EntityRef object(ctx.r3.u32);
+  const uint32_t o = object.address();
+  StoreU32(base, o + kResetValue, LoadU32(base, o + kStartValue));
+  ppc::Call(ctx, base, sub_8226E7D8, o);
+  sim_entity::kGroupId.Store(base, object, kNoGroup);
+  sim_entity::kHeld.Store(base, object, 0);
+  StoreU8(base, o + kByte597, 0);
+  for (uint32_t k = 0; k < 24; ++k) StoreU32(base, o + kMotionWords + 4 * k, 0);
+  for (uint32_t offset : kMotionFloats) FillZero(base, o + offset, 1);
+  StoreU16(base, o + kHalf400, 0);
+  StoreU32(base, o + kWord408, 0);
+  FillZero(base, o + kFloats336, 3);
+
+  const int32_t list_count = static_cast<int8_t>(LoadU8(base, o + kListCount));
+  for (int32_t j = 0; j < list_count; ++j) {
+    const uint32_t from = j < 2 ? kListFirstValue : kListLaterValue;
+    StoreU32(base, o + kListEntries + 192 * static_cast<uint32_t>(j), LoadU32(base, o + from));
+  }
+  ppc::Call(ctx, base, sub_82277788, simulation::kRaceWorldState.address(), o);
+  ppc::Call(ctx, base, sub_82288430, sim_entity::kDamageStateRef.Load(base, object) + kDamageModel);
+
+  const uint32_t data = LoadU32(base, LoadU32(base, o + kTemplateRecord) + kTemplatePoseData);
+  Copy(base, o + kTemplateCopy, data + kTemplateCopySource, kTemplateCopySize);
+  const int32_t parts = static_cast<int8_t>(LoadU8(base, data + kTemplatePartCount));
+  for (int32_t j = 0; j < parts; ++j) {
+    const uint32_t entry = o + kPartEntries + kPartEntrySize * static_cast<uint32_t>(j);
+    for (uint32_t offset : kPartEntryFloats) FillZero(base, entry + offset, 1);
+    StoreU32(base, entry + kPartEntryLink, 0xFFFFFFFFu);
+  }
+  ppc::Call(ctx, base, sub_822D5870, o + kTemplateCopy);
+  StoreU32(base, o + kField4388, LoadU32(base, kDefault4388));
+  StoreU32(base, o + kField4528, LoadU32(base, kOne));
+  StoreU32(base, o + kField4532, LoadU32(base, kOne));
+  ppc::Call(ctx, base, sub_820B5848, kRenderState, sim_entity::kDamageStateRef.Load(base, object));
+  ppc::Call(ctx, base, sub_82246408, o, LoadF32(base, kPoseFactor));
+  FillZero(base, o + kFloats6340, 6);
 }

@@ -34,8 +34,8 @@ class PoseResetTest : public GuestTest {
   }
   // Template pose data whose word at offset a is a + 1.
   uint32_t PoseData() {
-    const uint32_t data = Alloc(8192);
-    for (uint32_t a = 0; a < 8192; a += 4) PlaceU32(data + a, a + 1);
+    const uint32_t data = Alloc(8704);
+    for (uint32_t a = 0; a < 8704; a += 4) PlaceU32(data + a, a + 1);
     PlaceU32(model_ + 128, data);
     return data;
   }
@@ -108,6 +108,61 @@ TEST_F(PoseResetTest, PoseDataLoadsTemplatesGroupsAndSkin) {
   EXPECT_EQ(U32(entries + 28), 0xC0DE0007u);  // two 16-byte entries
   EXPECT_EQ(U32(entries + 32), 0u);
   ExpectReset(pose_ + 2784);
+}
+
+// Reset of the simulation object itself, around the pose reset.
+TEST_F(PoseResetTest, ObjectReset) {
+  PlaceF32(0x82000B34, 2.5f);
+  PlaceF32(0x820063D4, 0.375f);
+  PlaceF32(0x8203E544, 6.25f);
+  const uint32_t object = Alloc(6400), tmpl = Alloc(256), block = Alloc(13024);
+  const uint32_t data = PoseData();  // also the pose data of the section below
+  for (uint32_t a = 0; a < 6400; a += 4) PlaceU32(object + a, 0x7F7F7F7F);
+  PlaceU32(object + 2660, tmpl);
+  PlaceU32(tmpl + 128, data);
+  PlaceU8(data + 8, 2);  // two 208-byte entries
+  PlaceU32(object + 2664, block);
+  PlaceU32(block + 2048 + 576, model_);
+  PlaceU32(block + 2048 + 580, pose_);
+  PlaceU32(block + 2048 + 588, owner_);
+  PlaceF32(object + 4500, 3.0f);
+  PlaceU8(object + 4378, 3);
+  PlaceF32(object + 2624, 4.0f);
+  PlaceF32(object + 2640, 5.0f);
+  GuestDouble a{0x8226E7D8, order_.Recorder("object")};
+  GuestDouble b{0x82277788, order_.Recorder("world")};
+  GuestDouble c{0x822D5870, order_.Recorder("template")};
+  GuestDouble d{0x82246408, order_.Recorder("pose factor")};
+  ctx.r3.u64 = object;
+  sub_8228BEB8(ctx, base());
+  EXPECT_EQ(order_.names, (std::vector<std::string>{"object", "world", "render", "bind", "template",
+                                                    "render", "pose factor"}));
+  EXPECT_EQ(F32(object + 496), 3.0f);
+  EXPECT_EQ(U8(object + 627), 15u);
+  EXPECT_EQ(U8(object + 599), 0u);
+  EXPECT_EQ(U8(object + 597), 0u);
+  for (uint32_t off : {352u, 376u, 404u, 336u, 344u, 6340u, 6360u})
+    EXPECT_EQ(F32(object + off), -0.5f) << off;
+  for (uint32_t off : {364u, 380u, 444u, 408u}) EXPECT_EQ(U32(object + off), 0u) << off;
+  EXPECT_EQ(F32(object + 1588), 4.0f);
+  EXPECT_EQ(F32(object + 1588 + 192), 4.0f);
+  EXPECT_EQ(F32(object + 1588 + 384), 5.0f);
+  EXPECT_EQ(U32(object + 1588 + 576), 0x7F7F7F7Fu);
+  EXPECT_EQ(U32(object + 640 + 828), 7760u + 828 + 1);
+  EXPECT_EQ(U32(object + 640 + 832), 0x7F7F7F7Fu);
+  EXPECT_EQ(F32(object + 2704 + 208 + 184), -0.5f);
+  EXPECT_EQ(U32(object + 2704 + 208 + 192), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(object + 2704 + 208 + 188), 0x7F7F7F7Fu);
+  EXPECT_EQ(U32(object + 2704 + 416 + 192), 0x7F7F7F7Fu);
+  EXPECT_EQ(F32(object + 4388), 6.25f);
+  EXPECT_EQ(F32(object + 4528), 2.5f);
+  EXPECT_EQ(F32(object + 4532), 2.5f);
+  EXPECT_EQ(b.calls()[0].u32(3), 0x82AFE6E0u);
+  EXPECT_EQ(b.calls()[0].u32(4), object);
+  EXPECT_EQ(bind_.calls()[0].u32(3), block + 2048);
+  EXPECT_EQ(c.calls()[0].u32(3), object + 640);
+  EXPECT_EQ(render_.calls()[1].u32(4), block);
+  EXPECT_EQ(static_cast<float>(d.calls()[0].f[1]), 0.375f);
 }
 
 }  // namespace
