@@ -76,3 +76,73 @@ PPC_FUNC_IMPL(__imp__sub_82280478) {
     Step(ctx, base, kLocalPlayerRecords.At(world, static_cast<uint32_t>(k)), ss);
   }
 }
+
+namespace {
+
+constexpr uint32_t kCullScoreLimit = 0x8200F9F4;
+constexpr uint32_t kOverrideFlag = 0x828BA56F;
+constexpr uint32_t kModeHolder = 0x828BA538;  // word: record whose word +4 is the race mode object
+constexpr uint32_t kModeObjectWord = 4;
+constexpr uint32_t kModeProtectedEntity = 2836;
+constexpr uint32_t kTrackedObjects = 0x82CDF3A8;
+constexpr uint32_t kCullRecords = 0x82B8B4A0;  // the 48 listed entity records
+constexpr uint32_t kCullRecordSize = 19712;
+constexpr uint32_t kSideRecords = 0x82ACF140;  // 512 bytes each
+// Entity and side record fields.
+constexpr uint32_t kCullBlocker = 19636;
+constexpr uint32_t kSideRecordIndex = 19641;
+constexpr uint32_t kSideBlockerA = 380, kSideBlockerB = 384;
+constexpr uint32_t kIncidentSlot = 627;
+constexpr uint8_t kNoIncidentSlot = 15;
+constexpr uint32_t kReleaseSlot = 3;
+// Slot record: live counters per incident slot and the contact flags per listed record.
+constexpr uint32_t kLiveCounters = 220;
+constexpr uint32_t kContactFlags = 256;
+
+}  // namespace
+
+// r3 = the group and event slot record, r4 = candidate list, r5 = candidate count, r6 = a
+// candidate to leave out. r3 = 1 when one listed entity was culled.
+PPC_FUNC_IMPL(__imp__sub_822802A0) {
+  const uint32_t slots = ctx.r3.u32, list = ctx.r4.u32, skip = ctx.r6.u32;
+  const int32_t count = ctx.r5.s32;
+  ppc::Call(ctx, base, sub_82258448, slots);
+  float best = LoadF32(base, kCullScoreLimit);
+  uint32_t chosen = 0;
+  const bool override_set = LoadU8(base, kOverrideFlag) != 0;
+  const uint32_t mode_object = LoadU32(base, LoadU32(base, kModeHolder) + kModeObjectWord);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t c = LoadU32(base, list + 4 * static_cast<uint32_t>(i));
+    if (c == 0 || c == skip) continue;
+    const float f = static_cast<float>(ppc::Call(ctx, base, sub_82258250, slots, c).f64());
+    if (f > best) continue;
+    const uint32_t index = (c - kCullRecords) / kCullRecordSize;
+    if (LoadU8(base, slots + kContactFlags + index) != 0) continue;
+    if (LoadU32(base, c + kCullBlocker) != 0) continue;
+    const uint32_t side = kSideRecords + 512 * LoadU8(base, c + kSideRecordIndex);
+    if (LoadU32(base, side + kSideBlockerA) != 0 || LoadU32(base, side + kSideBlockerB) != 0)
+      continue;
+    if (override_set && LoadU32(base, mode_object + kModeProtectedEntity) == c) continue;
+    chosen = c;
+    best = f;
+  }
+  if (chosen == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t released = ppc::Call(ctx, base, sub_822762A0, kRaceWorldState.address(),
+                                      LoadU32(base, chosen + kEntityIdEntry), 0u)
+                                .u32();
+  if (released == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ppc::CallVirtualSlot(ctx, base, chosen, kReleaseSlot);
+  ppc::Call(ctx, base, sub_820B00A0, kTrackedObjects, chosen);
+  const uint8_t slot = LoadU8(base, chosen + kIncidentSlot);
+  if (slot != kNoIncidentSlot) {
+    const uint32_t counter = slots + kLiveCounters + slot;
+    StoreU8(base, counter, static_cast<uint8_t>(LoadU8(base, counter) - 1));
+  }
+  ctx.r3.u64 = 1;
+}
