@@ -101,14 +101,14 @@ PPC_FUNC_IMPL(__imp__sub_820CB148) {
     CopyWords(base, up, t + 16, 4);
     CopyWords(base, motion, object + sim_entity::kVelocity.offset, 3);
     ppc::Call(ctx, base, sub_820B6C50, kBurstRecord, point, up, motion);
-    StoreU8(base, flags, LoadU8(base, flags) & 0xFB);
+    StoreU8(base, flags, LoadU8(base, flags) & ~kBurstPending);
   }
 
   const float ageing = sim_entity::kKind.Load(base, obj) == 1 ? h : F(base, kOtherAgeing);
   const float s = age * ageing;
   const float f = std::fmaf(-s, s, c1);
   if (c0 >= f) {
-    StoreU8(base, flags, LoadU8(base, flags) & 0xFD);
+    StoreU8(base, flags, LoadU8(base, flags) & ~kEmissionRunning);
     return;
   }
   const Vec3f v = LoadVec3(base, sim_entity::kVelocity.at(obj));
