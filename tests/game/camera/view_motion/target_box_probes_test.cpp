@@ -106,4 +106,106 @@ TEST_F(TargetBoxProbesTest, PushOnAHitByKind) {
   EXPECT_EQ(F32(b + 96), 1.0f);
 }
 
+class ZoneContactTest : public GuestTest {
+ protected:
+  ZoneContactTest() {
+    b = Alloc(0x1A0);
+    object = Alloc(16);
+    object_box = Alloc(32);
+    target = Alloc(640);
+    PlaceU32(b + 4, kMachine);
+    PlaceU32(object + 4, object_box);
+    PlaceU32(kMachine + 1300, target);
+    PlaceU32(kMachine + 1304, b);
+    PlaceVec3(b + 0xE0, 1, 0, 0);  // identity frame
+    PlaceVec3(b + 0xF0, 0, 1, 0);
+    PlaceVec3(b + 0x100, 0, 0, 1);
+    for (uint32_t z = 0; z < 5; ++z) PlaceVec3(b + 0x130 + 16 * z, 10.0f * z, 0, 0);
+    PlaceVec3(0x826951A0, -5, -5, -5);
+    PlaceF32(0x82000B30, 0.0f);
+    PlaceVec3(b + 0xA0, 0, 0, 1);  // direction +z
+    PlaceF32(b + 0xB8, 2.0f);
+    PlaceU32(b + 0xC8, 0xC8C8);
+  }
+  void Notify() {
+    morvane::test::FillVolatileRegisters(ctx);
+    ctx.r3.u64 = b;
+    ctx.r4.u64 = object;
+    sub_822DABC0(ctx, base());
+  }
+  uint32_t b = 0, object = 0, object_box = 0, target = 0;
+  float hit_z = 1.0f;
+  GuestDouble box_test{0x8226D860, [this](PPCContext& c, uint8_t* m) {
+                         EXPECT_EQ(c.r6.u32, b + 0xE0);
+                         EXPECT_EQ(rex::LoadF32(m, c.r7.u32 + 20), 1.0f);  // inverse row 1
+                         rex::StoreF32(m, c.r10.u32, 0);
+                         rex::StoreF32(m, c.r10.u32 + 4, 0);
+                         rex::StoreF32(m, c.r10.u32 + 8, hit_z);
+                         SetResult(c, 1);
+                       }};
+};
+
+TEST_F(ZoneContactTest, ContactReactsByMode) {
+  const struct {
+    const char* name;
+    uint32_t mode, zone;
+    float hit_z;
+    uint8_t flag;
+    uint32_t new_zone;
+    float position_x;  // of +0x120
+  } cases[] = {
+      {"mode 1 raises the flag", 1, 0, 1, 1, 0, 99},
+      {"mode 2 from zone 0 to 3", 2, 0, 1, 0, 3, 30},
+      {"mode 2 from zone 4 to 1", 2, 4, 1, 0, 1, 10},
+      {"mode 2 zone 2 takes the fixed position", 2, 2, 1, 0, 2, -5},
+      {"mode 2 zone above 4: nothing", 2, 5, 1, 0, 5, 99},
+      {"mode 3 hit ahead", 3, 0, 1, 1, 0, 99},
+      {"mode 3 hit level: nothing", 3, 0, 0, 0, 0, 99},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceU8(b + 9, 0);
+    PlaceU32(b + 0xCC, 0);
+    PlaceU8(b + 0xD4, 7);
+    PlaceU32(b + 0x194, c.mode);
+    PlaceU32(b + 0x198, c.zone);
+    PlaceF32(b + 0x120, 99);
+    hit_z = c.hit_z;
+    Notify();
+    EXPECT_EQ(U8(b + 9), c.flag);
+    EXPECT_EQ(U32(b + 0x198), c.new_zone);
+    EXPECT_EQ(F32(b + 0x120), c.position_x);
+    const bool mode3_hit = c.mode == 3 && c.flag == 1;
+    EXPECT_EQ(U32(b + 0xCC), mode3_hit ? 0xC8C8u : 0u);
+    EXPECT_EQ(U8(b + 0xD4), mode3_hit ? 0 : 7);
+  }
+}
+
+TEST_F(ZoneContactTest, IgnoredNotificationsMakeNoTest) {
+  PlaceU32(b + 0x194, 1);
+  const struct {
+    const char* name;
+    int8_t kind;
+    bool own, deaf, in_charge;
+  } cases[] = {
+      {"kind 3", 3, false, false, true},
+      {"negative kind", -2, false, false, true},
+      {"the target's own object", 1, true, false, true},
+      {"notifications ignored", 1, false, true, true},
+      {"not in charge", 1, false, false, false},
+  };
+  const uint32_t record = Alloc(640);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceU8(object + 12, static_cast<uint8_t>(c.kind));
+    PlaceU32(b + 0x18C, c.own ? record : 0);
+    PlaceU32(record + 632, object);
+    PlaceU8(b + 0x19D, c.deaf ? 1 : 0);
+    PlaceU32(kMachine + 1304, c.in_charge ? b : 0);
+    Notify();
+    EXPECT_EQ(box_test.count(), 0u);
+    EXPECT_EQ(U8(b + 9), 0);
+  }
+}
+
 }  // namespace
