@@ -45,7 +45,9 @@ constexpr StoreField<uint8_t> kStartRequested{552};
 constexpr StoreField<uint32_t> kStartEntry{556};
 constexpr StoreField<uint8_t> kByte560{560};
 constexpr StoreField<uint32_t> kWord564{564};
+constexpr StoreField<uint32_t> kSavedSectionKey{568};  // forced section key kept over a reload
 constexpr StoreField<float> kFloat572{572};
+constexpr StoreField<float> kSnapshotPeriod{576};  // game-clock time between automatic entries
 constexpr StoreField<float> kTimeMark{580};
 constexpr StoreField<float> kFloat584{584};
 constexpr StoreField<float> kFloat588{588};
@@ -60,5 +62,6 @@ constexpr EntryField<uint32_t> kEntryLoadCount{8};
 constexpr EntryField<uint32_t> kEntryFrame{12};
 constexpr EntryField<uint32_t> kEntryRecordOffset{16};
 constexpr EntryField<float> kEntryTime{56};
+constexpr EntryField<int32_t> kEntrySectionKey{72};  // streaming ring position when written
 
 }  // namespace state_image

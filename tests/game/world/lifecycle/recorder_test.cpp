@@ -1,0 +1,164 @@
+// The recorder: snapshots at the interval (automatic ones stop at 16, the table at 18, headers on
+// 16-byte boundaries), only the starting snapshot without an interval, the played step counts
+// clamped, a held frame played again, and the wrapped ring index.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "rex/ppc/call.h"
+#include "skarvel_pch.h"
+#include "support/guest_fixture.h"
+
+namespace {
+
+using morvane::test::GuestDouble;
+using morvane::test::GuestTest;
+using morvane::test::SetResult;
+using rex::ppc::Call;
+
+constexpr uint32_t kStore = 0x82AFE440;
+constexpr uint32_t kCursorB = kStore + 116, kCursorA = kStore + 140, kTable = kStore + 164;
+constexpr uint32_t kFrame = kStore + 256;
+constexpr uint32_t kClock = 0x82AB6FA4, kZero = 0x82000B30;
+constexpr uint32_t kAutoGate = 0x828BA544, kRestored = 0x82D12F7B;
+constexpr uint32_t kModeObjectPtr = 0x828BA538, kModeToCompare = 0x8287D300;
+
+class RecorderTest : public GuestTest {
+ protected:
+  RecorderTest() {
+    for (uint32_t a = kStore + 112; a < kStore + 600; a += 4) PlaceU32(a, 0);
+    snapshots = Alloc(0x4000);
+    records = Alloc(0x1000);
+    Call(ctx, base(), sub_82347590, kCursorA, snapshots, 0x4000u, 0u);
+    Call(ctx, base(), sub_82347590, kCursorB, records, 0x1000u, 0u);
+    PlaceF32(kZero, 0.0f);
+    PlaceF32(kClock, 0.0f);
+    PlaceU32(kAutoGate, 0xFFFFFFFF);
+    PlaceU8(kRestored, 0);
+    const uint32_t mode = Alloc(16);
+    PlaceU32(kModeObjectPtr, mode);
+    PlaceU32(mode + 4, 1);
+    PlaceU32(kModeToCompare, 2);
+  }
+  uint32_t Count() const { return U32(kStore + 540); }
+  void Drive(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      PlaceF32(kClock, F32(kClock) + 2.0f);
+      Call(ctx, base(), sub_82346C68, kStore);
+    }
+  }
+  uint32_t snapshots = 0, records = 0;
+  GuestDouble allowed{0x8232DC88, [](PPCContext& c, uint8_t*) { SetResult(c, 1); }};
+  // The serialiser writes 37 bytes, so the next header needs padding.
+  bool write_fails = false;
+  GuestDouble writer{0x82345648, [this](PPCContext& c, uint8_t* b) {
+                       if (write_fails) return SetResult(c, 0);
+                       rex::StoreU32(b, c.r3.u32, c.r4.u32);
+                       rex::StoreU32(b, c.r3.u32 + 4, 37);
+                       SetResult(c, 1);
+                     }};
+};
+
+TEST_F(RecorderTest, AutomaticSnapshotsStopAtSixteenAndTheTableAtEighteen) {
+  GuestDouble frame_step{0x8232E608};
+  PlaceF32(kStore + 576, 1.0f);
+  Call(ctx, base(), sub_8232E390, kStore, 1u);
+  Drive(30);
+  EXPECT_EQ(Count(), 16u);
+  for (int i = 0; i < 3; ++i) {
+    PlaceU8(kStore + 551, 1);
+    Drive(1);
+  }
+  EXPECT_EQ(Count(), 18u);
+  EXPECT_EQ(writer.calls().size(), 18u);
+  for (uint32_t i = 0; i < 18; ++i) {
+    const uint32_t header = U32(kTable + 4 * i);
+    EXPECT_EQ((header - snapshots) % 16, 0u) << i;
+    EXPECT_EQ(U32(header), header + 76) << i;
+  }
+  EXPECT_EQ(frame_step.calls().size(), 33u);
+}
+
+TEST_F(RecorderTest, WithoutAnIntervalOnlyTheStartingSnapshotIsTaken) {
+  GuestDouble frame_step{0x8232E608};
+  PlaceF32(kStore + 576, 0.0f);
+  Call(ctx, base(), sub_8232E390, kStore, 1u);
+  Drive(5);
+  Call(ctx, base(), sub_8232E390, kStore, 0u);
+  Drive(2);
+  EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(RecorderTest, AFailedSnapshotFillsTheBufferAndLeavesTheTable) {
+  GuestDouble frame_step{0x8232E608};
+  write_fails = true;
+  PlaceU8(kStore + 548, 1);
+  PlaceU8(kStore + 551, 1);
+  Drive(1);
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(U32(kCursorA + 8), snapshots + 0x4000 - 1);
+}
+
+// Playback forces each frame's recorded step count into 1..99; a held frame is read again.
+TEST_F(RecorderTest, PlaybackClampsStepCountsAndHoldRepeatsTheFrame) {
+  struct Case {
+    uint8_t recorded, forced;
+    bool hold;
+  };
+  const Case cases[] = {
+      {0, 1, false}, {1, 1, false}, {42, 42, true}, {99, 99, false}, {150, 99, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.recorded));
+    const uint8_t recorded = c.recorded;
+    GuestDouble reader{0x820BEE00, [recorded](PPCContext& ctx, uint8_t* b) {
+                         rex::StoreU8(b, ctx.r3.u32 + 5, recorded);
+                         rex::StoreU32(b, ctx.r4.u32 + 8, rex::LoadU32(b, ctx.r4.u32 + 8) + 20);
+                       }};
+    GuestDouble forced{0x82363CE0}, shown{0x821040D8}, players{0x820ED7A0};
+    Call(ctx, base(), sub_823475C8, kCursorB, 0u);
+    PlaceU8(kStore + 548, 1);
+    PlaceU8(kStore + 549, 1);
+    PlaceU8(kStore + 550, c.hold ? 1 : 0);
+    PlaceU8(kRestored, 1);
+    PlaceU32(kStore + 528, 5);
+    PlaceU32(kStore + 592, 100);
+    EXPECT_EQ(Call(ctx, base(), sub_8232E608, kStore).u32(), 1u);
+    ASSERT_EQ(forced.calls().size(), 1u);
+    EXPECT_EQ(forced.calls()[0].u32(4), c.forced);
+    EXPECT_EQ(U32(kStore + 528), c.hold ? 5u : 6u);
+    EXPECT_EQ(U32(kCursorB + 8), records + (c.hold ? 0u : 20u));
+  }
+}
+
+TEST_F(RecorderTest, PlaybackEndsAtTheEndFrame) {
+  GuestDouble request{0x820F9FA8};
+  PlaceU8(kStore + 548, 1);
+  PlaceU8(kStore + 549, 1);
+  PlaceU8(kRestored, 1);
+  PlaceU32(kStore + 528, 9);
+  PlaceU32(kStore + 592, 10);
+  GuestDouble stop{0x8232E390};
+  EXPECT_EQ(Call(ctx, base(), sub_8232E608, kStore).u32(), 0u);
+  ASSERT_EQ(stop.calls().size(), 1u);
+  EXPECT_EQ(stop.calls()[0].u32(4), 0u);
+  EXPECT_EQ(request.calls().size(), 1u);
+}
+
+TEST_F(RecorderTest, WrappedIndexStaysInTheRing) {
+  const uint32_t record = Alloc(128), layout = Alloc(128);
+  PlaceU32(0x82CDED04, layout);
+  struct Case {
+    int32_t position, step;
+    int16_t ring;
+    uint32_t expected;
+  };
+  const Case cases[] = {{-1, 0, 5, 4}, {-5, 0, 5, 0}, {3, 9, 5, 2}, {-8, 1, 5, 3}, {4, 3, 0, 7}};
+  for (const Case& c : cases) {
+    PlaceU32(record + 108 + 4, uint32_t(c.position));
+    PlaceU16(layout + 0x6C, uint16_t(c.ring));
+    EXPECT_EQ(Call(ctx, base(), sub_82326ED0, record, 1u, uint32_t(c.step)).u32(), c.expected)
+        << c.position << " " << c.step << " " << c.ring;
+  }
+}
+
+}  // namespace
