@@ -144,6 +144,48 @@ TEST_F(RecorderTest, PlaybackEndsAtTheEndFrame) {
   EXPECT_EQ(request.calls().size(), 1u);
 }
 
+// A jump to an entry of the current section window plays at once; another window is streamed in
+// first, and the entry plays on the run after the one that saw the reload complete.
+TEST_F(RecorderTest, JumpPlaysAtOnceOrAfterTheSectionReload) {
+  const uint32_t record = 0x82CDED20, layout = Alloc(128), header = Alloc(128);
+  PlaceU32(0x82CDED04, layout);
+  PlaceU16(layout + 0x6C, 8);
+  PlaceU32(record + 108 + 4, 0);  // ring position 0: the current key is 9 mod 8 = 1
+  PlaceU32(kTable, header);
+  PlaceU32(kStore + 540, 1);
+  PlaceU32(0x82CDF3A0, 77);
+  PlaceU8(record + 95, 0);
+  PlaceU8(0x82D12F79, 0);
+  GuestDouble play{0x82346BC0}, frame_step{0x8232E608}, hold{0x82370CC0}, restart{0x82326A48};
+  GuestDouble streaming{0x82336E28, [](PPCContext& c, uint8_t*) { SetResult(c, 1); }};
+  GuestDouble filled{0x82120BB0, [](PPCContext& c, uint8_t*) { SetResult(c, 1); }};
+  const auto request = [&](int32_t key) {
+    PlaceU32(header + 72, uint32_t(key));
+    PlaceU8(kStore + 552, 1);
+    PlaceU32(kStore + 556, 0);
+  };
+
+  request(1);
+  Drive(1);
+  ASSERT_EQ(play.calls().size(), 1u);
+  EXPECT_EQ(play.calls()[0].u32(4), header);
+  EXPECT_EQ(restart.calls().size(), 0u);
+
+  request(3);
+  Drive(1);  // starts the reload
+  EXPECT_EQ(restart.calls().size(), 1u);
+  EXPECT_EQ(U32(0x82CDF3A0), 3u);
+  EXPECT_EQ(U8(kStore + 560), 1);
+  Drive(1);  // sees the reload complete
+  EXPECT_EQ(U8(kStore + 560), 0);
+  EXPECT_EQ(U32(0x82CDF3A0), 77u);
+  EXPECT_EQ(play.calls().size(), 1u);
+  PlaceU8(kStore + 552, 1);
+  Drive(1);
+  EXPECT_EQ(play.calls().size(), 2u);
+  EXPECT_EQ(frame_step.calls().size(), 2u);
+}
+
 TEST_F(RecorderTest, WrappedIndexStaysInTheRing) {
   const uint32_t record = Alloc(128), layout = Alloc(128);
   PlaceU32(0x82CDED04, layout);
