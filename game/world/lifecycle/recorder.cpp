@@ -21,7 +21,6 @@ constexpr uint32_t kTiming = 0x82AB6F80;
 constexpr uint32_t kStepCount = kTiming + 28, kClock = kTiming + 36;
 constexpr uint32_t kPlaybackRestored = 0x82D12F7B;
 constexpr uint32_t kTimingHeld = 0x82D12F79;
-constexpr uint32_t kStartPlayback = 0x82AB6FB1;
 constexpr uint32_t kZero = 0x82000B30;  // the image's float zero constant
 constexpr uint32_t kSectionRecord = 0x82CDED20, kSectionBusy = kSectionRecord + 95;
 constexpr uint32_t kForcedSectionKey = 0x82CDF3A0;

@@ -144,6 +144,40 @@ TEST_F(RecorderTest, PlaybackEndsAtTheEndFrame) {
   EXPECT_EQ(request.calls().size(), 1u);
 }
 
+// Recording: the step count's low byte, the previous frame's delayed flag (the current one moves
+// into its place), the mode flag only in the compared mode; a full buffer stops recording.
+TEST_F(RecorderTest, RecordingFillsTheFrameRecordAndStopsWhenFull) {
+  struct Case {
+    uint8_t delayed_before, mode_flag;
+    uint32_t mode;
+    bool written;
+    uint8_t flags;
+  };
+  const Case cases[] = {{1, 1, 2, true, 0xFF}, {0, 0, 1, true, 0xFE}, {1, 0, 2, false, 0xFD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.flags));
+    const bool written = c.written;
+    GuestDouble writer_b{0x820BEFE0,
+                         [written](PPCContext& x, uint8_t*) { SetResult(x, written ? 1 : 0); }};
+    GuestDouble stop{0x8232E390};
+    PlaceU8(kStore + 548, 1);
+    PlaceU8(kStore + 549, 0);
+    PlaceU32(kStore + 532, 4);
+    PlaceU32(0x82AB6F80 + 28, 0x1234);
+    PlaceU8(0x82CE4B19, c.delayed_before);
+    PlaceU8(0x82CE4B18, 0);
+    PlaceU8(0x8287E09E, c.mode_flag);
+    PlaceU32(U32(kModeObjectPtr) + 4, c.mode);
+    PlaceU8(kFrame + 6, 0xFE);
+    EXPECT_EQ(Call(ctx, base(), sub_8232E608, kStore).u32(), 1u);
+    EXPECT_EQ(U8(kFrame + 5), 0x34);
+    EXPECT_EQ(U8(kFrame + 6), c.flags);
+    EXPECT_EQ(U8(0x82CE4B19), 0);
+    EXPECT_EQ(U32(kStore + 532), c.written ? 5u : 4u);
+    EXPECT_EQ(stop.calls().size(), c.written ? 0u : 1u);
+  }
+}
+
 // A jump to an entry of the current section window plays at once; another window is streamed in
 // first, and the entry plays on the run after the one that saw the reload complete.
 TEST_F(RecorderTest, JumpPlaysAtOnceOrAfterTheSectionReload) {
