@@ -47,9 +47,9 @@ PPC_FUNC_IMPL(__imp__sub_823423D0) {
     const uint32_t layout = LoadU32(base, area + kAreaLayout);
     const uint32_t number = LoadU32(base, LoadU32(base, layout + kLayoutPaths) + 4 * j);
     const uint32_t start = LoadU32(base, LoadU32(base, layout + kLayoutStarts) + 4 * j);
-    const uint32_t path =
-        number == kNoPath ? 0
-                          : world_records::kPathTable + world_records::kPathTableEntrySize * number;
+    // An item without a path has no nodes to measure its span by: nothing to populate.
+    if (number == kNoPath) continue;
+    const uint32_t path = world_records::kPathTable + world_records::kPathTableEntrySize * number;
     ppc::GuestStackFrame frame(ctx, base, 16);
     const uint32_t out_index = frame.local(), out_node = frame.local() + 4;
     uint32_t end;

@@ -54,10 +54,11 @@ class PopulationTest : public GuestTest {
   int32_t position = 0;
   GuestDouble player_position{
       0x82500000, [this](PPCContext& c, uint8_t*) { SetResult(c, uint32_t(position)); }};
-  GuestDouble fixed{0x8233FB68}, whole{0x823423D0}, items{0x82341A80}, layout_objects{0x82338800};
+  GuestDouble fixed{0x8233FB68}, items{0x82341A80}, layout_objects{0x82338800};
 };
 
 TEST_F(PopulationTest, DisabledDoesNothingAndFixedPlacementsWin) {
+  GuestDouble whole{0x823423D0};
   PlaceU8(kWorld + 0x3EC94, 0);
   Call(ctx, base(), sub_82344000, kWorld, 0u, 0u);
   EXPECT_EQ(layout_objects.calls().size(), 0u);
@@ -105,6 +106,37 @@ TEST_F(PopulationTest, PlayerZoneAndTheTwoBefore) {
     }
     EXPECT_EQ(U8(kWorld + 0x3EC85), 0);
   }
+}
+
+// Whole-route spans: from the item's start node to the next member's start node, or to the path's
+// last node; an item without a path is passed over.
+TEST_F(PopulationTest, WholeRouteSpansEndAtTheNextMemberOrTheLastNode) {
+  const uint32_t area = kWorld + 4, layout = Alloc(16), paths = Alloc(12), starts = Alloc(12);
+  const uint32_t header = Alloc(32);
+  PlaceU32(area + 64, layout);
+  PlaceU32(layout, paths);
+  PlaceU32(layout + 4, starts);
+  PlaceU32(layout + 8, 3);
+  const uint32_t items[3][2] = {{2, 5}, {0xFFFFFFFF, 0}, {2, 40}};
+  for (uint32_t j = 0; j < 3; ++j) {
+    PlaceU32(paths + 4 * j, items[j][0]);
+    PlaceU32(starts + 4 * j, items[j][1]);
+  }
+  PlaceU32(0x82AB73B4 + 76 * 2, header);
+  PlaceU32(header + 16, 64);
+  GuestDouble member{0x82328458, [](PPCContext& c, uint8_t* b) {
+                       const bool found = c.r4.u32 < 20;
+                       if (found) rex::StoreU32(b, c.r6.u32, 20);
+                       SetResult(c, found ? 1 : 0);
+                     }};
+  GuestDouble span{0x82340618};
+  Call(ctx, base(), sub_823423D0, area, 0x40000000u, 3u);
+  ASSERT_EQ(span.calls().size(), 2u);
+  EXPECT_EQ(span.calls()[0].u32(6), 20u);
+  EXPECT_EQ(span.calls()[1].u32(4), 2u);
+  EXPECT_EQ(span.calls()[1].u32(5), 40u);
+  EXPECT_EQ(span.calls()[1].u32(6), 63u);
+  EXPECT_EQ(span.calls()[1].u32(8), 0x40000000u);
 }
 
 }  // namespace
