@@ -361,7 +361,9 @@ TEST_F(VfsTest, DirectorySearchesListMatchingNamesInOrder) {
       names.push_back(entry.name);
       EXPECT_EQ(entry.attributes,
                 entry.name == "Sub.dat" ? fs::kAttributeDirectory : fs::kAttributeNormal);
-      if (entry.name == "b.dat") EXPECT_EQ(entry.size, 2u);
+      if (entry.name == "b.dat") {
+        EXPECT_EQ(entry.size, 2u);
+      }
       EXPECT_GT(entry.write_time, 116444736000000000ull);
     }
     EXPECT_EQ(names, c.names);

@@ -31,8 +31,6 @@ bool ClockHeld(const uint8_t* base) {
          LoadU8(base, kRaceWorldBlock + kClockHeld2) != 0;
 }
 
-uint32_t Mode(const uint8_t* base) { return kCurrentGameMode.Load(base, kGame).address(); }
-
 }  // namespace
 
 // Race step: r3 = `MainGameObject`.

@@ -73,8 +73,6 @@ PPC_FUNC_IMPL(__imp__sub_82424C70) {
   const uint32_t one = LoadU32(base, kOne);
   const uint32_t zero = LoadU32(base, kZero);
   const uint32_t affine[6] = {0, 1, 4, 5, 12, 13};
-  uint32_t words[6];
-  for (uint32_t i = 0; i < 6; ++i) words[i] = LoadU32(base, source + 4 * i);
   for (uint32_t k = 0; k < 16; ++k) StoreU32(base, dest + 4 * k, zero);
   StoreU32(base, dest + 40, one);
   StoreU32(base, dest + 60, one);

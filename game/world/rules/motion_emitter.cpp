@@ -58,7 +58,6 @@ PPC_FUNC_IMPL(__imp__sub_820CA1A0) {
   };
   const float c = F(base, kHalf);
   const float k0 = F(base, image::kZeroFloat), k1 = F(base, image::kOneFloat);
-  const auto t = [&](uint32_t offset) { return LoadF32(base, kind + offset); };
 
   // Count.
   const float carried = static_cast<float>(LoadU8(base, carry)) * F(base, kCarryIn);

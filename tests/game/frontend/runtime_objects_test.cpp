@@ -128,7 +128,9 @@ TEST_F(RuntimeObjectTest, DeletingDestructorsReturnTheirBytesOnlyWithFlagBitZero
       EXPECT_EQ(Call(ctx, base(), c.destroy, object, flags).u32(), object) << c.name;
       EXPECT_EQ(U32(object), kBaseClass) << c.name;
       ASSERT_EQ(table_teardown.count(), teardowns + (c.has_table ? 1 : 0)) << c.name;
-      if (c.has_table) EXPECT_EQ(table_teardown.calls().back().u32(3), object + 8) << c.name;
+      if (c.has_table) {
+        EXPECT_EQ(table_teardown.calls().back().u32(3), object + 8) << c.name;
+      }
       GuestDouble& release = c.object_heap ? object_release : general_release;
       const size_t before = c.object_heap ? object_releases : general_releases;
       ASSERT_EQ(release.count(), before + flags) << c.name << " flags " << flags;

@@ -240,8 +240,9 @@ TEST(Beacons, OneServerHoldsItsShareOfTheGameTable) {
   // In batches that the socket's buffer holds, each read before the next is sent.
   for (std::uint32_t id = 1; id <= kForged; ++id) {
     forger.SendTo("127.0.0.1", port, vexalobby::FormatBeacon("127.0.0.7", 0x70000 + id, record));
-    if (id % 100 == 0 && id < 256)
+    if (id % 100 == 0 && id < 256) {
       ASSERT_TRUE(a.log.WaitFor("federation: game " + std::to_string(0x70000 + id) + " on"));
+    }
   }
   honest.SendTo("127.0.0.1", port, vexalobby::FormatBeacon("127.0.0.8", 0x80001, record));
   // Datagrams are read in order: once the honest one is in, so is every forged one.

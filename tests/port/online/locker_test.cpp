@@ -466,7 +466,9 @@ TEST_F(ClipStoreServer, HostileRequestsCostOnlyTheirOwnConnection) {
   // Clip-store connections that end are logged as the store's.
   EXPECT_TRUE(log.WaitFor(" closed"));
   for (const std::string& line : log.Lines())
-    if (line.ends_with(" closed")) EXPECT_TRUE(line.starts_with("locker: 127.0.0.1:")) << line;
+    if (line.ends_with(" closed")) {
+      EXPECT_TRUE(line.starts_with("locker: 127.0.0.1:")) << line;
+    }
   EXPECT_EQ(Lobby()->Ask("cate").at("CC"), "1");
 }
 

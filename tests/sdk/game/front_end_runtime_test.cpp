@@ -85,7 +85,9 @@ TEST_F(FrontEndRuntimeTest, StartStepStates) {
       EXPECT_EQ(create.calls()[0].u32(4), kBlock);
       EXPECT_EQ(create.calls()[0].u32(5), kBlockSize);
     }
-    if (ready.count()) EXPECT_EQ(ready.calls()[0].u32(3), kHeap);
+    if (ready.count()) {
+      EXPECT_EQ(ready.calls()[0].u32(3), kHeap);
+    }
     const bool set_up = runtime.count() != 0;
     if (set_up) {
       const auto& r = runtime.calls()[0];

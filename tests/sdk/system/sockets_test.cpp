@@ -71,7 +71,9 @@ class SocketCallsTest : public GuestTest {
     EXPECT_GE(s, 0);
     open_.push_back(s);
     EXPECT_EQ(Call(ctx, base(), sub_82420A38, s, Address(kLoopback, 0), 16).s32(), 0);
-    if (non_blocking) EXPECT_EQ(Call(ctx, base(), sub_824209D0, s, kNonBlocking, Word(1)).s32(), 0);
+    if (non_blocking) {
+      EXPECT_EQ(Call(ctx, base(), sub_824209D0, s, kNonBlocking, Word(1)).s32(), 0);
+    }
     return s;
   }
   uint16_t PortOf(int32_t s) {

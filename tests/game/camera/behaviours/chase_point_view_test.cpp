@@ -116,7 +116,9 @@ TEST_F(ChasePointTest, ChasePointRelaxesItsSpeedByTheRadius) {
     EXPECT_NEAR(F32(b + 48), k.new_x, 1e-6f);
     EXPECT_EQ(F32(b + 56), 0.0f);
     EXPECT_EQ(shown_at.size(), 2u);
-    if (!shown_at.empty()) EXPECT_NEAR(shown_at[0], k.new_x, 1e-6f);
+    if (!shown_at.empty()) {
+      EXPECT_NEAR(shown_at[0], k.new_x, 1e-6f);
+    }
     EXPECT_EQ(F32(0x82AB2024), 4.0f);
     EXPECT_EQ(U8(b + 76), 1);
   }

@@ -148,7 +148,9 @@ TEST_F(EyeTargetTest, LeaveReleasesTheHookEndsARunningShakeAndResets) {
     EXPECT_EQ(release.calls()[0].u32(3), kMachine1);
     EXPECT_EQ(release.calls()[0].u32(4), b);
     ASSERT_EQ(leave_state.count(), shaking ? 1u : 0u);
-    if (shaking) EXPECT_EQ(leave_state.calls()[0].u32(4), 32u);
+    if (shaking) {
+      EXPECT_EQ(leave_state.calls()[0].u32(4), 32u);
+    }
     EXPECT_EQ(resets, (std::vector<uint32_t>{b + 96, b + 176}));
     for (uint32_t at : {224u, 228u, 232u, 248u, 256u}) EXPECT_EQ(F32(b + at), 0.0f) << at;
     EXPECT_EQ(U32(b + 240), 0u);

@@ -95,7 +95,9 @@ TEST_F(MountedViewTest, PoseByAttachmentKind) {
     EXPECT_EQ(F32(kView + 16), 0.8f);
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(F32(kView + 32 + 4 * j), c.q[j], 1e-6f) << j;
     for (int j = 0; j < 3; ++j) EXPECT_EQ(F32(kView + 48 + 4 * j), c.position[j]) << j;
-    if (c.kind != 2) EXPECT_EQ(U32(kView + 60), 0x4D4Du);
+    if (c.kind != 2) {
+      EXPECT_EQ(U32(kView + 60), 0x4D4Du);
+    }
   }
 }
 

@@ -122,7 +122,9 @@ TEST_F(TransitionTest, RequestShortcutsAndRecordedBlends) {
     EXPECT_EQ(F32(kT + 424), c.start);
     EXPECT_EQ(F32(kT + 436), c.start);
     EXPECT_EQ(U8(kT + 468), 0u);
-    if (c.clock == 2) EXPECT_EQ(F32(kT + 432), 0.0f);
+    if (c.clock == 2) {
+      EXPECT_EQ(F32(kT + 432), 0.0f);
+    }
   }
 }
 

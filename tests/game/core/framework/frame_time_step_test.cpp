@@ -49,7 +49,9 @@ TEST_F(FrameTimeStepTest, StepOverATableOfTimerAndFlagStates) {
     if (c.divisor == 16777217) {
       EXPECT_EQ(step, kZeroNumerator / 16777216.0f) << "exactly K / single(n)";
     }
-    if (c.divisor == 3) EXPECT_EQ(step, kZeroNumerator / 3.0f);
+    if (c.divisor == 3) {
+      EXPECT_EQ(step, kZeroNumerator / 3.0f);
+    }
   }
 }
 

@@ -166,7 +166,9 @@ TEST_F(SignInCheckTest, CheckOpensTheInterfaceOnlyWhenTheUserIsNotSignedInAsRequ
     EXPECT_EQ(Read8(W + 360), "TITLE");
     EXPECT_EQ(Read8(W + 232), "MSG");
     ASSERT_EQ(Calls(0x8210D590).size(), c.activated ? 1u : 0u);
-    if (c.activated) EXPECT_EQ(Calls(0x8210D590)[0].u32(4), 2u);
+    if (c.activated) {
+      EXPECT_EQ(Calls(0x8210D590)[0].u32(4), 2u);
+    }
     ASSERT_EQ(Calls(0x825AF668).size(), c.opened ? 1u : 0u);
     EXPECT_EQ(U8(W + 220), c.opened ? 1 : 0);
     if (c.opened) {
@@ -202,7 +204,9 @@ TEST_F(SignInCheckTest, PopupAnswersRetryOrGiveUp) {
     PlaceU8(G + 58, 1);
     Run(sub_82114A78, c.answer, W);
     EXPECT_EQ(Calls(0x825AF668).size(), c.checks);
-    if (c.checks) EXPECT_EQ(Calls(0x825AF668)[0].u32(4), 2u) << "the stored mode";
+    if (c.checks) {
+      EXPECT_EQ(Calls(0x825AF668)[0].u32(4), 2u) << "the stored mode";
+    }
     EXPECT_EQ(U8(W + 226), c.given_up);
     EXPECT_EQ(U8(G + 58), c.flag58);
     EXPECT_EQ(U8(W + 220), c.awaiting);

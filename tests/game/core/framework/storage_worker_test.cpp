@@ -123,7 +123,9 @@ TEST_F(StorageWorkerTest, SelectorIsShownAndItsAnswerParksTheWorker) {
     EXPECT_EQ(Calls(0x825AED68).back().u32(3), S + 22400);
     EXPECT_EQ(Calls(0x825AED68).back().u32(5), 1u);
     ASSERT_EQ(Parked(), c.parked);
-    if (c.parked) EXPECT_EQ(Calls(0x825AEF40).back().u32(3), kThread);
+    if (c.parked) {
+      EXPECT_EQ(Calls(0x825AEF40).back().u32(3), kThread);
+    }
   }
 }
 

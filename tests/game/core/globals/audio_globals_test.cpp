@@ -153,7 +153,9 @@ TEST_F(AudioGlobalsTest, AudioOutputObjectsGetTheirFieldsAndMembers) {
     EXPECT_EQ(U8(o + 8), 0);
     EXPECT_EQ(U8(o + 284), 0);
     for (uint32_t b = 0; b < kSize; ++b) {
-      if (!written.count(b)) ASSERT_EQ(U8(o + b), 0xC3) << "object " << i << " byte " << b;
+      if (!written.count(b)) {
+        ASSERT_EQ(U8(o + b), 0xC3) << "object " << i << " byte " << b;
+      }
     }
   }
   EXPECT_EQ(members, expected_members);

@@ -174,7 +174,9 @@ TEST_F(LobbyGamesTest, JoinByTokenIdNameOrSettings) {
       EXPECT_EQ(number.count() - numbers, 1u);
       EXPECT_EQ(number.calls().back().u32(6), 9u);
     }
-    if (c.add_name) EXPECT_EQ(text.calls().back().u32(6), persona);
+    if (c.add_name) {
+      EXPECT_EQ(text.calls().back().u32(6), persona);
+    }
   }
 }
 

@@ -100,7 +100,9 @@ TEST_F(StorageWrappersTest, ArgumentsFlagsAndOptionBits) {
     ASSERT_EQ(options.count() - before, flag == 1 ? 2u : 1u);
     EXPECT_EQ(options.calls()[before].u32(4), 1u);
     EXPECT_EQ(options.calls()[before].u32(5), 4u);
-    if (flag == 1) EXPECT_EQ(options.calls()[before + 1].u32(5), 2u);
+    if (flag == 1) {
+      EXPECT_EQ(options.calls()[before + 1].u32(5), 2u);
+    }
     EXPECT_EQ(start.calls().back().u32(3), kHolder);
     EXPECT_EQ(start.calls().back().u32(4), 0x11u);
     EXPECT_EQ(start.calls().back().u32(5), 0x22u);

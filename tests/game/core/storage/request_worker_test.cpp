@@ -166,7 +166,9 @@ TEST_F(RequestQueueTest, EachClassClearsItsOwnParameters) {
       EXPECT_EQ(got, f.value) << std::hex << f.offset;
     }
     for (uint32_t o = 0; o < 0x100; ++o) {
-      if (!covered[o]) EXPECT_EQ(U8(r + o), 0xA5) << std::hex << o;
+      if (!covered[o]) {
+        EXPECT_EQ(U8(r + o), 0xA5) << std::hex << o;
+      }
     }
   }
 }
@@ -247,7 +249,9 @@ TEST_F(WorkerTest, OneHandlerStepPerPassUnderTheLockAndResultsThroughTheMailbox)
   Add(r);
   for (uint32_t o = 0; o < 156; o += 4) PlaceU32(kResult + o, 0xEEEEEEEE);
   Run(4, [&](int pass) {
-    if (pass == 0) EXPECT_EQ(U32(kMailbox), 0u);
+    if (pass == 0) {
+      EXPECT_EQ(U32(kMailbox), 0u);
+    }
     if (pass == 1) {
       EXPECT_EQ(U32(kMailbox), kResult);
       PlaceU32(kMailbox, 0);  // the game takes it

@@ -129,7 +129,9 @@ TEST_F(SeriesRecordTest, NetworkPlayersOfTheStage) {
     for (uint32_t i = 0; i < 4; ++i) PlaceU8(players + 24000 * i + 23048, 0xEE);
     Run(sub_820FA258);
     for (uint32_t i = 0; i < 4; ++i) {
-      if (i != 1) EXPECT_EQ(U8(players + 24000 * i + 23048), c.expected[i]) << i;
+      if (i != 1) {
+        EXPECT_EQ(U8(players + 24000 * i + 23048), c.expected[i]) << i;
+      }
     }
   }
   EXPECT_EQ(entry.calls()[0].u32(3), kNet + 24);

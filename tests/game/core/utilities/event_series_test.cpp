@@ -289,7 +289,9 @@ TEST_F(SeriesTest, FinishingAStage) {
       EXPECT_EQ(notice_a.count(), std::string(c.notice) == "a" ? 1u : 0u);
       EXPECT_EQ(notice_b.count(), std::string(c.notice) == "b" ? 1u : 0u);
       for (const auto* d : {&notice_a, &notice_b})
-        if (d->count()) EXPECT_EQ(d->calls()[0].u32(3), 0x82A5C100u);
+        if (d->count()) {
+          EXPECT_EQ(d->calls()[0].u32(3), 0x82A5C100u);
+        }
       EXPECT_EQ(U32(series + 46268), 0u);
     } else {
       EXPECT_EQ(leave.count(), 0u);

@@ -174,7 +174,9 @@ TEST_F(FileReaderQueueTest, AbortStopsReleasesAndWaitsForTheWorker) {
     GuestDouble release(kRelease, order.Recorder("release"));
     Call(ctx, base(), sub_821018E8, kReader);
     EXPECT_EQ(order.names, c.calls);
-    if (operation.count()) EXPECT_EQ(operation.calls()[0].u32(4), 1u);
+    if (operation.count()) {
+      EXPECT_EQ(operation.calls()[0].u32(4), 1u);
+    }
     for (const auto* d : {&stop, &operation, &release})
       for (const auto& call : d->calls()) EXPECT_EQ(call.u32(3), slot);
     EXPECT_EQ(U32(kReader + 2208), 0u);

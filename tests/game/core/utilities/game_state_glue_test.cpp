@@ -68,7 +68,9 @@ TEST_F(GameStateGlueTest, MusicGlueFollowsThePauseState) {
     GuestDouble music(0x822AE800);
     Call(ctx, base(), sub_82104038, object);
     ASSERT_EQ(empty.count(), c.empty_step ? 1u : 0u);
-    if (c.empty_step) EXPECT_EQ(empty.calls()[0].u32(3), object + 21744);
+    if (c.empty_step) {
+      EXPECT_EQ(empty.calls()[0].u32(3), object + 21744);
+    }
     ASSERT_EQ(world.count(), c.world_music ? 1u : 0u);
     if (c.world_music) {
       EXPECT_EQ(world.calls()[0].u32(3), 0x82AB6F80u);

@@ -57,7 +57,9 @@ TEST_F(CareerProgressTest, NewProfileResetsAndApplies) {
     EXPECT_EQ(U32(save + 6928), 0xFFFFFFFFu);
     EXPECT_EQ(U32(save + 6932), 0xFFFFFFFFu);
     EXPECT_EQ(save_reset.calls()[0].u32(3), save);
-    if (first) EXPECT_EQ(state_reset.calls()[0].u32(3), S);
+    if (first) {
+      EXPECT_EQ(state_reset.calls()[0].u32(3), S);
+    }
     EXPECT_EQ(flags.calls()[0].u32(3), G);
     EXPECT_EQ(apply.calls()[0].u32(3), S);
     EXPECT_EQ(apply.calls()[0].u32(4), save);

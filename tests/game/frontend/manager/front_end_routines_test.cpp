@@ -166,8 +166,12 @@ TEST_F(FrontEndRoutineTest, LobbyConnectionStep) {
     GuestDouble pending(0x82361368);
     EXPECT_EQ(Call(ctx, base(), sub_822037C0, link).u32(), c.result);
     EXPECT_EQ(pending.count(), c.pending_runs);
-    if (c.connection == 0) EXPECT_EQ(step.count(), 0u);
-    if (c.connection != 0) EXPECT_EQ(done.calls()[0].u32(4), c.step);
+    if (c.connection == 0) {
+      EXPECT_EQ(step.count(), 0u);
+    }
+    if (c.connection != 0) {
+      EXPECT_EQ(done.calls()[0].u32(4), c.step);
+    }
   }
 }
 

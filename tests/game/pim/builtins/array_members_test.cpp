@@ -118,7 +118,9 @@ TEST_F(ArrayMemberTest, MethodRecordsAreMadeOnceAndJoinSharesWithToText) {
   Call(ctx, base(), sub_82450330);
   EXPECT_EQ(Refs(join), 0u);
   for (uint32_t slot = 0x82D3A210; slot <= 0x82D3A240; slot += 4) {
-    if (slot != 0x82D3A228 && slot != 0x82D3A22C) EXPECT_EQ(U32(slot), 0u) << std::hex << slot;
+    if (slot != 0x82D3A228 && slot != 0x82D3A22C) {
+      EXPECT_EQ(U32(slot), 0u) << std::hex << slot;
+    }
   }
   Call(ctx, base(), sub_82450330);
   EXPECT_EQ(Refs(join), 0u);

@@ -44,12 +44,16 @@ TEST_F(ArrayStorageTest, StoresGrowTheVectorToThePowerOfTwoAboveTheIndex) {
     EXPECT_EQ(sizes[U32(array + 32)], 4u * static_cast<uint32_t>(c.capacity)) << c.index;
     EXPECT_EQ(At(array, c.index), v) << c.index;
     for (int32_t i = 0; i < c.filled; ++i) {
-      if (i != c.index) EXPECT_EQ(Element(array, static_cast<uint32_t>(i)), before[i]) << i;
+      if (i != c.index) {
+        EXPECT_EQ(Element(array, static_cast<uint32_t>(i)), before[i]) << i;
+      }
     }
     for (int32_t i = std::max(c.filled, c.index + 1); i < c.capacity; ++i) {
       ASSERT_EQ(Element(array, static_cast<uint32_t>(i)), 0u) << c.index << " " << i;
     }
-    if (c.filled > c.index) EXPECT_EQ(Refs(before[c.index]), 0u) << "the replaced element";
+    if (c.filled > c.index) {
+      EXPECT_EQ(Refs(before[c.index]), 0u) << "the replaced element";
+    }
   }
 }
 
@@ -177,7 +181,9 @@ TEST_F(ArrayStorageTest, ConstructorsOfEmptyAndFilledArrays) {
     EXPECT_EQ(Capacity(block), c.capacity) << c.count;
     EXPECT_EQ(static_cast<int32_t>(U32(block + 8)), c.table) << c.count;
     EXPECT_EQ(U32(block), kArrayClass);
-    if (c.count == 0) EXPECT_EQ(U32(block + 32), 0u);
+    if (c.count == 0) {
+      EXPECT_EQ(U32(block + 32), 0u);
+    }
     for (int32_t i = 0; i < c.count; ++i) {
       EXPECT_EQ(Element(block, static_cast<uint32_t>(i)), run_values[i]) << i;
     }

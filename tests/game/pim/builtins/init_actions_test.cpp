@@ -183,7 +183,9 @@ TEST_F(InitActionTest, DefinitionLookupsAnswerTheFirstMatchOrMinusOne) {
     PlaceU32(d + kCharacterCount, static_cast<uint32_t>(c.count));
     PlaceU32(d + kImportCount, static_cast<uint32_t>(c.count < 0 ? c.count : 3));
     EXPECT_EQ(Call(ctx, base(), sub_8245F428, d, c.key).s32(), c.character) << c.key;
-    if (c.count != 0) EXPECT_EQ(Call(ctx, base(), sub_8245F468, d, c.key).s32(), c.import) << c.key;
+    if (c.count != 0) {
+      EXPECT_EQ(Call(ctx, base(), sub_8245F468, d, c.key).s32(), c.import) << c.key;
+    }
   }
 
   GuestDouble remove_children{0x82477390};

@@ -112,7 +112,9 @@ TEST_F(MovieLoadingTest, TheAdvanceRequestsNamedMoviesAndPromotesThoseWithUsable
     EXPECT_EQ(State(b), c.b_state) << c.name;
     EXPECT_EQ(MovieCount(a), c.b_arrives ? 2u : 1u)
         << c.name << ": every reference of the walk went back, a ready movie is kept";
-    if (c.b_arrives) EXPECT_EQ(Kept(), (std::vector<uint32_t>{b, a})) << c.name;
+    if (c.b_arrives) {
+      EXPECT_EQ(Kept(), (std::vector<uint32_t>{b, a})) << c.name;
+    }
     Advance();
     EXPECT_EQ(requested.size(), 1u) << c.name << ": a request is made once";
     Call(ctx, base(), sub_82455558, placements + 4, Alloc(24, 4));  // let the kept movies go
@@ -170,7 +172,9 @@ TEST_F(MovieLoadingTest, UnloadingAMovieUnloadsTheImportsNoPlacedMovieUses) {
     const std::vector<uint32_t> left = ListValues(registry);
     EXPECT_EQ(std::count(left.begin(), left.end(), a), 0) << c.name;
     EXPECT_EQ(std::count(left.begin(), left.end(), b), c.b_survives ? 1 : 0) << c.name;
-    if (c.b_survives) EXPECT_EQ(MovieCount(b), 1u) << c.name << ": only C's import holds it";
+    if (c.b_survives) {
+      EXPECT_EQ(MovieCount(b), 1u) << c.name << ": only C's import holds it";
+    }
     while (U32(placements) != 0) {
       const uint32_t w = Alloc(4, 4);
       PlaceU32(w, U32(placements));

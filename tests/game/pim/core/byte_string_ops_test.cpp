@@ -71,7 +71,9 @@ TEST_F(ByteStringOpsTest, SlicesOverATable) {
                 static_cast<uint32_t>(c.b));
     EXPECT_EQ(Text(result), c.expected) << c.kind << " " << c.a << " " << c.b;
     EXPECT_EQ(Str(result) == Str(source), c.shares_source) << c.kind << " " << c.a;
-    if (c.expected.empty()) EXPECT_EQ(Str(result), kEmpty);
+    if (c.expected.empty()) {
+      EXPECT_EQ(Str(result), kEmpty);
+    }
     EXPECT_EQ(Count(source), c.shares_source ? 2u : 1u) << "no count left behind";
     EXPECT_EQ(Text(source), "0123456789");
   }
@@ -95,7 +97,9 @@ TEST_F(ByteStringOpsTest, RemoveARangeOverATable) {
     EXPECT_EQ(Call(ctx, base(), sub_82434FB0, w, c.position, c.count).u32(), c.expected.size());
     EXPECT_EQ(Text(w), c.expected) << c.position << " " << c.count;
     EXPECT_EQ(Length(w), c.expected.size());
-    if (c.shared) EXPECT_EQ(Text(holder), "0123456789");
+    if (c.shared) {
+      EXPECT_EQ(Text(holder), "0123456789");
+    }
   }
 }
 

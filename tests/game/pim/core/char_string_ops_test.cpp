@@ -69,7 +69,9 @@ TEST_F(CharStringOpsTest, SubstringsOverATable) {
     }
     EXPECT_EQ(Text(result), c.expected) << c.text << " " << c.n << " " << c.c;
     EXPECT_EQ(Str(result) == Str(source), c.shares_source) << c.n << " " << c.c;
-    if (c.expected.empty()) EXPECT_EQ(Str(result), kEmpty);
+    if (c.expected.empty()) {
+      EXPECT_EQ(Str(result), kEmpty);
+    }
   }
   // The byte range shrinks the count instead.
   const uint32_t abcd = FromText("abcd");

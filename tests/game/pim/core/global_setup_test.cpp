@@ -84,8 +84,12 @@ TEST_F(GlobalSetupTest, GlobalObjectsConstructorsAndNatives) {
     EXPECT_EQ(RootCount(constructor), 1u) << slot;
     EXPECT_EQ(RootCount(prototype), 1u) << slot;
     EXPECT_EQ(U32(constructor + 16), slot == 100 ? 0u : root) << slot;  // value A
-    if (slot == 100) EXPECT_EQ(prototype, root);
-    if (slot == 94) EXPECT_EQ(U32(pim::kBuiltinName94Prototype), prototype);
+    if (slot == 100) {
+      EXPECT_EQ(prototype, root);
+    }
+    if (slot == 94) {
+      EXPECT_EQ(U32(pim::kBuiltinName94Prototype), prototype);
+    }
   }
 
   const uint32_t natives[][2] = {{0x82D398E8, 0x8242E568}, {0x82D39928, 0x8243DB50},

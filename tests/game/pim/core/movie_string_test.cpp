@@ -138,7 +138,9 @@ TEST_F(MovieStringTest, TruncateAndReserve) {
     EXPECT_EQ(Length(w), c.text.size()) << c.n;
     EXPECT_EQ(Str(w) == record, c.same_record) << c.n;
     EXPECT_EQ(Capacity(w), c.capacity) << c.n;
-    if (c.shared) EXPECT_EQ(Text(holder), "hello");
+    if (c.shared) {
+      EXPECT_EQ(Text(holder), "hello");
+    }
   }
 }
 

@@ -100,9 +100,13 @@ TEST_F(ObjectReferenceTest, DropOverATableOfHeaders) {
     Drop();
     EXPECT_EQ(U32(object + 4), c.expected_header) << c.name;
     EXPECT_EQ(destroy.count() - destroyed, c.destroyed) << c.name;
-    if (c.destroyed) EXPECT_EQ(destroy.calls().back().u32(3), object) << c.name;
+    if (c.destroyed) {
+      EXPECT_EQ(destroy.calls().back().u32(3), object) << c.name;
+    }
     EXPECT_EQ(keep_at_zero.count() - asked, c.keep_asked) << c.name;
-    if (c.keep_asked) EXPECT_EQ(keep_at_zero.calls().back().u32(3), object) << c.name;
+    if (c.keep_asked) {
+      EXPECT_EQ(keep_at_zero.calls().back().u32(3), object) << c.name;
+    }
     EXPECT_EQ(static_cast<int32_t>(U32(table + 4)), c.queued_after) << c.name;
     if (c.queued_after > c.queued_before) {
       EXPECT_EQ(U32(entries + 4 * c.queued_before), object) << c.name;
@@ -130,7 +134,9 @@ TEST_F(ObjectReferenceTest, ConstructionQueuesUnlessTheTableIsFull) {
     EXPECT_EQ(U32(object + 4), c.expected_header) << c.queued_before;
     const bool queued = c.queued_before < static_cast<int32_t>(kCapacity);
     EXPECT_EQ(U32(table + 4), static_cast<uint32_t>(c.queued_before + (queued ? 1 : 0)));
-    if (queued) EXPECT_EQ(U32(entries + 4 * c.queued_before), object);
+    if (queued) {
+      EXPECT_EQ(U32(entries + 4 * c.queued_before), object);
+    }
   }
 }
 

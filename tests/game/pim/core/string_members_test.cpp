@@ -65,7 +65,9 @@ TEST_F(StringMembersTest, EveryNameHashesAndIsFound) {
         << name;
     const uint32_t entry = Lookup(name);
     EXPECT_EQ(entry, kWordList + 8 * i) << name;
-    if (entry) EXPECT_EQ(U32(entry + 4), kMembers[i].id) << name;
+    if (entry) {
+      EXPECT_EQ(U32(entry + 4), kMembers[i].id) << name;
+    }
   }
 }
 

@@ -78,7 +78,9 @@ TEST_F(StringMethodsTest, ExtractionByCharacters) {
     ASSERT_NE(result, 0u) << c.what;
     EXPECT_EQ(U32(result + 4) & 0x7F, 1u) << c.what;
     EXPECT_EQ(TextOf(result), c.expected) << c.what;
-    if (c.expected.empty()) EXPECT_EQ(U32(result + 8), kEmpty) << c.what;
+    if (c.expected.empty()) {
+      EXPECT_EQ(U32(result + 8), kEmpty) << c.what;
+    }
   }
   for (PPCFunc* method : {sub_82432538, sub_82432E28, sub_824330A8}) {
     EXPECT_EQ(Method(method, {}), undefined);

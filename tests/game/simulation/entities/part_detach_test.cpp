@@ -143,7 +143,9 @@ TEST_F(PartDetachTest, NewPieceMayGetASpin) {
     EXPECT_EQ(U32(kRandom), c.drawn ? 0x00020004u : 0x00010002u);
     EXPECT_EQ(U32(kRandom + 4), c.drawn ? 0x00020007u : 3u);
     ASSERT_EQ(spin_.count() - before, c.spun ? 1u : 0u);
-    if (c.spun) EXPECT_EQ(spin_.calls().back().u32(3), kPiece);
+    if (c.spun) {
+      EXPECT_EQ(spin_.calls().back().u32(3), kPiece);
+    }
   }
 }
 

@@ -102,7 +102,9 @@ TEST_F(FixedBarrierTest, SiteAndRangeByProgress) {
     PlaceU32(record + 9464, 99);
     Build();
     EXPECT_EQ(Count(), c.target ? 2u : 0u);
-    if (c.target) EXPECT_EQ(moved_to, c.target - 100) << "moved from progress 103";
+    if (c.target) {
+      EXPECT_EQ(moved_to, c.target - 100) << "moved from progress 103";
+    }
   }
   // Another track's sites do not match.
   rex::StoreU64(base(), kTrack, 0x1234);

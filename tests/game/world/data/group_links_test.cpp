@@ -188,7 +188,9 @@ TEST_F(GroupLinkTest, ArrivalAtALink) {
     EXPECT_EQ(F32(r + 0), c.speed);
     EXPECT_EQ(U32(r + 52), c.list);
     EXPECT_EQ(spread.count() - spreads, c.arrives ? 1u : 0u);
-    if (c.arrives) EXPECT_EQ(spread.calls().back().u32(4), values + 8 * (c.speed == 12.0f ? 2 : 0));
+    if (c.arrives) {
+      EXPECT_EQ(spread.calls().back().u32(4), values + 8 * (c.speed == 12.0f ? 2 : 0));
+    }
     const bool chooses = c.arrives && c.fa == 0 && c.fb == 0;
     EXPECT_EQ(choose_turn.count() - turns, chooses ? 1u : 0u);
     if (chooses) {

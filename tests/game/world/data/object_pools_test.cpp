@@ -207,9 +207,13 @@ TEST_F(PoolTest, BlockResetClearsGroupsObjectsRoutesAndTypes) {
     PlaceU8(Route(200) + 71, 0xFF);
     Call(ctx, base(), sub_82338598, kPools);
     EXPECT_EQ(groups.size(), c.group_calls);
-    if (c.group_calls) EXPECT_EQ(groups.back(), kPools + 4 + 288 * (c.group_calls - 1));
+    if (c.group_calls) {
+      EXPECT_EQ(groups.back(), kPools + 4 + 288 * (c.group_calls - 1));
+    }
     EXPECT_EQ(tunings.size(), c.tuning_calls);
-    if (c.tuning_calls == 2) EXPECT_EQ(tunings[1], 0x82AA3478u + 248);
+    if (c.tuning_calls == 2) {
+      EXPECT_EQ(tunings[1], 0x82AA3478u + 248);
+    }
     EXPECT_EQ(object_rest.count(), 254u);
     EXPECT_EQ(slot_release.count(), 12u);
     EXPECT_EQ(slot_release.calls()[11].u32(4), 2u);

@@ -167,7 +167,9 @@ TEST_F(TypeTest, ObjectSetUpFromKindAndType) {
     EXPECT_EQ(F32(o + 452), c.f452);
     EXPECT_EQ(U8(o + 488), c.state);
     EXPECT_EQ(U8(o + 487), uint8_t(c.kind));
-    if (c.kind >= 0) EXPECT_EQ(F32(o + 460), 100.0f + float(c.kind));
+    if (c.kind >= 0) {
+      EXPECT_EQ(F32(o + 460), 100.0f + float(c.kind));
+    }
     EXPECT_EQ(F32(o + 476), 0.5f);
     EXPECT_EQ(U32(o + 480), 0x82001234u);
     EXPECT_EQ(F32(o + 396), -1.0f);

@@ -237,7 +237,9 @@ TEST_F(PathAdvanceTest, EndOfPathAndLateralNudge) {
     PlaceF32(kTargets + 72, 0.0f);
     EXPECT_EQ(Advance(0, c.step), c.result);
     EXPECT_EQ(U8(Record(0) + 66), c.mode);
-    if (c.result) EXPECT_EQ(F32(kTargets + 72), c.z);
+    if (c.result) {
+      EXPECT_EQ(F32(kTargets + 72), c.z);
+    }
     PlaceF32(Record(0) + 44, c.u);
     Unlink(0);
   }

@@ -105,7 +105,9 @@ TEST_F(RouteRecordTest, DelayValueRedrawnInsideItsRange) {
     PlaceU32(kI, 0);
     const double got = Call(ctx, base(), sub_82329388, Route(0)).f64();
     EXPECT_NEAR(got, c.result, 1e-3) << c.v;
-    if (c.v < 1.0f || c.v > 2.0f) EXPECT_EQ(U32(kS), c.s) << "no draw";
+    if (c.v < 1.0f || c.v > 2.0f) {
+      EXPECT_EQ(U32(kS), c.s) << "no draw";
+    }
   }
 }
 

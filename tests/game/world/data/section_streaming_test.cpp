@@ -171,7 +171,6 @@ TEST_F(SectionTest, RequestTakesTheNextSlotsOnceCountersCaughtUp) {
   // The code-8 take fails: the code-7 block goes back, the counters stay.
   for (uint32_t k = 0; k < 4; ++k) PlaceU32(kWindow0 + 40 + 4 * k, U32(kWindow0 + 56 + 4 * k));
   PlaceU32(kPool + 244, 0);  // no code-8 slot to take
-  const size_t released = release.count();
   EXPECT_EQ(Call(ctx, base(), sub_82330818, kWindow0).u32(), 0u);
   EXPECT_EQ(U32(kWindow0 + 64), 28u);
   EXPECT_EQ(U32(kWindow0 + 568 + 32), 0u);

@@ -150,7 +150,9 @@ TEST_F(StateImageStoreTest, RecordPositionOfAFrame) {
     offsets.clear();
     EXPECT_EQ(Call(ctx, base(), sub_82324260, kStore, c.frame).u32(), c.result);
     EXPECT_EQ(offsets.size(), c.steps);
-    if (c.steps >= 2) EXPECT_EQ(offsets[1], offsets[0] + 13);
+    if (c.steps >= 2) {
+      EXPECT_EQ(offsets[1], offsets[0] + 13);
+    }
     EXPECT_EQ(U32(kStore + 116 + 8), frames + 0x33) << "cursor put back";
   }
 }

@@ -84,7 +84,9 @@ TEST_F(WorldDataFileTest, TableWordsAndCountedSteps) {
       const uint32_t expected = c.step == &set_block && c.word == 60
                                     ? image + table + 80 * uint32_t(i) + 0  // set A of record i
                                     : image + table + c.size * uint32_t(i);
-      if (c.step != &set_block) EXPECT_EQ(args[before + i], expected) << "element " << i;
+      if (c.step != &set_block) {
+        EXPECT_EQ(args[before + i], expected) << "element " << i;
+      }
     }
   }
 }

@@ -233,7 +233,9 @@ TEST_F(WorldObjectPoolTest, ReleaseEntryPoints) {
     EXPECT_EQ(U8(e + 492), 0x11);
     EXPECT_EQ(detach.calls().back().u32(3), e);
     ASSERT_EQ(release.count() - before, c.attached_released ? 1u : 0u);
-    if (c.attached_released) EXPECT_EQ(release.calls().back().u32(3), attached);
+    if (c.attached_released) {
+      EXPECT_EQ(release.calls().back().u32(3), attached);
+    }
     EXPECT_EQ(U32(e + 384), 0u);
     EXPECT_EQ(U8(e + 488), 0);
   }

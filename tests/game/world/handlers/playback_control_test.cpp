@@ -119,7 +119,9 @@ TEST_F(PlaybackControlTest, ResumeLiftsThePauseOfAnActiveStore) {
     EXPECT_EQ(order.names, c.calls);
     EXPECT_EQ(U8(kControl + 8), c.kind == 0 ? 1 : 0);
     EXPECT_EQ(U8(kControl + 10), c.kind == 0 ? 1 : 0);
-    if (!c.calls.empty()) EXPECT_EQ(U8(kStore + 550), 0);
+    if (!c.calls.empty()) {
+      EXPECT_EQ(U8(kStore + 550), 0);
+    }
   }
   ASSERT_GE(store_flag.count(), 1u);
   EXPECT_EQ(store_flag.calls()[0].u32(3), kStore);
@@ -476,7 +478,9 @@ TEST_F(PlaybackControlTest, StopOrHandOver) {
     EXPECT_EQ(U8(kStore + 552), c.seek ? 1 : 0);
     // A run ended here names its slot, unless the start of kind 3 took the finished byte back.
     const bool finished = c.kind == 1 && c.run == 1 && c.kind_after == 1;
-    if (c.seek) EXPECT_EQ(U32(kStore + 556), finished ? 4u : 0u);
+    if (c.seek) {
+      EXPECT_EQ(U32(kStore + 556), finished ? 4u : 0u);
+    }
     if (finished) {
       EXPECT_EQ(U8(kControl + 9), 0);
       EXPECT_EQ(U8(kControl + 11), 1);

@@ -87,7 +87,9 @@ TEST_F(RaceProgressSetupTest, RoutePositionAndLapOffset) {
     EXPECT_EQ(int32_t(U32(r + 184)), c.offset);
     EXPECT_EQ(int32_t(U32(r + 180)), c.position_word);
     EXPECT_EQ(int32_t(U32(r + 172)), c.position_word);
-    if (c.nodes == 0) EXPECT_EQ(U32(r + 176), 0xE1E1E1E1u) << "not written without nodes";
+    if (c.nodes == 0) {
+      EXPECT_EQ(U32(r + 176), 0xE1E1E1E1u) << "not written without nodes";
+    }
   }
 }
 

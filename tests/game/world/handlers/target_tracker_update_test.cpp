@@ -128,7 +128,9 @@ TEST_F(TargetTrackerUpdateTest, TouchedTargetIsDropped) {
     PlaceU32(P + 14788, c.contact_with);
     Update();
     ASSERT_EQ(forced.count() - before, c.dropped ? 1u : 0u);
-    if (c.dropped) EXPECT_EQ(forced.calls().back().u32(5), 1u);
+    if (c.dropped) {
+      EXPECT_EQ(forced.calls().back().u32(5), 1u);
+    }
   }
 }
 

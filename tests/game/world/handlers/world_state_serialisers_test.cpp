@@ -139,7 +139,9 @@ TEST_F(WorldRecordTest, CategoriesWithoutTheStateMoveNothingButCountEverything) 
     Open(kWrite, c.mask);
     Run();
     EXPECT_EQ(Requested(), c.requested) << "every transfer counted, the guarded one only with 2";
-    if (c.mask != 2) EXPECT_EQ(Position(), 0u);
+    if (c.mask != 2) {
+      EXPECT_EQ(Position(), 0u);
+    }
   }
   // The reference and pointer fields are not guarded.
   EXPECT_EQ(slot_refs.size(), 3u * (4 + 32));

@@ -80,7 +80,9 @@ TEST_F(RacerDrawingTest, TheModelIsDrawnWithTheAlternativeMatrixWhichIsThenPutBa
     EXPECT_EQ(lights, c.lights ? 1 : 0);
     EXPECT_EQ(U32(racer + 16 + 60), 0x1000u + 60);
     EXPECT_EQ(U8(0x82A48BE8), 0x33);
-    if (c.draws) EXPECT_EQ(F32(racer + 152), 1.0f);
+    if (c.draws) {
+      EXPECT_EQ(F32(racer + 152), 1.0f);
+    }
   }
 }
 

@@ -69,9 +69,13 @@ TEST_F(RacerObjectStateTest, DisplayValuesComeFromTheEntryOrDefaults) {
     Call(ctx, base(), sub_820D7918, object);
     for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(F32(object + 2592 + 4 * k), c.display[k]) << k;
     EXPECT_EQ(U32(object + 2672), c.word);
-    if (c.calls) EXPECT_EQ(U8(object + 2638), c.flag);
+    if (c.calls) {
+      EXPECT_EQ(U8(object + 2638), c.flag);
+    }
     EXPECT_EQ(flags.size(), static_cast<size_t>(c.calls));
-    if (c.calls) EXPECT_EQ(flags[0], c.word == 0 ? 0u : 1u);
+    if (c.calls) {
+      EXPECT_EQ(flags[0], c.word == 0 ? 0u : 1u);
+    }
   }
 }
 

@@ -189,7 +189,9 @@ TEST_F(BurstEffectTest, OwnerInstanceAndViewTrigger) {
     Run(k.flag, object, k.ts);
     EXPECT_EQ(F32(aux + 12968), static_cast<float>(k.ts)) << k.what;
     EXPECT_EQ(U32(aux + 13008), k.stored ? k.instance : 0u) << k.what;
-    if (k.stored) EXPECT_EQ(U32(k.instance + 52), model + 48) << k.what;
+    if (k.stored) {
+      EXPECT_EQ(U32(k.instance + 52), model + 48) << k.what;
+    }
     EXPECT_EQ(rex::LoadU16(base(), aux + 13012), k.mark_cleared ? 0 : 0xBEEF) << k.what;
     EXPECT_EQ(trigger.count() - triggers, k.triggered ? 1u : 0u) << k.what;
     EXPECT_EQ(U32(0x82A49A30 + 108), k.triggered ? 0xA1u : 0u) << k.what;

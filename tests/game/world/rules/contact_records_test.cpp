@@ -89,7 +89,9 @@ TEST_F(PlayerContactTest, NearPlayersTargetingAndStrength) {
     PlaceU8(players[1] + 15219, c.excluded);
     Frame();
     EXPECT_EQ(Code(1, 0), c.code);
-    if (c.code != 0x77) EXPECT_EQ(Time(1, 0), 21.0f) << "the other player's clock";
+    if (c.code != 0x77) {
+      EXPECT_EQ(Time(1, 0), 21.0f) << "the other player's clock";
+    }
     EXPECT_EQ(Code(2, 0), 0x77u) << "far players untouched";
   }
 }

@@ -88,8 +88,12 @@ TEST_F(PairEventTest, PendingNoticeWhileFresh) {
     std::vector<uint32_t> slots;
     for (const Sent& s : sent) slots.push_back(s.slot);
     EXPECT_EQ(slots, c.slots);
-    if (!sent.empty()) EXPECT_EQ(sent[0].r4, 0u) << "the viewport";
-    if (c.slots.size() == 2) EXPECT_EQ(sent[0].r5, 7u);
+    if (!sent.empty()) {
+      EXPECT_EQ(sent[0].r4, 0u) << "the viewport";
+    }
+    if (c.slots.size() == 2) {
+      EXPECT_EQ(sent[0].r5, 7u);
+    }
     EXPECT_EQ(U8(w + 957), c.cleared ? 0u : c.pending);
   }
 }

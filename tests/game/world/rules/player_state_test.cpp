@@ -115,7 +115,9 @@ TEST_F(PlayerStateResetTest, WorldTableSlot) {
     const size_t before = table_reset.count();
     Reset();
     ASSERT_EQ(table_reset.count() - before, c.called ? 1u : 0u);
-    if (c.called) EXPECT_EQ(static_cast<int32_t>(table_reset.calls().back().u32(5)), c.slot);
+    if (c.called) {
+      EXPECT_EQ(static_cast<int32_t>(table_reset.calls().back().u32(5)), c.slot);
+    }
   }
 }
 

@@ -410,7 +410,9 @@ TEST_F(RaceEventControllerTest, Event45PlacesBehaviour30AtTheOffsetAndSwitchesAs
     EXPECT_EQ(F32(b + 392), std::fmaf(0.5f, -1.0f, -20.0f));
     EXPECT_EQ(U32(b + 396), 0xCAFEF00Du);
     EXPECT_EQ(exclusive.count() - switches, c.switched_to ? 1u : 0u);
-    if (c.switched_to) EXPECT_EQ(exclusive.calls().back().u32(4), c.switched_to);
+    if (c.switched_to) {
+      EXPECT_EQ(exclusive.calls().back().u32(4), c.switched_to);
+    }
     EXPECT_EQ(follow_set_up.count() - set_ups, c.follow_set_up ? 1u : 0u);
     if (c.follow_set_up) {
       EXPECT_EQ(follow_set_up.calls().back().u32(3), kRecord + 5184);

@@ -112,7 +112,9 @@ TEST_F(ModeMethodsTest, HoldModeStateOneAsksForTheHoldWhenAllowed) {
     ctx.f1.f64 = 0.5;
     sub_82315480(ctx, base());
     ASSERT_EQ(set_word.count() - before, c.asks ? 1u : 0u);
-    if (c.asks) EXPECT_EQ(set_word.calls().back().u32(4), 95u);
+    if (c.asks) {
+      EXPECT_EQ(set_word.calls().back().u32(4), 95u);
+    }
   }
 }
 
@@ -195,7 +197,9 @@ TEST_F(ModeMethodsTest, Mode1RaceObjectPassingTheLookAtPoint) {
     ctx.r4.u64 = 8;
     ctx.r5.u64 = object;
     sub_82315CC8(ctx, base());
-    if (c.result != 0xDB) EXPECT_EQ(ctx.r3.u64, c.result);
+    if (c.result != 0xDB) {
+      EXPECT_EQ(ctx.r3.u64, c.result);
+    }
     EXPECT_EQ(F32(kRecord + 4956), c.scale_after);
     EXPECT_EQ(F32(kRecord + 5016), c.pull_after);
   }

@@ -550,7 +550,9 @@ TEST_F(EntryTest, AdvanceCutsOnlyAfterAPlainEntryOrAPendingCut) {
     EXPECT_EQ(U8(kState + 64), 0);
     EXPECT_EQ(KeyPoint(25), c.cut ? E(1) : 0u);
     EXPECT_EQ(order.names.size(), c.cut ? 2u : 0u);
-    if (c.cut) EXPECT_EQ(exclusive.calls().back().u32(4), 25u);
+    if (c.cut) {
+      EXPECT_EQ(exclusive.calls().back().u32(4), 25u);
+    }
   }
 }
 

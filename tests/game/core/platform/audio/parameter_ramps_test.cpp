@@ -238,7 +238,9 @@ TEST_F(RampTest, ChannelMapsByInputAndOutputChannels) {
       EXPECT_EQ(U8(entries + 8 * i + 1), c.entries[i].out);
       EXPECT_EQ(F32(entries + 8 * i + 4), c.entries[i].volume);
     }
-    if (!c.result) EXPECT_EQ(U32(entries), 0u);
+    if (!c.result) {
+      EXPECT_EQ(U32(entries), 0u);
+    }
   }
 }
 

@@ -180,7 +180,9 @@ TEST_F(LobbyRequestsTest, AuxiliaryDataWhileLoggedOut) {
   EXPECT_EQ(FieldsOf(fields_, outer[0].value),
             (std::vector<Written>{{'S', 0x82037B80, 0x82C50000}, {'T', 0x820469A8, 0x82010E58}}));
   for (const auto& f : fields_) {
-    if (f.text == outer[0].value) EXPECT_EQ(f.size, 128u);
+    if (f.text == outer[0].value) {
+      EXPECT_EQ(f.size, 128u);
+    }
   }
   ExpectStatusUntouched();
 }
