@@ -66,7 +66,7 @@ float Distance(const uint8_t* base, uint32_t header_word, float x) {
   int32_t i = ppc::TruncToS32(x);
   if (i > m) i = m;
   const float below =
-      i - 1 < 0 ? Zero(base) : LoadF32(base, entries + kNodeEntrySize * uint32_t(i - 1));
+      i < 1 ? Zero(base) : LoadF32(base, entries + kNodeEntrySize * uint32_t(i - 1));
   // A position before node 0 has no entry to interpolate towards.
   if (i < 0 || i >= m) return below;
   const float at = LoadF32(base, entries + kNodeEntrySize * uint32_t(i));
