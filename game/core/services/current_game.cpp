@@ -45,7 +45,6 @@ constexpr uint32_t kItemTag = 28;       // room user
 constexpr uint32_t kGameItemName = 32;  // game list
 
 constexpr rex::Field<OnlineManager, uint32_t> kManagerWatchedList{4464};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerListCallback{4544};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerListContext{4548};
 
 uint32_t Count(const uint8_t* base, OnlineManagerRef m) {

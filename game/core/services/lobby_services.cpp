@@ -52,8 +52,6 @@ constexpr uint32_t kReportValues[8] = {0x101, 0x203, 0x301, 0x401, 0x503, 0x603,
 constexpr uint32_t kOnlineHeap1 = 0x82D2B3A0;
 
 constexpr uint32_t kLoginName = 4216;  // 32 bytes
-constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceCallback{4516};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceContext{4520};
 constexpr uint32_t kQueryName = 4580;
 constexpr rex::Field<OnlineManager, uint32_t> kManagerProtocol{4648};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerDownloadBorrowed{4668};

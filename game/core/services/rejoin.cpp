@@ -34,7 +34,6 @@ constexpr uint32_t kItemName = 32;  // text of a game-list item
 
 constexpr uint32_t kManagerOwnAddress = 4484;
 constexpr uint32_t kOwnAddressSize = 16;
-constexpr rex::Field<OnlineManager, uint32_t> kManagerLostCallback{4500};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerLostContext{4504};
 constexpr uint32_t kDuplicateLoginOffset = 48;
 

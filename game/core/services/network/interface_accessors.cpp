@@ -33,7 +33,6 @@ constexpr uint32_t kForwardTarget = 4;
 constexpr uint32_t kForwardSlot = 53;
 constexpr uint32_t kStatusTextParser = 0x8236A118;
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerLostCallback{4500};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerLostContext{4504};
 
 // Slots of the object asked by the lookup-then-act routine.

@@ -71,9 +71,6 @@ constexpr uint32_t kGameSearchList = 4464;
 constexpr uint32_t kUserSetListKind = 10;
 constexpr uint32_t kGameSearchListKind = 3;
 
-constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceCallback{4516};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceContext{4520};
-constexpr rex::Field<OnlineManager, uint32_t> kManagerListCallback{4544};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerListContext{4548};
 
 // Class-table slots of the interface.

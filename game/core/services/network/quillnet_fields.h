@@ -23,11 +23,18 @@ constexpr rex::Field<OnlineManager, int32_t> kManagerCableCalls{28};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerUserCallback{4448};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerUserCallbackWord{4452};
 constexpr uint32_t kManagerCopiedText = 4484;  // text handed out by its getter
+// Callback called when the connection is lost.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerLostCallback{4500};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOneShot{4508};  // function, 0 = none
 constexpr rex::Field<OnlineManager, uint32_t> kManagerOneShotArgument{4512};
+// One-time completion callback with its context word.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceCallback{4516};
+constexpr rex::Field<OnlineManager, uint32_t> kManagerOnceContext{4520};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsNumber{4524};
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsCompletion{4528};  // 0 = none
 constexpr rex::Field<OnlineManager, uint32_t> kManagerNewsUserWord{4532};
+// Callback told when the watched list changes.
+constexpr rex::Field<OnlineManager, uint32_t> kManagerListCallback{4544};
 constexpr rex::Field<OnlineManager, int32_t> kManagerSearchCount{4540};  // "gsea" reply
 // User-set object (`kManagerRecordTable`): a poll pending, an operation pending, and the name
 // the operation was started with (36 bytes).
